@@ -1,0 +1,97 @@
+// Cost of a silent add of one data source with all 32 settings through
+// SQLConfigDataSource, with odbc.ini holding 10 or 1000 other data sources. The counter
+// "installer_share" is the part of the time spent inside the installer's functions
+// (measured by timing wrappers around the installer table), the rest is our own code.
+//
+// Compare with unixODBC's own tool: bench/compare_odbcinst.sh runs both as processes.
+#include <benchmark/benchmark.h>
+#include <odbcinst.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "kqutl16/installer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double installerSeconds = 0;
+
+InstallerApi bound;
+InstallerApi timed;
+
+// Runs one installer call and adds its time to installerSeconds.
+template <typename F>
+auto timedCall(F f) {
+  auto start = Clock::now();
+  auto r = f();
+  installerSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+  return r;
+}
+
+void installTimingTable() {
+  bound = installerBound();
+  timed = bound;
+  timed.SQLValidDSN = [](LPCSTR d) { return timedCall([&] { return bound.SQLValidDSN(d); }); };
+  timed.SQLRemoveDSNFromIni = [](LPCSTR d) {
+    return timedCall([&] { return bound.SQLRemoveDSNFromIni(d); });
+  };
+  timed.SQLWriteDSNToIni = [](LPCSTR d, LPCSTR drv) {
+    return timedCall([&] { return bound.SQLWriteDSNToIni(d, drv); });
+  };
+  timed.SQLWritePrivateProfileString = [](LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f) {
+    return timedCall([&] { return bound.SQLWritePrivateProfileString(s, k, v, f); });
+  };
+  timed.SQLGetPrivateProfileString = [](LPCSTR s, LPCSTR k, LPCSTR d, LPSTR o, int n, LPCSTR f) {
+    return timedCall([&] { return bound.SQLGetPrivateProfileString(s, k, d, o, n, f); });
+  };
+  timed.SQLGetConfigMode = [](UWORD* m) { return timedCall([&] { return bound.SQLGetConfigMode(m); }); };
+  installerReplace(&timed);
+}
+
+std::string makeSandbox(int others) {
+  char tmpl[] = "/tmp/hyvbench.XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+                                       << "Setup=" HYV_SETUP_LIBRARY "\n";
+  std::ofstream ini(dir + "/odbc.ini");
+  for (int i = 0; i < others; ++i) {
+    ini << "[other" << i << "]\nDriver=HYV ODBC Driver\n";
+    for (int k = 0; k < 32; ++k) ini << "Key" << k << "=value" << k << "\n";
+  }
+  setenv("ODBCSYSINI", dir.c_str(), 1);
+  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  return dir;
+}
+
+const char kAllSettings[] =
+    "DSN=bench\0DESC=Benchmark\0SRVR=db1\0LOC=LOC1\0PROT=TCP/IP\0UID=user\0QBS=8\0"
+    "CharSubTypeType=SBCS\0CT=SINGLE_BYTE\0CC=DEALLOC\0UBS=32\0MC=10\0TR=0\0GE=1\0GA=PUBLIC\0"
+    "IP=localhost\0PORT=5179\0PLU=P\0LLU=L\0MN=IBMRDB\0PCK=DEF00\0COL=VELDRAMONT00\0DD=PERIOD\0"
+    "DP=15\0SD=SINGLE_QUOTE\0IL=CURSOR_STABILITY\0RR=DEALLOCATION\0PO=owner\0DS=32\0WH=0\0"
+    "ASCT=\0DB=/tmp/x.db\0ACT=REPLACE\0";
+
+void BM_SilentAdd(benchmark::State& state) {
+  std::string dir = makeSandbox(static_cast<int>(state.range(0)));
+  installTimingTable();
+  installerSeconds = 0;
+  auto start = Clock::now();
+  for (auto _ : state) {
+    if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "HYV ODBC Driver", kAllSettings))
+      state.SkipWithError("SQLConfigDataSource failed");
+  }
+  double total = std::chrono::duration<double>(Clock::now() - start).count();
+  installerReplace(nullptr);
+  state.counters["installer_share"] = total > 0 ? installerSeconds / total : 0;
+  std::string cleanup = "rm -rf '" + dir + "'";
+  if (std::system(cleanup.c_str()) != 0) state.SkipWithError("cleanup failed");
+}
+BENCHMARK(BM_SilentAdd)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

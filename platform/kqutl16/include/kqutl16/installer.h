@@ -1,0 +1,42 @@
+// The ODBC installer functions the library uses, behind one narrow table.
+//
+// The table is bound when first used: each symbol is looked up in the process first
+// (the installer that loaded us, unixODBC or iODBC), else in unixODBC's library loaded
+// by its soname. A function that cannot be bound is replaced by one that fails the way
+// the installer reports failure (FALSE, -1 or SQL_ERROR), so a missing installer never
+// crashes the caller. Tests may put a table of their own in place (fault injection: the
+// N-th installer call fails).
+//
+// Thread-safe: binding happens once (std::call_once); replacing the table is for tests
+// and must not race with calls.
+#pragma once
+#include <sqltypes.h>
+#include "kqutl16/export.h"
+
+struct InstallerApi {
+  BOOL (*SQLValidDSN)(LPCSTR dsn);
+  BOOL (*SQLRemoveDSNFromIni)(LPCSTR dsn);
+  BOOL (*SQLWriteDSNToIni)(LPCSTR dsn, LPCSTR driver);
+  BOOL (*SQLWritePrivateProfileString)(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+  int (*SQLGetPrivateProfileString)(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
+                                    LPSTR out, int outSize, LPCSTR file);
+  BOOL (*SQLGetTranslator)(HWND window, LPSTR name, WORD nameMax, WORD* nameOut, LPSTR path,
+                           WORD pathMax, WORD* pathOut, DWORD* option);
+  RETCODE (*SQLPostInstallerError)(DWORD code, LPCSTR message);
+  BOOL (*SQLGetConfigMode)(UWORD* mode);
+};
+
+// The table in use (bound at first call).
+KQ_API const InstallerApi& installer();
+
+// The table as bound from the process / unixODBC (what installer() returns unless a
+// test replaced it). Test wrappers call through this one.
+KQ_API const InstallerApi& installerBound();
+
+// --- Test hooks ---------------------------------------------------------------------
+// Puts a table in place of the bound one (null restores the bound table).
+KQ_API void installerReplace(const InstallerApi* api);
+// Binds the table anew. With searchProcess false the process is not searched, and
+// soname (null: unixODBC's "libodbcinst.so.2") is the only place tried; a soname that
+// does not load leaves every function failing.
+KQ_API void installerRebind(bool searchProcess, const char* soname);

@@ -1,0 +1,121 @@
+// The installer table: each function is looked up in the process (the installer that
+// loaded us), else in unixODBC's libodbcinst loaded by its soname; what cannot be found
+// is a stub that fails as the installer reports failure. The library is not linked
+// against any installer.
+#include "kqutl16/installer.h"
+
+#include <dlfcn.h>
+#include <odbcinst.h>
+
+#include <atomic>
+#include <mutex>
+#include <type_traits>
+
+namespace {
+
+// The table's types must be the installer's own prototypes.
+static_assert(std::is_same_v<decltype(&::SQLValidDSN), decltype(InstallerApi::SQLValidDSN)>);
+static_assert(std::is_same_v<decltype(&::SQLRemoveDSNFromIni),
+                             decltype(InstallerApi::SQLRemoveDSNFromIni)>);
+static_assert(std::is_same_v<decltype(&::SQLWriteDSNToIni), decltype(InstallerApi::SQLWriteDSNToIni)>);
+static_assert(std::is_same_v<decltype(&::SQLWritePrivateProfileString),
+                             decltype(InstallerApi::SQLWritePrivateProfileString)>);
+static_assert(std::is_same_v<decltype(&::SQLGetPrivateProfileString),
+                             decltype(InstallerApi::SQLGetPrivateProfileString)>);
+static_assert(std::is_same_v<decltype(&::SQLGetTranslator), decltype(InstallerApi::SQLGetTranslator)>);
+static_assert(std::is_same_v<decltype(&::SQLPostInstallerError),
+                             decltype(InstallerApi::SQLPostInstallerError)>);
+static_assert(std::is_same_v<decltype(&::SQLGetConfigMode), decltype(InstallerApi::SQLGetConfigMode)>);
+
+constexpr const char* kUnixOdbcInstaller = "libodbcinst.so.2";
+
+// --- Stubs for functions that could not be bound ------------------------------------
+constexpr BOOL kInstallerFalse = 0;
+BOOL failValidDSN(LPCSTR) { return kInstallerFalse; }
+BOOL failRemoveDSNFromIni(LPCSTR) { return kInstallerFalse; }
+BOOL failWriteDSNToIni(LPCSTR, LPCSTR) { return kInstallerFalse; }
+BOOL failWritePrivateProfileString(LPCSTR, LPCSTR, LPCSTR, LPCSTR) { return kInstallerFalse; }
+int failGetPrivateProfileString(LPCSTR, LPCSTR, LPCSTR, LPSTR out, int outSize, LPCSTR) {
+  if (out != nullptr && outSize > 0) out[0] = '\0';
+  return -1;
+}
+BOOL failGetTranslator(HWND, LPSTR, WORD, WORD*, LPSTR, WORD, WORD*, DWORD*) { return kInstallerFalse; }
+RETCODE failPostInstallerError(DWORD, LPCSTR) { return SQL_ERROR; }
+BOOL failGetConfigMode(UWORD*) { return kInstallerFalse; }
+
+constexpr InstallerApi kFailingTable = {
+    failValidDSN,          failRemoveDSNFromIni,        failWriteDSNToIni,
+    failWritePrivateProfileString, failGetPrivateProfileString, failGetTranslator,
+    failPostInstallerError, failGetConfigMode,
+};
+
+InstallerApi boundTable = kFailingTable;
+std::once_flag firstBinding;
+std::atomic<const InstallerApi*> replacement{nullptr};
+
+// Finds one symbol: in the process first (when asked), else in the installer library,
+// which is opened at the first symbol that needs it. The handle is kept for the life of
+// the process: bound function pointers point into it.
+class SymbolFinder {
+ public:
+  SymbolFinder(bool searchProcess, const char* soname)
+      : searchProcess_(searchProcess), soname_(soname ? soname : kUnixOdbcInstaller) {}
+
+  template <typename Function>
+  void bind(Function*& slot, const char* name, Function* stub) {
+    void* found = nullptr;
+    if (searchProcess_) found = dlsym(RTLD_DEFAULT, name);
+    if (found == nullptr) {
+      if (!triedLibrary_) {
+        triedLibrary_ = true;
+        library_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
+      }
+      if (library_ != nullptr) found = dlsym(library_, name);
+    }
+    slot = found ? reinterpret_cast<Function*>(found) : stub;
+  }
+
+ private:
+  bool searchProcess_;
+  const char* soname_;
+  bool triedLibrary_ = false;
+  void* library_ = nullptr;
+};
+
+void bindTable(bool searchProcess, const char* soname) {
+  InstallerApi table = kFailingTable;
+  SymbolFinder finder(searchProcess, soname);
+  finder.bind(table.SQLValidDSN, "SQLValidDSN", failValidDSN);
+  finder.bind(table.SQLRemoveDSNFromIni, "SQLRemoveDSNFromIni", failRemoveDSNFromIni);
+  finder.bind(table.SQLWriteDSNToIni, "SQLWriteDSNToIni", failWriteDSNToIni);
+  finder.bind(table.SQLWritePrivateProfileString, "SQLWritePrivateProfileString",
+              failWritePrivateProfileString);
+  finder.bind(table.SQLGetPrivateProfileString, "SQLGetPrivateProfileString",
+              failGetPrivateProfileString);
+  finder.bind(table.SQLGetTranslator, "SQLGetTranslator", failGetTranslator);
+  finder.bind(table.SQLPostInstallerError, "SQLPostInstallerError", failPostInstallerError);
+  finder.bind(table.SQLGetConfigMode, "SQLGetConfigMode", failGetConfigMode);
+  boundTable = table;
+}
+
+}  // namespace
+
+const InstallerApi& installerBound() {
+  std::call_once(firstBinding, [] { bindTable(true, nullptr); });
+  return boundTable;
+}
+
+const InstallerApi& installer() {
+  const InstallerApi* replaced = replacement.load(std::memory_order_acquire);
+  return replaced ? *replaced : installerBound();
+}
+
+void installerReplace(const InstallerApi* api) {
+  replacement.store(api, std::memory_order_release);
+}
+
+void installerRebind(bool searchProcess, const char* soname) {
+  // The first binding must have happened, or it would later overwrite this one.
+  installerBound();
+  bindTable(searchProcess, soname);
+}

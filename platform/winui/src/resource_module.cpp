@@ -1,0 +1,173 @@
+// Resource modules: loading a resource file (from disk or memory) into the module
+// table, freeing it, and finding its dialog templates.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "module_table.h"
+#include "resource_data.h"
+#include "resource_parser.h"
+#include "winui/resource.h"
+#include "winui/windows.h"
+
+namespace winui {
+namespace {
+
+void writeFileError(const char* path, const char* what, int errorNumber, char* error,
+                    size_t errorSize) {
+  if (error == nullptr || errorSize == 0) return;
+  char detail[128] = "";
+  if (errorNumber != 0) {
+    const char* text = strerror_r(errorNumber, detail, sizeof detail);
+    if (text != detail) std::snprintf(detail, sizeof detail, "%s", text);
+  }
+  std::snprintf(error, errorSize, "%s:0: %s%s%s", path, what, errorNumber != 0 ? ": " : "",
+                detail);
+}
+
+// Reads the whole regular file at path into a malloc'd buffer (*text, *length).
+bool readWholeFile(const char* path, char** text, size_t* length, char* error, size_t errorSize) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    writeFileError(path, "cannot open", errno, error, errorSize);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    writeFileError(path, "not a regular file", 0, error, errorSize);
+    close(fd);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kResourceMaxFileBytes) {
+    char what[64];
+    std::snprintf(what, sizeof what, "larger than %zu bytes", kResourceMaxFileBytes);
+    writeFileError(path, what, 0, error, errorSize);
+    close(fd);
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  // One byte more than allowed, to notice a file that grew since fstat.
+  size_t capacity = kResourceMaxFileBytes + 1;
+  size_t wanted = static_cast<size_t>(info.st_size) + 1;
+  if (wanted < capacity) capacity = wanted;
+  char* buffer = static_cast<char*>(std::malloc(capacity));
+  if (buffer == nullptr) {
+    writeFileError(path, "out of memory", 0, error, errorSize);
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  size_t used = 0;
+  while (used < capacity) {
+    ssize_t got = read(fd, buffer + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      writeFileError(path, "cannot read", errno, error, errorSize);
+      std::free(buffer);
+      close(fd);
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (used > kResourceMaxFileBytes) {
+    char what[64];
+    std::snprintf(what, sizeof what, "larger than %zu bytes", kResourceMaxFileBytes);
+    writeFileError(path, what, 0, error, errorSize);
+    std::free(buffer);
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  *text = buffer;
+  *length = used;
+  return true;
+}
+
+}  // namespace
+}  // namespace winui
+
+using namespace winui;
+
+extern "C" {
+
+HMODULE winuiLoadResourceText(const char* name, const char* text, size_t length, char* error,
+                              size_t errorSize) {
+  ResourceData* data = nullptr;
+  ParseResult result = parseResourceText(name, text, length, &data, error, errorSize);
+  if (result != ParseResult::kOk) {
+    SetLastError(result == ParseResult::kOutOfMemory ? ERROR_NOT_ENOUGH_MEMORY
+                                                     : ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  ModuleSlot init;
+  init.kind = ModuleKind::kResource;
+  init.resources = data;
+  init.path = copyText(name != nullptr ? name : "");
+  HMODULE module = nullptr;
+  if (init.path != nullptr) {
+    std::lock_guard<std::mutex> guard(moduleTableLock());
+    module = addModuleLocked(init);
+  }
+  if (module == nullptr) {
+    std::free(init.path);
+    freeResourceData(data);
+    if (error != nullptr && errorSize > 0) {
+      std::snprintf(error, errorSize, "%s:0: out of memory", name != nullptr ? name : "(text)");
+    }
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return module;
+}
+
+HMODULE winuiLoadResourceFile(const char* path, char* error, size_t errorSize) {
+  if (error != nullptr && errorSize > 0) error[0] = '\0';
+  if (path == nullptr || path[0] == '\0') {
+    if (error != nullptr && errorSize > 0) std::snprintf(error, errorSize, "(none):0: no path");
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  char* text = nullptr;
+  size_t length = 0;
+  if (!readWholeFile(path, &text, &length, error, errorSize)) return nullptr;
+  HMODULE module = winuiLoadResourceText(path, text, length, error, errorSize);
+  std::free(text);
+  return module;
+}
+
+BOOL winuiFreeResourceFile(HMODULE module) {
+  ModuleSlot released;
+  {
+    std::lock_guard<std::mutex> guard(moduleTableLock());
+    if (findModuleLocked(module, ModuleKind::kResource) == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    removeModuleLocked(module, &released);
+  }
+  std::free(released.path);
+  freeResourceData(released.resources);
+  return TRUE;
+}
+
+const DialogTemplate* winuiFindDialogTemplate(HMODULE resourceModule, int id) {
+  std::lock_guard<std::mutex> guard(moduleTableLock());
+  ModuleSlot* slot = findModuleLocked(resourceModule, ModuleKind::kResource);
+  if (slot == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const DialogTemplate* dialog = findResourceDialog(slot->resources, id);
+  if (dialog == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return dialog;
+}
+
+}  // extern "C"

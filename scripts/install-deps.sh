@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the sandbox and the tests use.
+# Only missing packages are installed; on a machine that has them all this is quick
+# and needs no network.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config
+  unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
+  libncurses-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux clang libclang-rt-14-dev hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,232 @@
+// SetDSNAttributes: writes the record to the profile through the installer.
+//
+// Besides the plain sequence (check the name, remove the old section after a rename,
+// register, one entry per row) it guards what the installer does not:
+// - the name and every value are checked before anything is written, because a line
+//   break would write lines of the sender's choosing into the file, a value longer than
+//   255 bytes cannot be read back whole, and a name with surrounding blanks or control
+//   characters makes the installer add a new section on every write;
+// - the write sequence holds the exclusive profile lock, so that concurrent writers
+//   of this library do not wipe each other's entries;
+// - registering a data source makes the installer drop its whole section, so the
+//   entries the table does not write (translator entries, other programs' keys) are read
+//   first and written back after the rows.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/numeric_cut.h"
+#include "base/profile_lock.h"
+#include "common/installer_error.h"
+#include "hyvsetup/dsn_info.h"
+#include "kqutl16/installer.h"
+#include "kqutl16/ram.h"
+#include "kqutl16/text.h"
+
+namespace {
+
+constexpr size_t kMaxValueLength = 255;
+constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
+constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
+constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
+
+bool nameIsSafe(const char* name) {
+  size_t n = std::strlen(name);
+  if (n == 0) return false;
+  if (std::isspace(static_cast<unsigned char>(name[0])) ||
+      std::isspace(static_cast<unsigned char>(name[n - 1])))
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+void postInvalidName(const char* name) {
+  char message[256];
+  std::snprintf(message, sizeof(message),
+                "Invalid data source name \"%.40s\": it must not be empty, begin or end with a "
+                "blank, or contain control characters or any of [ ] { } ( ) , ; ? * = ! @ \\",
+                name);
+  postInstallerError(kErrorInvalidName, message);
+}
+
+// Checks the part of each value that would be written. Returns the first offending
+// row, or -1.
+int firstBadValue(const DSNInfoStruct* record, const char** reason) {
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    const char* value = record->values[i];
+    if (!value) continue;
+    long cut = numericCutPosition(value);
+    size_t length = cut >= 0 ? static_cast<size_t>(cut) : std::strlen(value);
+    if (std::memchr(value, '\n', length) || std::memchr(value, '\r', length)) {
+      *reason = "it contains a line break";
+      return i;
+    }
+    if (length > kMaxValueLength) {
+      *reason = "it is longer than 255 bytes";
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The entries of a section that the table does not write, read before the installer
+// drops the section. Keys and values live in one ramAlloc block each.
+struct CarriedEntries {
+  char* keys = nullptr;    // NUL-separated keys, ending in a double NUL
+  char** values = nullptr; // one owned text per key that is carried, else null
+  size_t count = 0;
+  ~CarriedEntries() {
+    for (size_t i = 0; i < count; ++i) ramFree(values ? values[i] : nullptr);
+    ramFree(values);
+    ramFree(keys);
+  }
+};
+
+bool rowWritesKey(const DSNInfoStruct* record, const char* key) {
+  for (uint16_t i = 0; i < record->infoCount; ++i)
+    if (record->values[i] && strCompareCi(record->setupInfo[i].keyword, key) == 0) return true;
+  return false;
+}
+
+// Reads the keys of section into a growing buffer. Returns false when out of memory.
+bool readKeys(const char* section, char** out) {
+  for (size_t size = 4096; size <= 1 << 20; size *= 4) {
+    char* buffer = static_cast<char*>(ramAllocZ(size));
+    if (!buffer) return false;
+    int got = installer().SQLGetPrivateProfileString(section, nullptr, "", buffer,
+                                                     static_cast<int>(size), "ODBC.INI");
+    if (got < 0) got = 0;
+    if (static_cast<size_t>(got) < size - 2) {
+      buffer[got] = '\0';
+      if (got + 1 < static_cast<int>(size)) buffer[got + 1] = '\0';
+      *out = buffer;
+      return true;
+    }
+    ramFree(buffer);
+  }
+  *out = nullptr;
+  return true;  // an absurdly long key list: carry nothing rather than a cut one
+}
+
+// Collects the entries of section whose keys are neither "Driver" nor written by a row
+// and not yet in carried. Returns false when out of memory.
+bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEntries* carried) {
+  if (!section || !*section) return true;
+  char* keys = nullptr;
+  if (!readKeys(section, &keys)) return false;
+  if (!keys) return true;
+  size_t count = 0;
+  for (const char* k = keys; *k; k += std::strlen(k) + 1) ++count;
+  if (count == 0) {
+    ramFree(keys);
+    return true;
+  }
+  // Merge into carried: the first section read wins for a key.
+  size_t oldCount = carried->count;
+  size_t oldKeysLength = 0;
+  if (carried->keys)
+    for (const char* k = carried->keys; *k; k += std::strlen(k) + 1) oldKeysLength += std::strlen(k) + 1;
+  size_t newKeysLength = 0;
+  for (const char* k = keys; *k; k += std::strlen(k) + 1) newKeysLength += std::strlen(k) + 1;
+
+  char* mergedKeys = static_cast<char*>(ramAllocZ(oldKeysLength + newKeysLength + 2));
+  char** mergedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (oldCount + count)));
+  if (!mergedKeys || !mergedValues) {
+    ramFree(mergedKeys);
+    ramFree(mergedValues);
+    ramFree(keys);
+    return false;
+  }
+  if (oldKeysLength) std::memcpy(mergedKeys, carried->keys, oldKeysLength);
+  for (size_t i = 0; i < oldCount; ++i) mergedValues[i] = carried->values[i];
+  char* tail = mergedKeys + oldKeysLength;
+  size_t n = oldCount;
+  bool ok = true;
+  for (const char* k = keys; *k && ok; k += std::strlen(k) + 1) {
+    if (strCompareCi(k, "Driver") == 0 || rowWritesKey(record, k)) continue;
+    bool seen = false;
+    for (const char* c = mergedKeys; *c; c += std::strlen(c) + 1)
+      if (strCompareCi(c, k) == 0) seen = true;
+    if (seen) continue;
+    char value[1024];  // the installer itself keeps values below about 1000 bytes
+    value[0] = '\0';
+    installer().SQLGetPrivateProfileString(section, k, "", value, sizeof(value), "ODBC.INI");
+    size_t vlen = std::strlen(value);
+    char* copy = static_cast<char*>(ramAlloc(vlen + 1));
+    if (!copy) {
+      ok = false;
+      break;
+    }
+    std::memcpy(copy, value, vlen + 1);
+    size_t klen = std::strlen(k);
+    std::memcpy(tail, k, klen + 1);
+    tail += klen + 1;
+    mergedValues[n++] = copy;
+  }
+  *tail = '\0';
+  ramFree(carried->keys);
+  ramFree(carried->values);
+  carried->keys = mergedKeys;
+  carried->values = mergedValues;
+  carried->count = n;
+  ramFree(keys);
+  return ok;
+}
+
+}  // namespace
+
+unsigned int SetDSNAttributes(DSNInfoStruct* record) {
+  const char* name = record->dsnName;
+  if (!name || name[0] == '\0') {
+    postInstallerError(kErrorInvalidName, "No data source name was given");
+    return 0;
+  }
+  if (!nameIsSafe(name) || !installer().SQLValidDSN(name)) {
+    postInvalidName(name);
+    return 0;
+  }
+  const char* reason = nullptr;
+  int bad = record->values ? firstBadValue(record, &reason) : -1;
+  if (bad >= 0) {
+    char message[200];
+    std::snprintf(message, sizeof(message), "Invalid value for keyword %s: %s; nothing was written",
+                  record->setupInfo[bad].keyword, reason);
+    postInstallerError(kErrorInvalidKeywordValue, message);
+    return 0;
+  }
+  if (!record->values) return 0;
+
+  ProfileLock lock(ProfileLock::exclusive);
+
+  bool renamed = strCompareCi(name, record->givenDsn ? record->givenDsn : "") != 0 &&
+                 record->givenDsn && record->givenDsn[0] != '\0';
+  CarriedEntries carried;
+  if ((renamed && !collectEntries(record, record->givenDsn, &carried)) ||
+      !collectEntries(record, name, &carried)) {
+    postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+    return 0;
+  }
+
+  if (renamed && !installer().SQLRemoveDSNFromIni(record->givenDsn)) return 0;
+  if (!installer().SQLWriteDSNToIni(name, record->driverName)) return 0;
+
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    char* value = record->values[i];
+    if (!value) continue;
+    applyNumericCut(value);
+    if (!installer().SQLWritePrivateProfileString(name, record->setupInfo[i].keyword, value,
+                                                  "ODBC.INI"))
+      return 0;
+  }
+  size_t index = 0;
+  if (carried.keys) {
+    for (const char* k = carried.keys; *k; k += std::strlen(k) + 1, ++index) {
+      if (!installer().SQLWritePrivateProfileString(name, k, carried.values[index], "ODBC.INI"))
+        return 0;
+    }
+  }
+  return 1;
+}

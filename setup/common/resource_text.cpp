@@ -1,0 +1,34 @@
+#include "common/resource_text.h"
+
+#include <cstring>
+
+#include "base/char_class.h"
+#include "driver/setup_globals.h"
+#include "winui/windows.h"
+
+uint16_t loadResourceText(char* out, unsigned int id) {
+  char text[512];
+  int count = LoadStringA(resourceModule, id & 0xFFFF, text, sizeof(text));
+  if (count <= 0) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::memcpy(out, text, static_cast<size_t>(count) + 1);
+  return static_cast<uint16_t>(count);
+}
+
+uint16_t loadResourceText(char* out, size_t outSize, unsigned int id) {
+  if (outSize == 0) return 0;
+  char text[512];
+  loadResourceText(text, id);
+  // Cut at a character boundary, so a multi-byte character is never split.
+  size_t end = 0;
+  while (text[end] != '\0') {
+    size_t n = charLength(text + end);
+    if (end + n > outSize - 1) break;
+    end += n;
+  }
+  std::memcpy(out, text, end);
+  out[end] = '\0';
+  return static_cast<uint16_t>(end);
+}

@@ -1,0 +1,13 @@
+// Process-wide variables of the setup library. They serve one ConfigDSN call at a time
+// on the caller's thread and are used without locks.
+#pragma once
+#include <cstdint>
+#include <sqltypes.h>
+
+extern HINSTANCE moduleHandle;       // this library's module, stored at load time
+extern HINSTANCE resourceModule;     // the resource library of the current call
+extern DWORD resourceLoadState;      // what bosLoadResourceDLL did, for bosFreeResourceDLL
+extern const char* profileFileName;  // "ODBC.INI", the file name of profile reads
+
+// The module entry: stores the module handle on process attach (reason 1). TRUE always.
+BOOL DllMain(HINSTANCE module, DWORD reason, void* reserved);

@@ -1,0 +1,214 @@
+// ConfigDSN through the real unixODBC installer: SQLConfigDataSource loads the setup
+// library from the test odbcinst.ini, and the tests read odbc.ini back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer_support.h"
+#include "winui/windows.h"
+
+namespace {
+
+using hyvtest::configDataSource;
+using hyvtest::installerErrors;
+using hyvtest::OdbcSandbox;
+
+std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
+  auto ini = sandbox.user();
+  const auto* section = ini.find(dsn);
+  if (!section) return "<no section>";
+  const auto* value = section->find(key);
+  return value ? *value : "<no entry>";
+}
+
+TEST(ConfigDsn, SilentAddWritesEveryRowWithItsDefault) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=sales", "DESC=Sales data"}));
+  auto ini = sandbox.user();
+  const auto* section = ini.find("sales");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->entries.front().first, "Driver");
+  EXPECT_EQ(section->entries.front().second, OdbcSandbox::driverName());
+  EXPECT_EQ(section->entries.size(), 33u);  // Driver and the 32 rows, in row order
+  EXPECT_EQ(section->entries[1].first, "Description");
+  EXPECT_EQ(section->entries.back().first, "Action");
+  const std::pair<const char*, const char*> expected[] = {
+      {"Description", "Sales data"}, {"Protocol", "TCP/IP"},     {"QueryBlockSize", "8"},
+      {"GrantAuthid", "PUBLIC"},     {"IpAddress", "localhost"}, {"TcpPort", "5179"},
+      {"ModeName", "IBMRDB"},        {"Collection", "VELDRAMONT00"}, {"Action", "REPLACE"},
+      {"Location", ""},              {"GrantExecute", "1"},       {"Trace", "0"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(entry(sandbox, "sales", key), value) << key;
+}
+
+TEST(ConfigDsn, ValuePrecedence) {
+  struct Case {
+    std::vector<std::string> configure;  // elements of the configure request after DSN
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"ServerName=new"}, "ServerName", "new"},           // attribute over profile
+      {{}, "ServerName", "old"},                           // profile over default
+      {{}, "TcpPort", "6000"},                             // profile over default
+      {{}, "Location", ""},                                // empty in profile: the default
+      {{}, "QueryBlockSize", "8"},                         // missing in profile: the default
+      {{"ServerName=long", "SRVR=short"}, "ServerName", "long"},  // long over short
+      {{"SRVR=short", "ServerName=long"}, "ServerName", "long"},
+      {{"SRVR=short"}, "ServerName", "short"},
+      {{"UID="}, "LogonID", ""},                           // present and empty wins
+      {{"uid=Mixed"}, "LogonID", "Mixed"},                 // keywords ignore case
+      {{"PORT=1", "PORT=2"}, "TcpPort", "1"},              // the first of repeated keywords
+      {{"DESC"}, "Description", "<kept>"},                 // an element without '=' is ignored
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=p", "SRVR=old", "UID=bob", "PORT=6000",
+                                                "DESC=<kept>", "QBS=", "LOC="}));
+    // The add wrote QueryBlockSize and Location empty; drop QueryBlockSize entirely.
+    ASSERT_TRUE(SQLWritePrivateProfileString("p", "QueryBlockSize", nullptr, "ODBC.INI"));
+    std::vector<std::string> elements = {"DSN=p"};
+    elements.insert(elements.end(), c.configure.begin(), c.configure.end());
+    ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, elements));
+    EXPECT_EQ(entry(sandbox, "p", c.key), c.expected) << c.key;
+  }
+}
+
+TEST(ConfigDsn, TheParenthesisedSecondElementIsDroppedForConfigureAndRemoveOnly) {
+  OdbcSandbox sandbox;
+  // For an add the element stays in the list (an element without '=' is ignored).
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=q", "(old)", "DESC=d1"}));
+  EXPECT_EQ(entry(sandbox, "q", "Description"), "d1");
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=q", "(old)", "DESC=d2"}));
+  EXPECT_EQ(entry(sandbox, "q", "Description"), "d2");
+  ASSERT_TRUE(configDataSource(ODBC_REMOVE_DSN, {"DSN=q", "(q)"}));
+  EXPECT_EQ(sandbox.user().find("q"), nullptr);
+}
+
+TEST(ConfigDsn, OnlyTheFirst2048BytesOfTheListAreParsed) {
+  struct Case {
+    size_t filler;
+    const char* expected;
+  };
+  // "DSN=big" (8 bytes with its NUL), a filler element "F=xxx" of filler bytes with its
+  // NUL, then "DESC=late".
+  const Case cases[] = {{2000, "late"}, {2048, ""}};
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    std::string filler = "F=" + std::string(c.filler - 3, 'x');
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=big", filler, "DESC=late"}));
+    EXPECT_EQ(entry(sandbox, "big", "Description"), c.expected) << c.filler;
+  }
+}
+
+TEST(ConfigDsn, NumericValuesAreCutBeforeADash) {
+  struct Case {
+    WinuiCodePage codePage;
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {winuiCodePageUtf8, "15 - fifteen", "15"},
+      {winuiCodePageUtf8, "32-bit", "32"},
+      {winuiCodePageUtf8, "64", "64"},
+      {winuiCodePageUtf8, "-1", "-1"},
+      {winuiCodePageUtf8, "1 2-3", "1 2-3"},
+      {winuiCodePageShiftJis, "15\x81-", "15\x81-"},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    winuiSetSystemCodePage(c.codePage);
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=n", "QBS=" + c.value}));
+    winuiSetSystemCodePage(winuiCodePageUtf8);
+    EXPECT_EQ(entry(sandbox, "n", "QueryBlockSize"), c.written) << c.value;
+  }
+}
+
+TEST(ConfigDsn, RemoveIsSilentAlsoWithAWindow) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=gone"}));
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=stays"}));
+  // unixODBC's own administrator passes (HWND)1: not a window of ours, and a remove
+  // never shows one anyway.
+  ASSERT_TRUE(configDataSource(ODBC_REMOVE_DSN, {"DSN=gone"}, reinterpret_cast<HWND>(1)));
+  auto ini = sandbox.user();
+  EXPECT_EQ(ini.find("gone"), nullptr);
+  EXPECT_NE(ini.find("stays"), nullptr);
+}
+
+TEST(ConfigDsn, SystemDataSourcesGoToTheSystemFile) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_SYS_DSN, {"DSN=sys1"}));
+  EXPECT_NE(hyvtest::readIniFile(sandbox.systemIni()).find("sys1"), nullptr);
+  EXPECT_EQ(sandbox.user().find("sys1"), nullptr);
+  ASSERT_TRUE(configDataSource(ODBC_REMOVE_SYS_DSN, {"DSN=sys1"}));
+  EXPECT_EQ(hyvtest::readIniFile(sandbox.systemIni()).find("sys1"), nullptr);
+}
+
+// Requests that must be refused with nothing written and an installer error that says why.
+TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
+  struct Case {
+    WORD request;
+    std::vector<std::string> elements;
+    DWORD code;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {ODBC_ADD_DSN, {"DSN=inj", "DESC=a\n[evil]\nDriver=/tmp/evil.so"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description"},
+      {ODBC_ADD_DSN, {"DSN=inj", "SRVR=a\rb"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "ServerName"},
+      {ODBC_ADD_DSN, {"DSN=inj", "DESC=" + std::string(256, 'x')}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description"},
+      {ODBC_ADD_DSN, {"DSN=a\nb"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN= lead"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN=trail "}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN=   "}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN=tab\there"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN=br[ack]et"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DESC=no name"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_REMOVE_DEFAULT_DSN, {"DSN=existing"}, ODBC_ERROR_INVALID_REQUEST_TYPE, "request"},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=existing", "DESC=before"}));
+    std::string before = hyvtest::readFile(sandbox.userIni());
+    EXPECT_FALSE(configDataSource(c.request, c.elements)) << c.elements[0];
+    auto errors = installerErrors();
+    ASSERT_FALSE(errors.empty()) << c.elements[0];
+    EXPECT_EQ(errors[0].code, c.code) << errors[0].message;
+    EXPECT_NE(errors[0].message.find(c.mentions), std::string::npos) << errors[0].message;
+    EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before) << c.elements[0];
+  }
+}
+
+TEST(ConfigDsn, ALongestValueRoundTrips) {
+  OdbcSandbox sandbox;
+  std::string longest(255, 'v');
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=lv", "DESC=" + longest}));
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=lv", "SRVR=s"}));  // loads it back
+  EXPECT_EQ(entry(sandbox, "lv", "Description"), longest);
+}
+
+TEST(ConfigDsn, ConfigureKeepsEntriesTheTableDoesNotWrite) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=tr"}));
+  const std::pair<const char*, const char*> extra[] = {
+      {"TranslationName", "Upper case"},
+      {"TranslationDll", "/usr/lib/upper.so"},
+      {"TranslationOption", "7"},
+      {"SomeOtherTool", "a=b;c"},
+  };
+  for (const auto& [k, v] : extra) ASSERT_TRUE(SQLWritePrivateProfileString("tr", k, v, "ODBC.INI"));
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=tr", "DESC=changed"}));
+  EXPECT_EQ(entry(sandbox, "tr", "Description"), "changed");
+  for (const auto& [k, v] : extra) EXPECT_EQ(entry(sandbox, "tr", k), v) << k;
+}
+
+TEST(ConfigDsn, AddOrConfigureWithAWindowIsRefusedUntilTheSheetExists) {
+  OdbcSandbox sandbox;
+  EXPECT_FALSE(configDataSource(ODBC_ADD_DSN, {"DSN=w"}, GetDesktopWindow()));
+  auto errors = installerErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].code, static_cast<DWORD>(ODBC_ERROR_REQUEST_FAILED));
+  EXPECT_EQ(sandbox.user().find("w"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Calling the setup library the way every ODBC program does: through the installer's
+// SQLConfigDataSource, which loads the library registered in odbcinst.ini.
+#pragma once
+#include <odbcinst.h>
+
+#include <string>
+#include <vector>
+
+#include "odbc_sandbox.h"
+
+namespace hyvtest {
+
+struct InstallerError {
+  DWORD code;
+  std::string message;
+};
+
+// The installer's error records after the last call.
+inline std::vector<InstallerError> installerErrors() {
+  std::vector<InstallerError> errors;
+  for (WORD i = 1; i <= 8; ++i) {
+    DWORD code = 0;
+    char message[512] = "";
+    WORD length = 0;
+    RETCODE rc = SQLInstallerError(i, &code, message, sizeof(message), &length);
+    if (rc == SQL_NO_DATA || rc == SQL_ERROR) break;
+    errors.push_back({code, message});
+  }
+  return errors;
+}
+
+inline BOOL configDataSource(WORD request, const std::vector<std::string>& elements,
+                             HWND window = nullptr) {
+  std::string list = attributeList(elements);
+  return SQLConfigDataSource(window, request, OdbcSandbox::driverName(), list.data());
+}
+
+}  // namespace hyvtest

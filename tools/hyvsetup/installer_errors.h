@@ -1,0 +1,12 @@
+// Prints the installer's error records (SQLInstallerError) after a failed request.
+//
+// Reads records 1 to 8 until the installer has no more, and writes each as one line
+// "hyvsetup: installer error CODE: message", CODE being the installer's error code
+// (ODBC_ERROR_...). Control characters in a message are shown as '?', so that every
+// record stays on its line and no message can drive the terminal. Keeps no state; call
+// it on the thread that made the failed request (the installer's list is per process).
+#pragma once
+#include <cstdio>
+
+// The number of records printed (0 when the installer holds none).
+int printInstallerErrors(std::FILE* out);

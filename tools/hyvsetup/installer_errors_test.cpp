@@ -1,0 +1,89 @@
+#include "installer_errors.h"
+
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Posted {
+  DWORD code;
+  const char* message;
+};
+
+struct PrintCase {
+  std::vector<Posted> posted;
+  int printed;
+  std::string output;
+};
+
+// Empties the installer's error list. unixODBC's own clearing (done by SQLValidDSN
+// and most other installer calls) drops only the newest record, so repeat it.
+void clearInstallerErrors() {
+  for (int i = 0; i < 20; ++i) {
+    DWORD code = 0;
+    char message[8];
+    WORD length = 0;
+    if (SQLInstallerError(1, &code, message, sizeof message, &length) == SQL_NO_DATA) return;
+    SQLValidDSN("clear");
+  }
+  FAIL() << "the installer's error list cannot be emptied";
+}
+
+// What printInstallerErrors writes, read back from a memory stream.
+std::string printToText(int* printed) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  *printed = printInstallerErrors(out);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(ToolInstallerErrors, PrintsEveryRecordOnItsOwnLine) {
+  const PrintCase cases[] = {
+      {{}, 0, ""},
+      {{{ODBC_ERROR_INVALID_NAME, "Invalid DSN name"}}, 1,
+       "hyvsetup: installer error 7: Invalid DSN name\n"},
+      {{{ODBC_ERROR_COMPONENT_NOT_FOUND, "no driver"}, {ODBC_ERROR_REQUEST_FAILED, "second"}}, 2,
+       "hyvsetup: installer error 6: no driver\nhyvsetup: installer error 11: second\n"},
+      // Control characters cannot split a record or reach the terminal.
+      {{{ODBC_ERROR_INVALID_KEYWORD_VALUE, "bad\nline\x1b[2J"}}, 1,
+       "hyvsetup: installer error 8: bad?line?[2J\n"},
+      // Records 1 to 8 are read, no more.
+      {{{1, "e1"}, {2, "e2"}, {3, "e3"}, {4, "e4"}, {5, "e5"}, {6, "e6"}, {7, "e7"}, {8, "e8"},
+        {9, "e9"}},
+       8,
+       "hyvsetup: installer error 1: e1\nhyvsetup: installer error 2: e2\n"
+       "hyvsetup: installer error 3: e3\nhyvsetup: installer error 4: e4\n"
+       "hyvsetup: installer error 5: e5\nhyvsetup: installer error 6: e6\n"
+       "hyvsetup: installer error 7: e7\nhyvsetup: installer error 8: e8\n"},
+  };
+  for (const auto& c : cases) {
+    clearInstallerErrors();
+    for (const auto& p : c.posted) ASSERT_EQ(SQLPostInstallerError(p.code, p.message), SQL_SUCCESS);
+    int printed = -1;
+    EXPECT_EQ(printToText(&printed), c.output);
+    EXPECT_EQ(printed, c.printed);
+  }
+}
+
+TEST(ToolInstallerErrors, LongMessageIsCutToItsBuffer) {
+  clearInstallerErrors();
+  const std::string message(2000, 'm');
+  ASSERT_EQ(SQLPostInstallerError(ODBC_ERROR_GENERAL_ERR, message.c_str()), SQL_SUCCESS);
+  int printed = 0;
+  const std::string text = printToText(&printed);
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(text.rfind("hyvsetup: installer error 1: mmm", 0), 0u);
+  EXPECT_LE(text.size(), std::string("hyvsetup: installer error 1: \n").size() + 512);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace
