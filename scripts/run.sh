@@ -19,7 +19,10 @@ if [ "${1:-}" = "--env" ]; then print_env; exit 0; fi
 scripts/install-deps.sh
 scripts/build.sh default
 
-sqlite_driver="$(ls /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so 2>/dev/null | head -n 1)"
+sqlite_driver=""
+for candidate in /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so; do
+  if [ -f "$candidate" ]; then sqlite_driver="$candidate"; break; fi
+done
 if [ -z "$sqlite_driver" ]; then echo "the SQLite ODBC driver (libsqliteodbc) is missing" >&2; exit 1; fi
 
 mkdir -p "$sandbox"
@@ -32,7 +35,7 @@ INI
 touch "$sandbox/odbc.ini"
 if [ ! -f "$sandbox/sample.db" ]; then
   sqlite3 "$sandbox/sample.db" <<'SQL'
-CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(20), city VARCHAR(20));
 INSERT INTO customers (name, city) VALUES ('Ada', 'London'), ('Grace', 'Arlington'), ('Linus', 'Helsinki');
 SQL
 fi

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "kqutl16/profile.h"
 #include "private_odbc_ini_test_support.h"
+#include "temp_directory_test_support.h"
 
 namespace {
 
@@ -63,6 +65,23 @@ TEST_F(InstallerTableTest, BindsUnixOdbcBySonameWithoutTheProcess) {
   char out[32] = "";
   EXPECT_EQ(ntGetProfileString("BySoname", "Key", "", out, sizeof out, "ODBC.INI", 0), 5);
   EXPECT_STREQ(out, "value");
+}
+
+TEST_F(InstallerTableTest, SonameIsNotLookedUpInTheCurrentDirectory) {
+  TempDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&installerRebind), &info), 0);
+  std::filesystem::path probe = std::filesystem::path(info.dli_fname).parent_path() / "libkqutl16probe.so";
+  std::filesystem::copy_file(probe, dir.path() + "/libcwdinstaller.so");
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  installerRebind(false, "libcwdinstaller.so");
+  void* loaded = dlopen("libcwdinstaller.so", RTLD_NOW | RTLD_NOLOAD);
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(loaded, nullptr) << "a library from the current directory was loaded";
+  if (loaded != nullptr) dlclose(loaded);
+  EXPECT_FALSE(installer().SQLValidDSN("x"));
 }
 
 int replacedCalls = 0;
