@@ -10,6 +10,8 @@
 // without the lock.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 #include "winui/windows.h"

@@ -111,7 +111,7 @@ HMODULE LoadLibraryA(LPCSTR path) {
       init.kind = ModuleKind::kSharedObject;
       init.dlHandle = dlHandle;
       init.referenceCount = 1;
-      init.path = objectPathCopy(map);
+      init.path = map != nullptr ? objectPathCopy(map) : absolutePathCopy(path);
       if (init.path != nullptr) module = addModuleLocked(init);
       if (module == nullptr) {
         std::free(init.path);
@@ -151,20 +151,16 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* dlHandle = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(moduleTableLock());
-    ModuleSlot* slot = findModuleLocked(module, ModuleKind::kSharedObject);
-    if (slot == nullptr) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    dlHandle = slot->dlHandle;
-    // dlsym under the lock: the reference cannot be dropped by FreeLibrary meanwhile.
-    void* symbol = dlsym(dlHandle, name);
-    if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
-    return symbol;
+  std::lock_guard<std::mutex> guard(moduleTableLock());
+  ModuleSlot* slot = findModuleLocked(module, ModuleKind::kSharedObject);
+  if (slot == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
   }
+  // dlsym under the lock: FreeLibrary cannot drop the reference meanwhile.
+  void* symbol = dlsym(slot->dlHandle, name);
+  if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+  return symbol;
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {

@@ -294,6 +294,7 @@ bool parseString(Parser& p, const Token* tokens, int count) {
   if (p.inDialog) return fail(p, "STRING inside a DIALOG (missing END?)");
   if (count < 3) return fail(p, "STRING needs an id and a quoted text");
   if (count > 3) {
+    if (tokens[3].quoted) return fail(p, "unexpected quoted text after the STRING text");
     return fail(p, "unexpected %.*s after the STRING text", shownLength(tokens[3]),
                 tokens[3].start);
   }
@@ -409,6 +410,7 @@ bool parseControl(Parser& p, const Token* tokens, int count) {
 bool parseEnd(Parser& p, const Token* tokens, int count) {
   if (!p.inDialog) return fail(p, "END without DIALOG");
   if (count > 1) {
+    if (tokens[1].quoted) return fail(p, "unexpected quoted text after END");
     return fail(p, "unexpected %.*s after END", shownLength(tokens[1]), tokens[1].start);
   }
   p.inDialog = false;

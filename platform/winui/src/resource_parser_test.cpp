@@ -155,6 +155,7 @@ TEST(ResourceParser, MalformedFilesAreReportedWithTheirLineAndRejected) {
       {"STRING 1\n", "t.rsc:1: STRING needs an id and a quoted text"},
       {"STRING 1 a\n", "t.rsc:1: STRING text must be a quoted text, not a"},
       {"STRING 1 \"a\" b\n", "t.rsc:1: unexpected b after the STRING text"},
+      {"STRING 1 \"a\" \"b\\nc\"\n", "t.rsc:1: unexpected quoted text after the STRING text"},
       {"STRING 5 \"a\"\n\nSTRING 5 \"b\"\n", "t.rsc:3: duplicate STRING id 5"},
       {"STRING 1 \"abc\n", "t.rsc:1: unterminated quoted text"},
       {"STRING 1 \"abc\\\"\n", "t.rsc:1: unterminated quoted text"},

@@ -60,7 +60,12 @@ WINUI_API void SetLastError(DWORD code);
 // slash is looked up on the system's library path only, never in the current
 // directory. Null on failure.
 WINUI_API HMODULE LoadLibraryA(LPCSTR path);
+// Drops one LoadLibraryA reference (the object is unloaded with the last one), or
+// releases a resource module like winuiFreeResourceFile. FALSE with
+// ERROR_INVALID_HANDLE for a registered object (it holds no reference) and for
+// anything that is not a module.
 WINUI_API BOOL FreeLibrary(HMODULE module);
+// A symbol of a shared object loaded by LoadLibraryA; null for every other kind.
 WINUI_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // The path of the module's file. Copies at most size - 1 bytes and a NUL; returns
@@ -86,9 +91,9 @@ WINUI_API HMODULE winuiLoadResourceText(const char* name, const char* text, size
 WINUI_API BOOL winuiFreeResourceFile(HMODULE module);
 
 // The string-table entry id (low 16 bits) of a resource module. Copies at most
-// size - 1 bytes and a NUL; returns the number of bytes copied without the NUL, 0
-// when the entry is missing or empty, the module is not a resource module, or size
-// is 0.
+// size - 1 bytes and a NUL (a cut text ends on a UTF-8 character boundary); returns
+// the number of bytes copied without the NUL, 0 when the entry is missing or empty,
+// the module is not a resource module, or size is 0.
 WINUI_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 
 // --- Desktop, code page, computer name -------------------------------------------
