@@ -23,6 +23,8 @@ enum HandleTag : uint8_t {
   kHandleTagModule = 0xA1,
   kHandleTagWindow = 0xA2,
   kHandleTagDesktop = 0xA3,
+  kHandleTagThread = 0xA4,
+  kHandleTagFont = 0xA5,
 };
 
 constexpr unsigned kHandleTagShift = 56;

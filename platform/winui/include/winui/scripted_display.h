@@ -1,0 +1,92 @@
+// The headless display of the tests: it plays a queue of user actions into the modal
+// loops and answers message boxes from a queue of its own, recording every message box
+// and help request it saw.
+//
+// Actions address controls by id in the window that has the input (in a property sheet:
+// the active page first, then the frame), and go through the same input path as the
+// terminal's keys: a disabled or hidden control cannot be clicked or typed into. When the
+// action queue runs dry while a loop still waits for input, nextEvent reports that no
+// input can come, and the loop cancels its window — a test never hangs.
+//
+// A message box pops the next answer (a button id); without one queued, it is answered
+// with its first button and `unanswered` counts it. A help viewer is closed at once.
+//
+// Threads: build the script before the loop runs; the loop's thread plays it. wake() may
+// be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "winui/display.h"
+
+namespace winui {
+
+class WINUI_API ScriptedDisplay : public Display {
+ public:
+  ScriptedDisplay() = default;
+  ~ScriptedDisplay() override = default;
+
+  // --- The script -----------------------------------------------------------------
+  ScriptedDisplay& click(int controlId);
+  ScriptedDisplay& type(int controlId, const std::string& text);     // appends at the end
+  ScriptedDisplay& replace(int controlId, const std::string& text);  // clears, then types
+  ScriptedDisplay& pick(int controlId, const std::string& entry);    // a combo box entry
+  ScriptedDisplay& page(int index);                                  // 0-based
+  ScriptedDisplay& key(int key, unsigned modifiers = 0);
+  ScriptedDisplay& ok() { return click(IDOK); }
+  ScriptedDisplay& cancel() { return click(IDCANCEL); }
+  ScriptedDisplay& applyNow() { return click(IDAPPLY_NOW); }
+  ScriptedDisplay& help() { return click(IDHELP_SHEET); }
+  ScriptedDisplay& escape() { return key(kKeyEscape); }
+  // Runs fn on the loop's thread at this point of the script (to look at the windows).
+  ScriptedDisplay& then(std::function<void()> fn);
+  // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
+  ScriptedDisplay& answer(int buttonId);
+
+  // --- What was seen --------------------------------------------------------------
+  struct MessageBoxSeen {
+    std::string text, caption;
+    UINT style = 0;
+    int answer = 0;
+  };
+  struct HelpSeen {
+    std::string file;
+    ULONG_PTR context = 0;
+    bool found = false;
+    std::string title;
+  };
+  std::vector<MessageBoxSeen> messageBoxes;
+  std::vector<HelpSeen> helps;
+  std::vector<ModalInfo> modalsStarted;
+  int unanswered = 0;
+  int renders = 0;
+  Scene lastScene;
+  size_t pendingActions() const { return actions_.size(); }
+
+  // --- Display ----------------------------------------------------------------------
+  void size(int* width, int* height) override {
+    *width = width_;
+    *height = height_;
+  }
+  void setSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+  void render(const Scene& scene) override;
+  bool nextEvent(const ModalInfo& active, InputEvent* event) override;
+  void modalStarted(const ModalInfo& info) override;
+  void wake() override { wakes_.fetch_add(1); }
+  int wakes() const { return wakes_.load(); }
+
+ private:
+  std::deque<InputEvent> actions_;
+  std::deque<int> answers_;
+  std::atomic<int> wakes_{0};
+  int width_ = 80, height_ = 24;
+};
+
+}  // namespace winui

@@ -1,0 +1,10 @@
+// Which display the modal loops use: one set by a test, else the terminal display,
+// loaded on first use from libhyvtui.so beside this library when the process has a
+// terminal. Thread-safe.
+#pragma once
+#include "winui/display.h"
+
+namespace winui {
+// The display in use for waking, without creating one. Any thread.
+Display* displayForWake();
+}  // namespace winui

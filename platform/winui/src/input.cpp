@@ -1,0 +1,504 @@
+#include "input.h"
+
+#include "dialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "window_procs.h"
+
+namespace winui {
+
+namespace {
+
+bool reachable(Window* w) {
+  if (!w || !w->enabled) return false;
+  for (Window* p = w; p; p = findWindow(p->parent))
+    if (!p->visible) return false;
+  return true;
+}
+
+// The controls that take part in focus movement, in tab order: the active page's, then
+// the frame's (ordered by their place on the screen), or the dialog's. Caller holds the lock.
+std::vector<HWND> scopeControls(HWND modal, HWND activePage) {
+  std::vector<HWND> out;
+  Window* m = findWindow(modal);
+  if (!m) return out;
+  if (Window* page = findWindow(activePage)) {
+    for (HWND c : page->children) out.push_back(c);
+    std::vector<HWND> frame;
+    for (HWND c : m->children) {
+      Window* cw = findWindow(c);
+      if (cw && cw->kind != WindowKind::kDialog) frame.push_back(c);
+    }
+    std::stable_sort(frame.begin(), frame.end(), [](HWND a, HWND b) {
+      Window* wa = findWindow(a);
+      Window* wb = findWindow(b);
+      return wa->rect.top != wb->rect.top ? wa->rect.top < wb->rect.top : wa->rect.left < wb->rect.left;
+    });
+    out.insert(out.end(), frame.begin(), frame.end());
+  } else {
+    for (HWND c : m->children) out.push_back(c);
+  }
+  return out;
+}
+
+bool focusable(Window* w) {
+  if (!reachable(w)) return false;
+  switch (w->kind) {
+    case WindowKind::kStatic:
+    case WindowKind::kGroupBox:
+    case WindowKind::kDialog:
+    case WindowKind::kSheet: return false;
+    default: return (w->style & WS_TABSTOP) != 0;
+  }
+}
+
+HWND moveFocus(HWND modal, int direction) {
+  HWND target = nullptr;
+  {
+    HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+    ModelLock lock;
+    std::vector<HWND> scope = scopeControls(modal, page);
+    Window* m = findWindow(modal);
+    if (!m || scope.empty()) return nullptr;
+    int n = static_cast<int>(scope.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+      if (scope[i] == m->focus) at = i;
+    for (int k = 1; k <= n; ++k) {
+      int i = at < 0 ? (direction > 0 ? k - 1 : n - k) : ((at + direction * k) % n + n) % n;
+      if (focusable(findWindow(scope[i]))) {
+        target = scope[i];
+        break;
+      }
+    }
+  }
+  if (target) SetFocus(target);
+  return target;
+}
+
+void clickControl(HWND control) {
+  WindowKind kind;
+  {
+    ModelLock lock;
+    Window* w = findWindow(control);
+    if (!reachable(w)) return;
+    kind = w->kind;
+  }
+  switch (kind) {
+    case WindowKind::kButton:
+    case WindowKind::kCheckBox:
+    case WindowKind::kRadioButton:
+      SetFocus(control);
+      SendMessageA(control, BM_CLICK, 0, 0);
+      break;
+    case WindowKind::kComboBox: {
+      SetFocus(control);
+      ModelLock lock;
+      if (Window* w = findWindow(control)) w->dropped = !w->dropped;
+      break;
+    }
+    case WindowKind::kEdit: SetFocus(control); break;
+    default: break;
+  }
+  modelChanged();
+}
+
+// Length of the UTF-8 sequence that starts with byte c (1 for anything malformed).
+size_t utf8Length(unsigned char c) {
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return 3;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+std::string encodeUtf8(int cp) {
+  std::string s;
+  if (cp < 0x80) s.push_back(static_cast<char>(cp));
+  else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return s;
+}
+
+// Edits the focused edit box; sends EN_CHANGE when its text changed.
+void editKey(HWND edit, int key, const std::string& typed) {
+  bool changed = false;
+  {
+    ModelLock lock;
+    Window* w = findWindow(edit);
+    if (!reachable(w)) return;
+    std::string& t = w->text;
+    size_t& caret = w->caret;
+    if (caret > t.size()) caret = t.size();
+    bool readOnly = (w->style & ES_READONLY) != 0;
+    auto prevStart = [&](size_t pos) {
+      if (pos == 0) return pos;
+      --pos;
+      while (pos > 0 && (static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) --pos;
+      return pos;
+    };
+    switch (key) {
+      case kKeyLeft: caret = prevStart(caret); break;
+      case kKeyRight:
+        if (caret < t.size()) caret = std::min(t.size(), caret + utf8Length(static_cast<unsigned char>(t[caret])));
+        break;
+      case kKeyHome: caret = 0; break;
+      case kKeyEnd: caret = t.size(); break;
+      case kKeyBackspace:
+        if (!readOnly && caret > 0) {
+          size_t start = prevStart(caret);
+          t.erase(start, caret - start);
+          caret = start;
+          changed = true;
+        }
+        break;
+      case kKeyDelete:
+        if (!readOnly && caret < t.size()) {
+          size_t n = std::min(t.size() - caret, utf8Length(static_cast<unsigned char>(t[caret])));
+          t.erase(caret, n);
+          changed = true;
+        }
+        break;
+      default:
+        if (!typed.empty() && !readOnly) {
+          if ((w->style & ES_NUMBER) && (typed.size() != 1 || typed[0] < '0' || typed[0] > '9')) break;
+          // The limit counts bytes, as the edit box's text is read back in bytes.
+          if (t.size() + typed.size() > static_cast<size_t>(w->limit)) break;
+          t.insert(caret, typed);
+          caret += typed.size();
+          changed = true;
+        }
+        break;
+    }
+  }
+  modelChanged();
+  if (changed) notifyParent(edit, EN_CHANGE);
+}
+
+void comboStep(HWND combo, int step) {
+  bool changed = false;
+  {
+    ModelLock lock;
+    Window* w = findWindow(combo);
+    if (!reachable(w) || w->items.empty()) return;
+    int n = static_cast<int>(w->items.size());
+    int next = std::clamp(w->selected + step, 0, n - 1);
+    if (w->selected < 0) next = step > 0 ? 0 : n - 1;
+    changed = next != w->selected;
+    w->selected = next;
+  }
+  modelChanged();
+  if (changed) notifyParent(combo, CBN_SELCHANGE);
+}
+
+void pickEntry(HWND combo, const std::string& text) {
+  bool changed = false;
+  {
+    ModelLock lock;
+    Window* w = findWindow(combo);
+    if (!reachable(w) || w->kind != WindowKind::kComboBox) return;
+    for (size_t i = 0; i < w->items.size(); ++i) {
+      if (w->items[i] == text) {
+        changed = w->selected != static_cast<int>(i);
+        w->selected = static_cast<int>(i);
+        w->dropped = false;
+        break;
+      }
+    }
+  }
+  SetFocus(combo);
+  modelChanged();
+  if (changed) notifyParent(combo, CBN_SELCHANGE);
+}
+
+// The accelerator letter of a control text ("&Test" -> 't'), or 0.
+int acceleratorOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(text[i + 1]);
+    return c < 0x80 ? std::tolower(c) : 0;
+  }
+  return 0;
+}
+
+void accelerator(HWND modal, int letter) {
+  HWND target = nullptr;
+  bool click = false;
+  {
+    HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+    ModelLock lock;
+    std::vector<HWND> scope = scopeControls(modal, page);
+    for (size_t i = 0; i < scope.size() && !target; ++i) {
+      Window* w = findWindow(scope[i]);
+      if (!w || !reachable(w) || acceleratorOf(w->text) != letter) continue;
+      if (w->kind == WindowKind::kStatic || w->kind == WindowKind::kGroupBox) {
+        // A label hands the focus to the next control that can take it.
+        for (size_t j = i + 1; j < scope.size(); ++j) {
+          Window* next = findWindow(scope[j]);
+          if (focusable(next)) {
+            target = scope[j];
+            break;
+          }
+        }
+      } else if (w->kind != WindowKind::kEdit && w->kind != WindowKind::kComboBox) {
+        target = scope[i];
+        click = true;
+      } else {
+        target = scope[i];
+      }
+    }
+  }
+  if (!target) return;
+  if (click) clickControl(target);
+  else SetFocus(target);
+}
+
+void pressDefault(HWND modal) {
+  HWND dialog = modal;
+  int id = IDOK;
+  if (!isSheet(modal)) {
+    LRESULT def = SendMessageA(modal, DM_GETDEFID, 0, 0);
+    if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
+  }
+  HWND button = findReachableControl(dialog, id);
+  if (button) clickControl(button);
+}
+
+void helpScroll(HWND modal, int key) {
+  ModelLock lock;
+  Window* w = findWindow(modal);
+  if (!w) return;
+  for (HWND c : w->children) {
+    Window* cw = findWindow(c);
+    if (!cw || cw->kind != WindowKind::kStatic || !(cw->style & ES_MULTILINE)) continue;
+    long lines = static_cast<long>(std::count(cw->text.begin(), cw->text.end(), '\n')) + 1;
+    long page = std::max<long>(1, cw->rect.bottom - cw->rect.top);
+    long top = static_cast<long>(cw->caret);
+    if (key == kKeyDown) ++top;
+    if (key == kKeyUp) --top;
+    if (key == kKeyPageDown) top += page;
+    if (key == kKeyPageUp) top -= page;
+    if (key == kKeyHome) top = 0;
+    if (key == kKeyEnd) top = lines - page;
+    cw->caret = static_cast<size_t>(std::clamp<long>(top, 0, std::max<long>(0, lines - page)));
+  }
+}
+
+void handleKey(HWND modal, const InputEvent& e) {
+  HWND focus = GetFocus();
+  WindowKind kind = WindowKind::kStatic;
+  bool dropped = false;
+  SceneWindowKind modalKind = kSceneDialog;
+  {
+    ModelLock lock;
+    if (Window* f = findWindow(focus)) {
+      kind = f->kind;
+      dropped = f->dropped;
+    }
+    if (Window* m = findWindow(modal)) modalKind = m->kind == WindowKind::kSheet ? kSceneSheet : m->dialogKind;
+  }
+  const int key = e.key;
+  const bool alt = e.modifiers & kModAlt, ctrl = e.modifiers & kModCtrl, shift = e.modifiers & kModShift;
+
+  if (modalKind == kSceneHelp && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
+                                  key == kKeyPageDown || key == kKeyHome || key == kKeyEnd)) {
+    helpScroll(modal, key);
+    modelChanged();
+    return;
+  }
+  if (isSheet(modal)) {
+    int pages = sheetPageCount(modal), current = sheetCurrentIndex(modal);
+    if (ctrl && (key == kKeyPageDown || key == kKeyPageUp)) {
+      sheetSelectPage(modal, ((current + (key == kKeyPageDown ? 1 : -1)) % pages + pages) % pages);
+      return;
+    }
+    if (alt && key >= '1' && key <= '9' && key - '1' < pages) {
+      sheetSelectPage(modal, key - '1');
+      return;
+    }
+  }
+  if (alt && key > 0 && key < 0x80) {
+    accelerator(modal, std::tolower(key));
+    return;
+  }
+  switch (key) {
+    case kKeyTab: moveFocus(modal, shift ? -1 : 1); return;
+    case kKeyF1:
+      if (isSheet(modal)) SendMessageA(modal, WM_COMMAND, MAKEWPARAM(IDHELP_SHEET, BN_CLICKED), 0);
+      else if (HWND help = findReachableControl(modal, 9)) clickControl(help);
+      return;
+    case kKeyEscape:
+      if (kind == WindowKind::kComboBox && dropped) {
+        SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
+        return;
+      }
+      cancelModal(modal);
+      return;
+    case kKeyEnter:
+      if (kind == WindowKind::kComboBox && dropped) {
+        SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
+        return;
+      }
+      if (kind == WindowKind::kButton) {
+        clickControl(focus);
+        return;
+      }
+      pressDefault(modal);
+      return;
+    default: break;
+  }
+  switch (kind) {
+    case WindowKind::kEdit:
+      if (key == kKeyUp) moveFocus(modal, -1);
+      else if (key == kKeyDown) moveFocus(modal, 1);
+      else if (key > 0 && key < 0x110000 && !ctrl && !alt) editKey(focus, key, encodeUtf8(key));
+      else editKey(focus, key, "");
+      return;
+    case WindowKind::kComboBox:
+      if (key == kKeyUp || key == kKeyLeft) comboStep(focus, -1);
+      else if (key == kKeyDown || key == kKeyRight) comboStep(focus, 1);
+      else if (key == ' ') clickControl(focus);
+      return;
+    case WindowKind::kRadioButton:
+      if (key == kKeyUp || key == kKeyLeft || key == kKeyDown || key == kKeyRight) {
+        HWND next = moveFocus(modal, key == kKeyUp || key == kKeyLeft ? -1 : 1);
+        bool radio = false;
+        {
+          ModelLock lock;
+          Window* w = findWindow(next);
+          radio = w && w->kind == WindowKind::kRadioButton;
+        }
+        if (radio) clickControl(next);
+      } else if (key == ' ') {
+        clickControl(focus);
+      }
+      return;
+    case WindowKind::kButton:
+    case WindowKind::kCheckBox:
+      if (key == ' ') clickControl(focus);
+      else if (key == kKeyUp || key == kKeyLeft) moveFocus(modal, -1);
+      else if (key == kKeyDown || key == kKeyRight) moveFocus(modal, 1);
+      return;
+    default:
+      if (key == kKeyUp || key == kKeyLeft) moveFocus(modal, -1);
+      else if (key == kKeyDown || key == kKeyRight) moveFocus(modal, 1);
+      return;
+  }
+}
+
+// The deepest reachable control at screen cell (x, y) of the modal window.
+HWND controlAt(HWND modal, int x, int y) {
+  HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+  ModelLock lock;
+  HWND hit = nullptr;
+  for (HWND c : scopeControls(modal, page)) {
+    Window* w = findWindow(c);
+    if (!reachable(w) || w->kind == WindowKind::kGroupBox) continue;
+    RECT r = screenRect(w);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) hit = c;
+  }
+  return hit;
+}
+
+}  // namespace
+
+HWND findReachableControl(HWND modal, int id) {
+  HWND control = nullptr;
+  if (isSheet(modal)) {
+    if (HWND page = sheetActivePage(modal)) control = GetDlgItem(page, id);
+  }
+  if (!control) control = GetDlgItem(modal, id);
+  return control;
+}
+
+void cancelModal(HWND modal) {
+  if (isSheet(modal)) {
+    SendMessageA(modal, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return;
+  }
+  SendMessageA(modal, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(modal, IDCANCEL)));
+}
+
+void processEvent(HWND modal, const InputEvent& e) {
+  switch (e.type) {
+    case InputEvent::kKey: handleKey(modal, e); break;
+    case InputEvent::kMouse: {
+      // The tab row of a sheet selects pages; elsewhere the control under the cell.
+      if (isSheet(modal)) {
+        RECT r;
+        GetWindowRect(modal, &r);
+        if (e.y == r.top + 1) {
+          int index = sheetTabAt(modal, e.x);
+          if (index >= 0) sheetSelectPage(modal, index);
+          break;
+        }
+      }
+      if (HWND c = controlAt(modal, e.x, e.y)) clickControl(c);
+      break;
+    }
+    case InputEvent::kResize: {
+      std::vector<HWND> stack = modalStack();
+      for (HWND w : stack) centreOnScreen(w);
+      modelChanged();
+      break;
+    }
+    case InputEvent::kClick:
+      if (HWND c = findReachableControl(modal, e.controlId)) clickControl(c);
+      break;
+    case InputEvent::kTypeText:
+    case InputEvent::kReplaceText: {
+      HWND c = findReachableControl(modal, e.controlId);
+      if (!c) break;
+      size_t length = 0;
+      {
+        ModelLock lock;
+        Window* w = findWindow(c);
+        if (!reachable(w) || w->kind != WindowKind::kEdit) break;
+        length = w->text.size();
+      }
+      SetFocus(c);
+      if (e.type == InputEvent::kReplaceText) {
+        // As a person clears a box: to the end, then backspace over everything.
+        editKey(c, kKeyEnd, "");
+        for (size_t i = 0; i < length && GetWindowTextLengthA(c) > 0; ++i) editKey(c, kKeyBackspace, "");
+      }
+      // Typed character by character, as a person types.
+      for (size_t i = 0; i < e.text.size();) {
+        size_t n = std::min(utf8Length(static_cast<unsigned char>(e.text[i])), e.text.size() - i);
+        editKey(c, kKeyNone, e.text.substr(i, n));
+        i += n;
+      }
+      break;
+    }
+    case InputEvent::kPickEntry:
+      if (HWND c = findReachableControl(modal, e.controlId)) pickEntry(c, e.text);
+      break;
+    case InputEvent::kSelectPage:
+      if (isSheet(modal)) sheetSelectPage(modal, e.page);
+      break;
+    case InputEvent::kInvoke:
+      if (e.invoke) e.invoke();
+      break;
+    case InputEvent::kRedraw: break;
+  }
+}
+
+}  // namespace winui

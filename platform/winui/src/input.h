@@ -1,0 +1,31 @@
+// The one input path of the dialog manager. Every input event, from the terminal or from
+// a test script, goes through processEvent on the modal loop's thread, so scripted tests
+// press buttons exactly as a person does: a disabled or hidden control cannot be clicked
+// or typed into, an edit box keeps its limit, and each change sends its notifications.
+#pragma once
+#include "window_model.h"
+
+namespace winui {
+
+// Handles one event for the top modal window (a dialog or a sheet frame).
+void processEvent(HWND modal, const InputEvent& event);
+
+// The control with this id that the user can reach in the modal window: in a sheet, the
+// active page's control first, then the frame's. Null when there is none.
+HWND findReachableControl(HWND modal, int id);
+// Asks the modal window to close as the Esc key or a lost terminal would.
+void cancelModal(HWND modal);
+
+// Sheet hooks (property_sheet.cpp).
+bool isSheet(HWND window);
+HWND sheetActivePage(HWND frame);
+bool sheetSelectPage(HWND frame, int index);
+int sheetPageCount(HWND frame);
+int sheetCurrentIndex(HWND frame);
+bool sheetHasEnded(HWND frame, INT_PTR* result);
+void sheetForceEnd(HWND frame);
+std::vector<std::string> sheetTitlesOf(HWND frame);
+// The page whose tab covers screen column x of the tab row, or -1.
+int sheetTabAt(HWND frame, int x);
+
+}  // namespace winui

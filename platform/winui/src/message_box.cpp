@@ -1,0 +1,90 @@
+// MessageBoxA: a modal dialog built in code with the text, the caption and the
+// buttons of the style.
+#include <algorithm>
+
+#include "dialogs.h"
+#include "display_registry.h"
+#include "text_layout.h"
+#include "window_procs.h"
+
+namespace winui {
+namespace {
+
+struct Button {
+  int id;
+  const char* text;
+};
+
+std::vector<Button> buttonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+INT_PTR messageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam);
+  if (GetDlgItem(dialog, id)) {
+    EndDialog(dialog, id);
+  } else if (id == IDCANCEL) {
+    // Esc on a box without Cancel: a lone OK button closes it, Yes / No boxes stay.
+    if (GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, IDNO)) EndDialog(dialog, IDOK);
+  }
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace winui
+
+using namespace winui;
+
+extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  Display* display = currentDisplay();
+  if (!display) return 0;
+  std::string body = text ? text : "";
+  std::string title = caption ? caption : "Error";
+  int sw, sh;
+  screenSize(&sw, &sh);
+  std::vector<Button> buttons = buttonsOf(style);
+  int buttonsWidth = static_cast<int>(buttons.size()) * 12 - 2;
+  int textWidth = std::min(std::max({textCells(body), textCells(title) + 4, buttonsWidth, 20}), std::max(20, sw - 8));
+  std::vector<std::string> lines = wrapText(body, textWidth);
+  int maxLines = std::max(1, sh - 8);
+  if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
+  int width = textWidth + 4, height = static_cast<int>(lines.size()) + 5;
+  HWND dialog = createEmptyDialog(title, width, height, messageBoxProc, kSceneMessageBox);
+  if (!dialog) return 0;
+  {
+    ModelLock lock;
+    Window* w = findWindow(dialog);
+    w->owner = findWindow(owner) ? owner : nullptr;
+    w->messageBoxStyle = style;
+    w->defaultId = buttons[0].id;
+  }
+  std::string shown;
+  for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | ES_MULTILINE, shown.c_str(),
+                RECT{2, 1, 2 + textWidth, 1 + static_cast<LONG>(lines.size())}, true, true);
+  int x = (width - buttonsWidth) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    DWORD type = i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    createControl(dialog, WindowKind::kButton, buttons[i].id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type,
+                  buttons[i].text, RECT{x, height - 2, x + 10, height - 1}, true, true);
+    x += 12;
+  }
+  SetFocus(GetDlgItem(dialog, buttons[0].id));
+  ModalInfo info;
+  info.kind = kSceneMessageBox;
+  info.window = dialog;
+  info.caption = title;
+  info.text = body;
+  info.style = style;
+  INT_PTR result = runModal(dialog, display, info);
+  destroyTree(dialog);
+  modelChanged();
+  return static_cast<int>(result);
+}

@@ -1,0 +1,78 @@
+// The scene: a snapshot of the modal stack for the display to draw.
+#include "dialogs.h"
+#include "input.h"
+#include "window_model.h"
+
+namespace winui {
+
+namespace {
+
+SceneControlKind sceneKind(const Window* w) {
+  switch (w->kind) {
+    case WindowKind::kGroupBox: return kSceneGroupBox;
+    case WindowKind::kEdit: return kSceneEdit;
+    case WindowKind::kButton: return kSceneButton;
+    case WindowKind::kCheckBox: return kSceneCheckBox;
+    case WindowKind::kRadioButton: return kSceneRadioButton;
+    case WindowKind::kComboBox: return kSceneComboBox;
+    default: return kSceneStatic;
+  }
+}
+
+// Appends the visible controls of a dialog (not its pages). Caller holds the lock.
+void addControls(Window* dialog, HWND focus, SceneWindow* out) {
+  for (HWND c : dialog->children) {
+    Window* w = findWindow(c);
+    if (!w || !w->visible || w->kind == WindowKind::kDialog) continue;
+    SceneControl sc;
+    sc.handle = c;
+    sc.id = w->id;
+    sc.kind = sceneKind(w);
+    sc.rect = screenRect(w);
+    sc.text = w->text;
+    sc.enabled = w->enabled;
+    sc.focused = c == focus;
+    sc.isDefault = w->kind == WindowKind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    sc.password = w->kind == WindowKind::kEdit && (w->style & ES_PASSWORD);
+    sc.checked = w->check == BST_CHECKED;
+    sc.multiline = (w->style & ES_MULTILINE) != 0;
+    sc.centered = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_CENTER;
+    sc.rightAligned = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_RIGHT;
+    sc.caret = w->caret;
+    sc.items = w->items;
+    sc.selected = w->selected;
+    sc.dropped = w->dropped;
+    out->controls.push_back(std::move(sc));
+  }
+}
+
+}  // namespace
+
+Scene buildScene() {
+  Scene scene;
+  screenSize(&scene.width, &scene.height);
+  for (HWND handle : modalStack()) {
+    bool sheet = isSheet(handle);
+    HWND page = sheet ? sheetActivePage(handle) : nullptr;
+    std::vector<std::string> titles = sheet ? sheetTitlesOf(handle) : std::vector<std::string>{};
+    int current = sheet ? sheetCurrentIndex(handle) : -1;
+    ModelLock lock;
+    Window* w = findWindow(handle);
+    if (!w) continue;
+    SceneWindow sw;
+    sw.handle = handle;
+    sw.kind = sheet ? kSceneSheet : w->dialogKind;
+    sw.rect = screenRect(w);
+    sw.caption = w->text;
+    sw.tabs = titles;
+    sw.activeTab = current;
+    sw.messageBoxStyle = w->messageBoxStyle;
+    HWND focus = w->focus;
+    if (Window* p = findWindow(page)) addControls(p, focus, &sw);
+    addControls(w, focus, &sw);
+    scene.windows.push_back(std::move(sw));
+  }
+  return scene;
+}
+
+}  // namespace winui
