@@ -202,13 +202,4 @@ TEST(ConfigDsn, ConfigureKeepsEntriesTheTableDoesNotWrite) {
   for (const auto& [k, v] : extra) EXPECT_EQ(entry(sandbox, "tr", k), v) << k;
 }
 
-TEST(ConfigDsn, AddOrConfigureWithAWindowIsRefusedUntilTheSheetExists) {
-  OdbcSandbox sandbox;
-  EXPECT_FALSE(configDataSource(ODBC_ADD_DSN, {"DSN=w"}, GetDesktopWindow()));
-  auto errors = installerErrors();
-  ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0].code, static_cast<DWORD>(ODBC_ERROR_REQUEST_FAILED));
-  EXPECT_EQ(sandbox.user().find("w"), nullptr);
-}
-
 }  // namespace

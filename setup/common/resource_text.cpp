@@ -17,11 +17,8 @@ uint16_t loadResourceText(char* out, unsigned int id) {
   return static_cast<uint16_t>(count);
 }
 
-uint16_t loadResourceText(char* out, size_t outSize, unsigned int id) {
+size_t copyTextCut(char* out, size_t outSize, const char* text) {
   if (outSize == 0) return 0;
-  char text[512];
-  loadResourceText(text, id);
-  // Cut at a character boundary, so a multi-byte character is never split.
   size_t end = 0;
   while (text[end] != '\0') {
     size_t n = charLength(text + end);
@@ -30,5 +27,12 @@ uint16_t loadResourceText(char* out, size_t outSize, unsigned int id) {
   }
   std::memcpy(out, text, end);
   out[end] = '\0';
-  return static_cast<uint16_t>(end);
+  return end;
+}
+
+uint16_t loadResourceText(char* out, size_t outSize, unsigned int id) {
+  if (outSize == 0) return 0;
+  char text[512];
+  loadResourceText(text, id);
+  return static_cast<uint16_t>(copyTextCut(out, outSize, text));
 }

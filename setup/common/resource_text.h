@@ -10,3 +10,6 @@ uint16_t loadResourceText(char* out, unsigned int id);
 // Same, cut to fit outSize bytes (always NUL-terminated): for fixed buffers such as the
 // page titles (16 bytes) and the caption (32 bytes). Returns the length stored.
 uint16_t loadResourceText(char* out, size_t outSize, unsigned int id);
+// Copies text into out of outSize bytes, cut at a character boundary so that it fits
+// (always NUL-terminated). Returns the length stored.
+size_t copyTextCut(char* out, size_t outSize, const char* text);

@@ -2,11 +2,18 @@
 // variables.
 #include <odbcinst.h>
 
+#include <string>
+
 #include "common/installer_error.h"
+#include "common/resource_text.h"
+#include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
+#include "kqutl16/property_sheet.h"
+#include "kqutl16/ram.h"
+#include "winui/display.h"
 #include "winui/windows.h"
 
 HINSTANCE moduleHandle = nullptr;
@@ -28,6 +35,63 @@ __attribute__((constructor)) static void attachModule() {
   DllMain(winuiModuleFromAddress(reinterpret_cast<const void*>(&ConfigDSN)), 1, nullptr);
 }
 
+namespace {
+
+// Why an interactive request failed, posted as the installer error after everything
+// else is released (the installer clears its list on almost every call).
+struct SheetOutcome {
+  DWORD errorCode = 0;
+  std::string message;
+};
+
+// Assembles the four-page sheet over the record and runs it. TRUE when it closed with OK.
+BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
+  // Titles hold 15 characters and the caption 31: longer texts from the resource file are
+  // cut to fit (at a character boundary), never written past their buffers.
+  char titles[4][16];
+  char caption[32];
+  char captionBuffer[256];
+  static const unsigned int titleIds[4] = {20161, 20160, 20162, 20159};
+  for (int i = 0; i < 4; ++i) loadResourceText(titles[i], sizeof(titles[i]), titleIds[i]);
+  SheetPage pages[4] = {
+      {titles[0], 2, generalPageProc, &record, PSP_USETITLE, nullptr, 0, "1 of 4"},
+      {titles[1], 3, advancedPageProc, &record, PSP_USETITLE, nullptr, 0, "2 of 4"},
+      {titles[2], 4, bindPageProc, &record, PSP_USETITLE, nullptr, 0, "3 of 4"},
+      {titles[3], 5, aboutPageProc, &record, PSP_USETITLE, nullptr, 0, "4 of 4"},
+  };
+  captionBuffer[0] = '\0';
+  loadResourceText(captionBuffer, sizeof(captionBuffer), 20169);
+  copyTextCut(caption, sizeof(caption), captionBuffer);
+  SheetHeader header = {record.hwndParent, nullptr, resourceModule, caption, 0, 4, pages};
+
+  auto* sheet = static_cast<WvPropertySheet*>(ramAlloc(sizeof(WvPropertySheet)));
+  if (!sheet) {
+    outcome->errorCode = ODBC_ERROR_OUT_OF_MEM;
+    outcome->message = "Out of memory: the setup sheet cannot be shown";
+    return FALSE;
+  }
+  sheet->sheetHeader = &header;
+  sheet->saveOk = 1;
+  record.sheetState = sheet;
+  WvStatus status = sheet->CreatePropertySheet();
+  record.sheetState = nullptr;
+  ramFree(sheet);
+  if (status == 0) return TRUE;
+  if (!winui::currentDisplay()) {
+    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->message = std::string("The setup sheet cannot be shown: ") + winui::displayUnavailableReason();
+  } else if (!resourceModule) {
+    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->message = "The setup sheet cannot be shown: its resource file hyvsetupR.rsc was not found";
+  } else {
+    outcome->errorCode = ODBC_ERROR_USER_CANCELED;
+    outcome->message = "The setup was cancelled";
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
                                           LPCSTR attributes) {
   // Only add, configure and remove are ours; any other code (unixODBC passes 7,
@@ -42,22 +106,13 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
   profileFileName = "ODBC.INI";
 
   BOOL result = FALSE;
-  bool sheetUnavailable = false;
+  SheetOutcome outcome;
   {
     DSNInfoStruct record(hwndParent, request, driver, attributes, setupInfoTable, setupInfoCount);
     uint16_t showDialog = 0;
-    if (record.config(&showDialog) != 0) {
-      if (showDialog == 0) {
-        result = TRUE;
-      } else {
-        sheetUnavailable = true;
-      }
-    }
+    if (record.config(&showDialog) != 0) result = showDialog == 0 ? TRUE : runSheet(record, &outcome);
     bosFreeResourceDLL(&resourceModule, &resourceLoadState);
   }
-  if (sheetUnavailable)
-    postInstallerError(ODBC_ERROR_REQUEST_FAILED,
-                       "The interactive setup sheet is not available in this build; "
-                       "run the request without a window");
+  if (outcome.errorCode) postInstallerError(outcome.errorCode, outcome.message.c_str());
   return result;
 }

@@ -171,3 +171,11 @@ const DialogTemplate* winuiFindDialogTemplate(HMODULE resourceModule, int id) {
 }
 
 }  // extern "C"
+
+extern "C" int winuiResourceModuleCount(void) {
+  std::lock_guard<std::mutex> lock(winui::moduleTableLock());
+  int count = 0;
+  for (size_t i = 0; i < winui::moduleSlotCount(); ++i)
+    if (winui::moduleSlotAt(i)->kind == winui::ModuleKind::kResource) ++count;
+  return count;
+}

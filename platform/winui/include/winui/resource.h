@@ -65,4 +65,6 @@ extern "C" {
 // The dialog template id of a resource module; null when the module is not a resource
 // module (ERROR_INVALID_HANDLE) or has no such template (ERROR_RESOURCE_NAME_NOT_FOUND).
 WINUI_API const DialogTemplate* winuiFindDialogTemplate(HMODULE resourceModule, int id);
+// For tests: the number of resource modules loaded and not yet freed.
+WINUI_API int winuiResourceModuleCount(void);
 }
