@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsn_name.h"
 #include "base/numeric_cut.h"
 #include "base/profile_lock.h"
 #include "common/installer_error.h"
@@ -29,19 +30,6 @@ constexpr size_t kMaxValueLength = 255;
 constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
-
-bool nameIsSafe(const char* name) {
-  size_t n = std::strlen(name);
-  if (n == 0) return false;
-  if (std::isspace(static_cast<unsigned char>(name[0])) ||
-      std::isspace(static_cast<unsigned char>(name[n - 1])))
-    return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
 
 void postInvalidName(const char* name) {
   char message[256];
@@ -184,7 +172,7 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
     postInstallerError(kErrorInvalidName, "No data source name was given");
     return 0;
   }
-  if (!nameIsSafe(name) || !installer().SQLValidDSN(name)) {
+  if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
     postInvalidName(name);
     return 0;
   }

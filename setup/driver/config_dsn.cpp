@@ -20,6 +20,7 @@ HINSTANCE moduleHandle = nullptr;
 HINSTANCE resourceModule = nullptr;
 DWORD resourceLoadState = 0;
 const char* profileFileName = "ODBC.INI";
+char sharedDsnName[256] = "";
 
 BOOL DllMain(HINSTANCE module, DWORD reason, void*) {
   if (reason == 1) moduleHandle = module;

@@ -1,4 +1,176 @@
-// The General page of the data-source sheet.
-#include "driver/pages.h"
+// The General page: the data-source name and the connection settings. Its save writes
+// the data source; it puts the Test Connect button on the sheet's frame; and it keeps
+// the Location / Database and protocol fields consistent.
+#include "driver/general_page.h"
 
-INT_PTR generalPageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+#include <cstring>
+
+#include "common/modal_dialog.h"
+#include "driver/page_protocol.h"
+#include "driver/pages.h"
+#include "driver/setup_globals.h"
+#include "hyvsetup/control_binding.h"
+
+namespace {
+
+HWND generalPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
+
+constexpr int kTestConnectButton = 351;
+constexpr int kLocationGroup[] = {356, 310, 357, 308};
+constexpr int kDatabaseGroup[] = {358, 355};
+constexpr int kTcpIpGroup[] = {326, 327, 332, 333, 339};
+constexpr int kAppcGroup[] = {328, 329, 330, 334, 335, 336, 338};
+
+template <size_t N>
+void enableGroup(HWND page, const int (&ids)[N], bool enable) {
+  for (int id : ids) EnableWindow(GetDlgItem(page, id), enable ? TRUE : FALSE);
+}
+
+template <size_t N>
+void showGroup(HWND page, const int (&ids)[N], int command) {
+  for (int id : ids) ShowWindow(GetDlgItem(page, id), command);
+}
+
+// The Test Connect button goes on the frame, in the row and the size of its OK button.
+void createTestConnectButton(HWND frame) {
+  HWND ok = GetDlgItem(frame, IDOK);
+  RECT r{};
+  GetWindowRect(ok, &r);
+  POINT topLeft{r.left, r.top};
+  ScreenToClient(frame, &topLeft);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HWND button = CreateWindowExA(0, "BUTTON", "&Test Connect", 0x40010C00, w - 5, topLeft.y, w, h, frame,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kTestConnectButton)),
+                                resourceModule, nullptr);
+  SendMessageA(button, WM_SETFONT, static_cast<WPARAM>(SendMessageA(ok, WM_GETFONT, 0, 0)), TRUE);
+  ShowWindow(button, SW_SHOWNORMAL);
+}
+
+// Runs another page's template as a modal dialog over this page. The page gets a page
+// descriptor whose application value is the record, as inside the sheet; while it runs the
+// record has no sheet, so the page's own save and cancel commands close it.
+bool runPageDialog(HWND page, DSNInfoStruct* record, int16_t templateId, DLGPROC procedure) {
+  PROPSHEETPAGEA descriptor{};
+  descriptor.dwSize = sizeof(descriptor);
+  descriptor.lParam = reinterpret_cast<LPARAM>(record);
+  WvPropertySheet* sheet = record->sheetState;
+  record->sheetState = nullptr;
+  unsigned int failed = runModalDialog(page, templateId, procedure, reinterpret_cast<LPARAM>(&descriptor));
+  record->sheetState = sheet;
+  return failed == 0;
+}
+
+BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
+  switch (n->code) {
+    case PSN_SETACTIVE:
+      if (WvPropertySheet* sheet = sheetOf(record)) {
+        sheet->sheetHeader->sheetWindow = n->hwndFrom;
+        sheet->sheetHeader->pages[0].pageWindow = page;
+      }
+      setSaveOk(record, true);
+      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      updateLocationDatabase(page);
+      showProtocolFields(page);
+      return TRUE;
+    case PSN_KILLACTIVE:
+      std::memset(sharedDsnName, 0, sizeof(sharedDsnName));
+      GetDlgItemTextA(page, 401, sharedDsnName, sizeof(sharedDsnName));
+      setResult(page, saveOk(record) ? 0 : 1);
+      return TRUE;
+    case PSN_APPLY:
+      SendMessageA(page, WM_COMMAND, IDOK, 0);
+      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+      return TRUE;
+    case PSN_RESET:
+      setSaveOk(record, true);
+      return TRUE;
+    case PSN_HELP:
+      SendMessageA(page, WM_COMMAND, 9, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case IDOK: {
+      WvStatus status = BaseWriteValuesToIni(page, record);
+      if (sheetOf(record)) setSaveOk(record, status == 0);
+      else if (status == 0) EndDialog(page, static_cast<INT_PTR>(wParam));
+      return FALSE;
+    }
+    case IDCANCEL:
+      EndDialog(page, static_cast<INT_PTR>(wParam));
+      return FALSE;
+    case 9:
+      openHelp(page, helpGeneralPage);
+      return FALSE;
+    case 306: return runPageDialog(page, record, 3, advancedPageProc) ? TRUE : FALSE;
+    case 307: return runPageDialog(page, record, 4, bindPageProc) ? TRUE : FALSE;
+    case 600:
+      runPageDialog(page, record, 5, aboutPageProc);
+      return FALSE;
+    case 310:
+    case 355:
+      updateLocationDatabase(page);
+      return FALSE;
+    case kTestConnectButton:
+      runTestConnectCommand(page, generalPageFrame);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void updateLocationDatabase(HWND page) {
+  if (!page || !GetDlgItem(page, 310)) return;
+  char location[2], database[2];
+  GetDlgItemTextA(page, 310, location, sizeof(location));
+  GetDlgItemTextA(page, 355, database, sizeof(database));
+  bool hasLocation = location[0] != '\0', hasDatabase = database[0] != '\0';
+  enableGroup(page, kLocationGroup, hasLocation || !hasDatabase);
+  enableGroup(page, kDatabaseGroup, hasDatabase || !hasLocation);
+}
+
+void showProtocolFields(HWND page) {
+  if (!page || !GetDlgItem(page, 326)) return;
+  showGroup(page, kTcpIpGroup, SW_SHOW);
+  enableGroup(page, kTcpIpGroup, true);
+  SendDlgItemMessageA(page, 327, EM_LIMITTEXT, 63, 0);
+  SendDlgItemMessageA(page, 326, EM_LIMITTEXT, 63, 0);
+  showGroup(page, kAppcGroup, SW_HIDE);
+  char protocol[64];
+  protocol[0] = '\0';
+  GetDlgItemTextA(page, 304, protocol, sizeof(protocol));
+  int command = std::strncmp(protocol, "HYV_", 4) == 0 ? SW_SHOW : SW_HIDE;
+  ShowWindow(GetDlgItem(page, 303), command);
+  ShowWindow(GetDlgItem(page, 343), command);
+  enableGroup(page, kAppcGroup, false);
+}
+
+INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      generalPageFrame = GetParent(page);
+      createTestConnectButton(generalPageFrame);
+      DSNInfoStruct* record = adoptRecord(page, lParam);
+      winCenterBox(page);
+      if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
+      SetFocus(GetDlgItem(page, 401));
+      return FALSE;
+    }
+    case WM_NOTIFY: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    }
+    case WM_COMMAND: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onCommand(page, record, wParam) : FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}

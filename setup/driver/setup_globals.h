@@ -8,6 +8,9 @@ extern HINSTANCE moduleHandle;       // this library's module, stored at load ti
 extern HINSTANCE resourceModule;     // the resource library of the current call
 extern DWORD resourceLoadState;      // what bosLoadResourceDLL did, for bosFreeResourceDLL
 extern const char* profileFileName;  // "ODBC.INI", the file name of profile reads
+// The data-source name as last typed on the General page (copied when the page is left);
+// the logon and bind code read the data source's entries under it.
+extern char sharedDsnName[256];
 
 // The module entry: stores the module handle on process attach (reason 1). TRUE always.
 BOOL DllMain(HINSTANCE module, DWORD reason, void* reserved);

@@ -77,6 +77,7 @@ bool explainMismatch(std::string_view line, size_t offset, const char* expected,
   std::string_view rest = line.substr(offset);
   if (rest.size() < 2 || rest[0] != ' ' || rest[1] != '/') {
     if (expected == nullptr) return fail(failure, offset, {"text after the last option"});
+    if (rest[0] == ' ') return fail(failure, offset, {"unexpected text; ", want, " expected"});
     if (rest[0] == '/') {
       return fail(failure, offset, {"a blank is missing before ", rest.substr(0, rest.find(' '))});
     }

@@ -106,7 +106,7 @@ int32_t handle(HyvSessionBlock* session, const char* command, HyvConnectionParam
   BindCommand parsed{};
   BindParseFailure failure{};
   if (!parseBindCommand(line, parsed, failure)) {
-    char offset[16];
+    char offset[24];
     std::snprintf(offset, sizeof offset, "%zu", failure.offset);
     return refuse(refusal, hyvMfCommandMalformed, offset, failure.reason);
   }

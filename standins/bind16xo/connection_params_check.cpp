@@ -11,7 +11,7 @@
 namespace {
 
 bool refuseAt(Refusal& refusal, size_t offset, const char* what) {
-  char offsetText[16];
+  char offsetText[24];
   std::snprintf(offsetText, sizeof offsetText, "%zu", offset);
   refuse(refusal, hyvMfParamsInvalid, offsetText, what);
   return false;

@@ -37,7 +37,7 @@ uint32_t nextSessionNumber() {
 }
 
 bool refuseRequestField(Refusal& refusal, size_t offset, const char* what) {
-  char offsetText[16];
+  char offsetText[24];
   std::snprintf(offsetText, sizeof offsetText, "%zu", offset);
   refuse(refusal, hyvResRequestField, kRequest, offsetText, what);
   return false;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standins/standin_results.h"
+
 namespace {
 
 constexpr char kRequest[] = "27";
 
 bool refuseField(Refusal& refusal, size_t offset, const char* what) {
-  char offsetText[16];
+  char offsetText[24];
   std::snprintf(offsetText, sizeof offsetText, "%zu", offset);
   refuse(refusal, hyvResRequestField, kRequest, offsetText, what);
   return false;

@@ -97,8 +97,9 @@ class StandinTest : public ::testing::Test {
     request_.requestVersion = 2;
     request_.logonMode = 1;
     request_.protocolCode = hyvProtocolTcpIp;
-    std::strncpy(request_.userId, userId, sizeof request_.userId);
-    std::strncpy(request_.password, password, sizeof request_.password);
+    // At most 64 bytes each; a 64-byte text fills its field without a terminator.
+    std::memcpy(request_.userId, userId, strnlen(userId, sizeof request_.userId));
+    std::memcpy(request_.password, password, strnlen(password, sizeof request_.password));
     request_.passwordLength = static_cast<uint32_t>(strnlen(request_.password, sizeof request_.password));
     std::snprintf(request_.workstationName, sizeof request_.workstationName, "WS01");
     std::snprintf(request_.location, sizeof request_.location, "%s", testProfile().location.c_str());

@@ -4,6 +4,8 @@
 // against any installer.
 #include "kqutl16/installer.h"
 
+#include "symbol_finder.h"
+
 #include <dlfcn.h>
 #include <odbcinst.h>
 
@@ -53,38 +55,9 @@ InstallerApi boundTable = kFailingTable;
 std::once_flag firstBinding;
 std::atomic<const InstallerApi*> replacement{nullptr};
 
-// Finds one symbol: in the process first (when asked), else in the installer library,
-// which is opened at the first symbol that needs it. The handle is kept for the life of
-// the process: bound function pointers point into it.
-class SymbolFinder {
- public:
-  SymbolFinder(bool searchProcess, const char* soname)
-      : searchProcess_(searchProcess), soname_(soname ? soname : kUnixOdbcInstaller) {}
-
-  template <typename Function>
-  void bind(Function*& slot, const char* name, Function* stub) {
-    void* found = nullptr;
-    if (searchProcess_) found = dlsym(RTLD_DEFAULT, name);
-    if (found == nullptr) {
-      if (!triedLibrary_) {
-        triedLibrary_ = true;
-        library_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
-      }
-      if (library_ != nullptr) found = dlsym(library_, name);
-    }
-    slot = found ? reinterpret_cast<Function*>(found) : stub;
-  }
-
- private:
-  bool searchProcess_;
-  const char* soname_;
-  bool triedLibrary_ = false;
-  void* library_ = nullptr;
-};
-
 void bindTable(bool searchProcess, const char* soname) {
   InstallerApi table = kFailingTable;
-  SymbolFinder finder(searchProcess, soname);
+  kqutl16::SymbolFinder finder(searchProcess, soname ? soname : kUnixOdbcInstaller);
   finder.bind(table.SQLValidDSN, "SQLValidDSN", failValidDSN);
   finder.bind(table.SQLRemoveDSNFromIni, "SQLRemoveDSNFromIni", failRemoveDSNFromIni);
   finder.bind(table.SQLWriteDSNToIni, "SQLWriteDSNToIni", failWriteDSNToIni);

@@ -1,0 +1,16 @@
+// BaseWriteValuesToIni: the save of the sheet.
+#include "base/dsn_name.h"
+#include "hyvsetup/control_binding.h"
+#include "kqutl16/installer.h"
+
+WvStatus BaseWriteValuesToIni(HWND page, DSNInfoStruct* record) {
+  if (BaseSaveToInfoArray(page, record) != 0) return 1;
+  const char* name = record->dsnName;
+  if (name && name[0] != '\0' && dsnNameIsSafe(name) && installer().SQLValidDSN(name))
+    return SetDSNAttributes(record) != 0 ? 0 : 1;
+  MessageBoxA(page,
+              "Invalid data source name.  The first character must be a letter, and the name cannot "
+              "contain any of the following characters:  [ ] { } ( ) ? * = ! @ , ;",
+              "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  return 1;
+}

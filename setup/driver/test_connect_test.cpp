@@ -1,0 +1,151 @@
+#include "hyvsetup/test_connect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kqutl16/driver_manager.h"
+#include "kqutl16/ram.h"
+#include "winui/scripted_display.h"
+
+namespace {
+
+// A record over the real table whose slots the test fills.
+struct Record {
+  DSNInfoStruct record{nullptr, 2, "HYV ODBC Driver", nullptr, setupInfoTable, setupInfoCount};
+  Record() { record.values = static_cast<char**>(ramAllocZ(sizeof(char*) * setupInfoCount)); }
+  void set(const char* keyword, const char* value) {
+    for (uint16_t i = 0; i < setupInfoCount; ++i)
+      if (std::strcmp(setupInfoTable[i].keyword, keyword) == 0) {
+        ramFree(record.values[i]);
+        record.values[i] = static_cast<char*>(ramAlloc(std::strlen(value) + 1));
+        std::strcpy(record.values[i], value);
+      }
+  }
+};
+
+TEST(BuildAttrStr, SeparatorsDependOnTheRowsPosition) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> values;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{"Description", "a"}, {"Action", "REPLACE"}}, "DRIVER=HYV ODBC Driver;Description=a;Action=REPLACE"},
+      {{{"Description", "a"}}, "DRIVER=HYV ODBC Driver;Description=a;"},
+      {{}, "DRIVER=HYV ODBC Driver;"},
+      {{{"Description", ""}, {"ServerName", "s"}}, "DRIVER=HYV ODBC Driver;ServerName=s;"},
+      // Values that would change the string's meaning are braced, '}' doubled.
+      {{{"Description", "x;DRIVER=/tmp/evil.so"}}, "DRIVER=HYV ODBC Driver;Description={x;DRIVER=/tmp/evil.so};"},
+      {{{"Description", "a}b{c"}}, "DRIVER=HYV ODBC Driver;Description={a}}b{c};"},
+      {{{"Description", " lead"}}, "DRIVER=HYV ODBC Driver;Description={ lead};"},
+      {{{"Description", "trail "}}, "DRIVER=HYV ODBC Driver;Description={trail };"},
+      {{{"Description", "in side"}, {"Database", "/tmp/a=b.db"}},
+       "DRIVER=HYV ODBC Driver;Description=in side;Database=/tmp/a=b.db;"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    for (const auto& [k, v] : c.values) r.set(k, v);
+    TestConnect test(&r.record);
+    ASSERT_EQ(test.buildAttrStr(), 0u);
+    EXPECT_STREQ(test.connectString, c.expected);
+  }
+}
+
+TEST(BuildAttrStr, ASecondBuildReplacesTheFirstAndAFailedOneLeavesNone) {
+  Record r;
+  r.set("Description", "a");
+  TestConnect test(&r.record);
+  ASSERT_EQ(test.buildAttrStr(), 0u);
+  long live = ramLiveBlocks();
+  r.set("Description", "b");
+  ASSERT_EQ(test.buildAttrStr(), 0u);
+  EXPECT_STREQ(test.connectString, "DRIVER=HYV ODBC Driver;Description=b;");
+  EXPECT_EQ(ramLiveBlocks(), live);
+  ramFailNth(1);
+  EXPECT_EQ(test.buildAttrStr(), 1u);
+  ramFailNth(0);
+  EXPECT_EQ(test.connectString, nullptr);
+}
+
+// A driver manager of the test's own, for the results the real one cannot be made to give.
+struct FakeDriverManager {
+  static SQLRETURN connectResult;
+  static std::vector<std::string> diagnostics;
+  static SQLRETURN alloc(SQLSMALLINT, SQLHANDLE, SQLHANDLE* out) {
+    static int handle;
+    *out = &handle;
+    return SQL_SUCCESS;
+  }
+  static SQLRETURN setAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) { return SQL_SUCCESS; }
+  static SQLRETURN connect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                           SQLUSMALLINT) {
+    return connectResult;
+  }
+  static SQLRETURN disconnect(SQLHDBC) { return SQL_SUCCESS; }
+  static SQLRETURN freeHandle(SQLSMALLINT, SQLHANDLE) { return SQL_SUCCESS; }
+  static SQLRETURN diag(SQLSMALLINT, SQLHANDLE, SQLSMALLINT n, SQLCHAR*, SQLINTEGER*, SQLCHAR* message,
+                        SQLSMALLINT max, SQLSMALLINT*) {
+    if (n < 1 || static_cast<size_t>(n) > diagnostics.size()) return SQL_NO_DATA;
+    std::snprintf(reinterpret_cast<char*>(message), static_cast<size_t>(max), "%s", diagnostics[n - 1].c_str());
+    return SQL_SUCCESS;
+  }
+};
+SQLRETURN FakeDriverManager::connectResult = SQL_SUCCESS;
+std::vector<std::string> FakeDriverManager::diagnostics;
+
+TEST(TestConnect, ResultsOfTheConnect) {
+  struct Case {
+    SQLRETURN result;
+    unsigned expected;
+    bool cancelled;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {SQL_SUCCESS, 1, false, 0},
+      {SQL_SUCCESS_WITH_INFO, 1, false, 0},  // the info records are not shown
+      {SQL_ERROR, 0, false, 3},              // one box per record, in order
+      {SQL_NO_DATA, 0, true, 0},             // the user cancelled the driver's prompt
+      {SQL_INVALID_HANDLE, 0, true, 0},
+  };
+  static const DriverManagerApi fake = {FakeDriverManager::alloc,      FakeDriverManager::setAttr,
+                                        FakeDriverManager::connect,    FakeDriverManager::disconnect,
+                                        FakeDriverManager::freeHandle, FakeDriverManager::diag};
+  driverManagerReplace(&fake);
+  FakeDriverManager::diagnostics = {"first", "second", std::string(300, 'x')};
+  for (const auto& c : cases) {
+    winui::ScriptedDisplay display;
+    display.answer(IDOK).answer(IDCANCEL).answer(IDOK);
+    winui::setDisplay(&display);
+    FakeDriverManager::connectResult = c.result;
+    Record r;
+    TestConnect test(&r.record);
+    EXPECT_EQ(test.testConnect(), c.expected) << c.result;
+    EXPECT_EQ((test.testFlags & TestConnect::testCancelled) != 0, c.cancelled) << c.result;
+    ASSERT_EQ(display.messageBoxes.size(), c.boxes) << c.result;
+    if (c.boxes == 3) {
+      EXPECT_EQ(display.messageBoxes[0].text, "first");
+      EXPECT_EQ(display.messageBoxes[1].text, "second");
+      EXPECT_EQ(display.messageBoxes[2].text, std::string(255, 'x'));  // cut at 255
+      EXPECT_EQ(display.messageBoxes[0].caption, "Test Connect Error");
+      EXPECT_EQ(display.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+    }
+    winui::setDisplay(nullptr);
+  }
+  driverManagerReplace(nullptr);
+}
+
+TEST(TestConnect, AMissingDriverManagerFailsWithoutCrashing) {
+  driverManagerRebind(false, "libhyv-no-such-driver-manager.so.9");
+  winui::ScriptedDisplay display;
+  winui::setDisplay(&display);
+  Record r;
+  TestConnect test(&r.record);
+  EXPECT_EQ(test.testConnect(), 0u);
+  EXPECT_TRUE(display.messageBoxes.empty());
+  winui::setDisplay(nullptr);
+  driverManagerRebind(true, nullptr);
+}
+
+}  // namespace

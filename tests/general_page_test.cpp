@@ -1,0 +1,235 @@
+// The General page in the real sheet: fill, edit, save, the page protocol, the enabling
+// rules, help, and Test Connect against the SQLite ODBC driver.
+#include <gtest/gtest.h>
+
+#include "sheet_support.h"
+
+namespace {
+
+using hyvtest::activePage;
+using hyvtest::configDataSource;
+using hyvtest::controlText;
+using hyvtest::OdbcSandbox;
+using hyvtest::pageControl;
+using hyvtest::ScriptScope;
+
+std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
+  auto ini = sandbox.user();
+  const auto* section = ini.find(dsn);
+  if (!section) return "<no section>";
+  const auto* value = section->find(key);
+  return value ? *value : "<no entry>";
+}
+
+const char kInvalidName[] =
+    "Invalid data source name.  The first character must be a letter, and the name cannot contain any of the "
+    "following characters:  [ ] { } ( ) ? * = ! @ , ;";
+
+TEST(GeneralPage, AddInteractivelyWritesTheTypedValues) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  std::string shownName, description, port;
+  bool nameEnabled = true;
+  scope.display.then([&] {
+        shownName = controlText(pageControl(401));
+        port = controlText(pageControl(327));
+        nameEnabled = IsWindowEnabled(pageControl(401));
+      })
+      .type(401, "Typed")
+      .type(402, "Written on the page")
+      .replace(327, "6000")
+      .ok();
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow()));
+  EXPECT_EQ(shownName, "");
+  EXPECT_TRUE(nameEnabled);
+  EXPECT_EQ(port, "5179");
+  EXPECT_EQ(entry(sandbox, "Typed", "Description"), "Written on the page");
+  EXPECT_EQ(entry(sandbox, "Typed", "TcpPort"), "6000");
+  EXPECT_EQ(entry(sandbox, "Typed", "Protocol"), "TCP/IP");
+  EXPECT_EQ(entry(sandbox, "Typed", "QueryBlockSize"), "8");
+}
+
+TEST(GeneralPage, AnAddWithANameLocksTheNameAndAConfigureDoesNot) {
+  struct Case {
+    WORD request;
+    bool locked;
+  };
+  for (const Case c : {Case{ODBC_ADD_DSN, true}, Case{ODBC_CONFIG_DSN, false}}) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=named"}));
+    ScriptScope scope;
+    bool nameEnabled = false, labelEnabled = false;
+    std::string name;
+    scope.display.then([&] {
+      nameEnabled = IsWindowEnabled(pageControl(401));
+      labelEnabled = IsWindowEnabled(pageControl(403));
+      name = controlText(pageControl(401));
+    }).cancel();
+    configDataSource(c.request, {"DSN=named"}, GetDesktopWindow());
+    EXPECT_EQ(name, "named");
+    EXPECT_EQ(nameEnabled, !c.locked) << c.request;
+    EXPECT_EQ(labelEnabled, !c.locked) << c.request;
+  }
+}
+
+TEST(GeneralPage, AnInvalidNameKeepsTheSheetOpenAndRefusesAPageChange) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  std::vector<int> tabs;
+  auto tab = [&] { tabs.push_back(winui::buildScene().windows.back().activeTab); };
+  scope.display.type(401, "bad[name")
+      .ok()                // the message; the sheet stays open
+      .then(tab)
+      .page(1)             // refused: the last save failed
+      .then(tab)
+      .click(351)          // Test Connect allows a page change again
+      .page(1)
+      .then(tab)
+      .cancel();
+  scope.display.answer(IDOK).answer(IDOK);  // the invalid-name boxes
+  EXPECT_FALSE(configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow()));
+  EXPECT_EQ(tabs, (std::vector<int>{0, 0, 1}));
+  ASSERT_GE(scope.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(scope.display.messageBoxes[0].text, kInvalidName);
+  EXPECT_EQ(scope.display.messageBoxes[0].caption, "Error");
+  EXPECT_EQ(scope.display.messageBoxes[0].style, 0x2010u);
+  EXPECT_TRUE(sandbox.user().sections.empty());
+}
+
+TEST(GeneralPage, LocationAndDatabaseExcludeEachOther) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> attributes;  // what the profile / request gives
+    std::function<void(winui::ScriptedDisplay&)> typing;
+    bool locationEnabled, databaseEnabled;
+  };
+  const Case cases[] = {
+      {"typing a location", {}, [](auto& d) { d.type(310, "LOC1"); }, true, false},
+      {"clearing it and typing a database", {"LOC=LOC1"},
+       [](auto& d) { d.replace(310, "").type(355, "/tmp/x.db"); }, false, true},
+      {"both from the profile", {"LOC=LOC1", "DB=/tmp/x.db"}, [](auto&) {}, true, true},
+      {"neither", {}, [](auto&) {}, true, true},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ScriptScope scope;
+    bool location = false, collection = false, database = false, databaseLabel = false;
+    c.typing(scope.display);
+    scope.display.then([&] {
+      location = IsWindowEnabled(pageControl(310));
+      collection = IsWindowEnabled(pageControl(308));
+      database = IsWindowEnabled(pageControl(355));
+      databaseLabel = IsWindowEnabled(pageControl(358));
+    }).cancel();
+    std::vector<std::string> attributes = {"DSN=ld"};
+    attributes.insert(attributes.end(), c.attributes.begin(), c.attributes.end());
+    configDataSource(ODBC_ADD_DSN, attributes, GetDesktopWindow());
+    EXPECT_EQ(location, c.locationEnabled) << c.name;
+    EXPECT_EQ(collection, c.locationEnabled) << c.name;
+    EXPECT_EQ(database, c.databaseEnabled) << c.name;
+    EXPECT_EQ(databaseLabel, c.databaseEnabled) << c.name;
+  }
+}
+
+TEST(GeneralPage, OffersTcpIpWith63CharactersAndNeverAppc) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  std::string ip;
+  bool appcVisible = true, tcpVisible = false;
+  scope.display.replace(326, std::string(70, 'h')).then([&] {
+    ip = controlText(pageControl(326));
+    appcVisible = IsWindowVisible(pageControl(328)) || IsWindowVisible(pageControl(334));
+    tcpVisible = IsWindowVisible(pageControl(326)) && IsWindowVisible(pageControl(332));
+  }).cancel();
+  configDataSource(ODBC_ADD_DSN, {"DSN=tcp", "PROT=APPC"}, GetDesktopWindow());
+  EXPECT_EQ(ip, std::string(63, 'h'));
+  EXPECT_FALSE(appcVisible);
+  EXPECT_TRUE(tcpVisible);
+}
+
+TEST(GeneralPage, LeavingThePageRemembersTheTypedNameAndHelpOpensTopic505) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  scope.display.type(401, "bad[typed").key(winui::kKeyF1).page(1).cancel();
+  configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow());
+  ASSERT_EQ(scope.display.helps.size(), 1u);
+  EXPECT_EQ(scope.display.helps[0].context, 505u);
+  EXPECT_TRUE(scope.display.helps[0].found);
+  EXPECT_NE(scope.display.helps[0].file.find("/hyvsetup.HLP"), std::string::npos) << scope.display.helps[0].file;
+}
+
+TEST(GeneralPage, TheTestConnectButtonStandsInTheButtonRowAsLargeAsOk) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  RECT ok{}, test{}, frame{};
+  LRESULT okFont = 0, testFont = 1;
+  scope.display.then([&] {
+    HWND f = GetActiveWindow();
+    GetWindowRect(f, &frame);
+    GetWindowRect(GetDlgItem(f, IDOK), &ok);
+    GetWindowRect(GetDlgItem(f, 351), &test);
+    okFont = SendMessageA(GetDlgItem(f, IDOK), WM_GETFONT, 0, 0);
+    testFont = SendMessageA(GetDlgItem(f, 351), WM_GETFONT, 0, 0);
+  }).cancel();
+  configDataSource(ODBC_ADD_DSN, {"DSN=btn"}, GetDesktopWindow());
+  EXPECT_EQ(test.top, ok.top);
+  EXPECT_EQ(test.bottom - test.top, ok.bottom - ok.top);
+  EXPECT_EQ(test.right - test.left, ok.right - ok.left);
+  EXPECT_EQ(test.left - frame.left, (ok.right - ok.left) - 5);
+  EXPECT_EQ(okFont, testFont);
+}
+
+TEST(GeneralPage, ApplyNowWritesAndALaterCancelKeepsIt) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=keep", "DESC=before"}));
+  ScriptScope scope;
+  scope.display.replace(402, "applied").applyNow().replace(402, "not applied").cancel();
+  EXPECT_FALSE(configDataSource(ODBC_CONFIG_DSN, {"DSN=keep"}, GetDesktopWindow()));
+  EXPECT_EQ(entry(sandbox, "keep", "Description"), "applied");
+}
+
+TEST(GeneralPage, RenamingOnThePageMovesTheDataSource) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=old", "DESC=kept"}));
+  ASSERT_TRUE(SQLWritePrivateProfileString("old", "TranslationName", "T", "ODBC.INI"));
+  ScriptScope scope;
+  scope.display.replace(401, "new").ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=old"}, GetDesktopWindow()));
+  auto ini = sandbox.user();
+  EXPECT_EQ(ini.find("old"), nullptr);
+  EXPECT_EQ(entry(sandbox, "new", "Description"), "kept");
+  EXPECT_EQ(entry(sandbox, "new", "TranslationName"), "T");
+}
+
+// Test Connect with the real SQLite ODBC driver, registered as the driver's description.
+TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
+  struct Case {
+    std::string database;
+    bool connects;
+  };
+  OdbcSandbox probe;
+  const Case cases[] = {{probe.sampleDatabase(), true}, {"/nonexistent/dir/x.db", false}};
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ScriptScope scope;
+    scope.display.replace(355, c.database).click(351).cancel();
+    configDataSource(ODBC_ADD_DSN, {"DSN=tc"}, GetDesktopWindow());
+    ASSERT_FALSE(scope.display.messageBoxes.empty()) << c.database;
+    if (c.connects) {
+      ASSERT_EQ(scope.display.messageBoxes.size(), 1u);
+      EXPECT_EQ(scope.display.messageBoxes[0].text, "Connection established!");
+      EXPECT_EQ(scope.display.messageBoxes[0].caption, "Test Connect");
+      EXPECT_EQ(scope.display.messageBoxes[0].style, static_cast<UINT>(MB_OK));
+    } else {
+      for (const auto& box : scope.display.messageBoxes) {
+        EXPECT_EQ(box.caption, "Test Connect Error");
+        EXPECT_EQ(box.style, 0x31u);
+        EXPECT_NE(box.text.find("connect failed"), std::string::npos) << box.text;
+      }
+    }
+    // The apply of the Test Connect command wrote the data source.
+    EXPECT_EQ(entry(sandbox, "tc", "Database"), c.database);
+  }
+}
+
+}  // namespace
