@@ -18,7 +18,7 @@ long_keys=(Description ServerName Location Protocol LogonID QueryBlockSize CharS
 for others in 10 1000; do
   dir="$(mktemp -d /tmp/hyvcompare.XXXXXX)"
   printf '[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nSetup=%s\n' \
-    "$top/build/lib/libhyvsetup.so" > "$dir/odbcinst.ini"
+    "${HYV_BUILD_DIR:-$top/build}/lib/libhyvsetup.so" > "$dir/odbcinst.ini"
   for ((i = 0; i < others; i++)); do
     printf '[other%d]\nDriver=HYV ODBC Driver\n' "$i"
     for ((k = 0; k < 32; k++)); do printf 'Key%d=value%d\n' "$k" "$k"; done
@@ -29,8 +29,9 @@ for others in 10 1000; do
   } > "$dir/template.ini"
   export ODBCSYSINI="$dir" ODBCINI="$dir/odbc.ini"
   echo "== odbc.ini with $others other data sources"
-  hyperfine --warmup 3 --runs 20 -N \
-    "$top/build/bin/hyvsetup add bench ${settings[*]}" \
+  runs=20; [ "$others" -ge 1000 ] && runs=5
+  hyperfine --warmup 1 --runs "$runs" -N \
+    "${HYV_BUILD_DIR:-$top/build}/bin/hyvsetup add bench ${settings[*]}" \
     "odbcinst -i -s -h -f $dir/template.ini"
   rm -rf "$dir"
 done

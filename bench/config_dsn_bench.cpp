@@ -53,19 +53,28 @@ void installTimingTable() {
   installerReplace(&timed);
 }
 
-std::string makeSandbox(int others) {
-  char tmpl[] = "/tmp/hyvbench.XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::ofstream(dir + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+// One folder for the whole run: unixODBC caches odbcinst.ini per process and fails every
+// later request once the file it cached is gone, so the file stays until the process ends.
+const std::string& sandboxDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/hyvbench.XXXXXX";
+    std::string d = mkdtemp(tmpl);
+    std::ofstream(d + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
                                        << "Setup=" HYV_SETUP_LIBRARY "\n";
-  std::ofstream ini(dir + "/odbc.ini");
+    setenv("ODBCSYSINI", d.c_str(), 1);
+    setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+// Rewrites odbc.ini with `others` data sources of 32 entries each.
+void fillProfile(int others) {
+  std::ofstream ini(sandboxDir() + "/odbc.ini", std::ios::trunc);
   for (int i = 0; i < others; ++i) {
     ini << "[other" << i << "]\nDriver=HYV ODBC Driver\n";
     for (int k = 0; k < 32; ++k) ini << "Key" << k << "=value" << k << "\n";
   }
-  setenv("ODBCSYSINI", dir.c_str(), 1);
-  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-  return dir;
 }
 
 const char kAllSettings[] =
@@ -76,19 +85,24 @@ const char kAllSettings[] =
     "ASCT=\0DB=/tmp/x.db\0ACT=REPLACE\0";
 
 void BM_SilentAdd(benchmark::State& state) {
-  std::string dir = makeSandbox(static_cast<int>(state.range(0)));
+  fillProfile(static_cast<int>(state.range(0)));
   installTimingTable();
   installerSeconds = 0;
   auto start = Clock::now();
   for (auto _ : state) {
-    if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "HYV ODBC Driver", kAllSettings))
-      state.SkipWithError("SQLConfigDataSource failed");
+    if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "HYV ODBC Driver", kAllSettings)) {
+      DWORD code = 0;
+      char message[256] = "";
+      WORD length = 0;
+      SQLInstallerError(1, &code, message, sizeof(message), &length);
+      std::string why = "SQLConfigDataSource failed: " + std::string(message);
+      state.SkipWithError(why.c_str());
+      break;
+    }
   }
   double total = std::chrono::duration<double>(Clock::now() - start).count();
   installerReplace(nullptr);
   state.counters["installer_share"] = total > 0 ? installerSeconds / total : 0;
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) state.SkipWithError("cleanup failed");
 }
 BENCHMARK(BM_SilentAdd)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
