@@ -61,15 +61,52 @@ int firstBadValue(const DSNInfoStruct* record, const char** reason) {
 }
 
 // The entries of a section that the table does not write, read before the installer
-// drops the section. Keys and values live in one ramAlloc block each.
+// drops the section. Every key, value and the array come from ramAlloc.
 struct CarriedEntries {
-  char* keys = nullptr;    // NUL-separated keys, ending in a double NUL
-  char** values = nullptr; // one owned text per key that is carried, else null
+  struct Entry {
+    char* key;
+    char* value;
+  };
+  Entry* items = nullptr;
   size_t count = 0;
+  size_t capacity = 0;
+
   ~CarriedEntries() {
-    for (size_t i = 0; i < count; ++i) ramFree(values ? values[i] : nullptr);
-    ramFree(values);
-    ramFree(keys);
+    for (size_t i = 0; i < count; ++i) {
+      ramFree(items[i].key);
+      ramFree(items[i].value);
+    }
+    ramFree(items);
+  }
+  bool contains(const char* key) const {
+    for (size_t i = 0; i < count; ++i)
+      if (strCompareCi(items[i].key, key) == 0) return true;
+    return false;
+  }
+  // Appends copies of key and value; false when out of memory (nothing is added then).
+  bool add(const char* key, const char* value) {
+    if (count == capacity) {
+      void* grown = items;
+      size_t more = capacity ? capacity * 2 : 16;
+      if (ramResize(&grown, more * sizeof(Entry)) != 0) return false;
+      items = static_cast<Entry*>(grown);
+      capacity = more;
+    }
+    char* k = copyText(key);
+    char* v = copyText(value);
+    if (!k || !v) {
+      ramFree(k);
+      ramFree(v);
+      return false;
+    }
+    items[count++] = Entry{k, v};
+    return true;
+  }
+  static char* copyText(const char* text) {
+    size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(ramAlloc(n + 1));
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
   }
 };
 
@@ -99,67 +136,21 @@ bool readKeys(const char* section, char** out) {
   return true;  // an absurdly long key list: carry nothing rather than a cut one
 }
 
-// Collects the entries of section whose keys are neither "Driver" nor written by a row
-// and not yet in carried. Returns false when out of memory.
+// Adds the entries of section whose keys are neither "Driver" nor written by a row, and
+// not carried yet (the first section read wins). Returns false when out of memory.
 bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEntries* carried) {
   if (!section || !*section) return true;
   char* keys = nullptr;
   if (!readKeys(section, &keys)) return false;
   if (!keys) return true;
-  size_t count = 0;
-  for (const char* k = keys; *k; k += std::strlen(k) + 1) ++count;
-  if (count == 0) {
-    ramFree(keys);
-    return true;
-  }
-  // Merge into carried: the first section read wins for a key.
-  size_t oldCount = carried->count;
-  size_t oldKeysLength = 0;
-  if (carried->keys)
-    for (const char* k = carried->keys; *k; k += std::strlen(k) + 1) oldKeysLength += std::strlen(k) + 1;
-  size_t newKeysLength = 0;
-  for (const char* k = keys; *k; k += std::strlen(k) + 1) newKeysLength += std::strlen(k) + 1;
-
-  char* mergedKeys = static_cast<char*>(ramAllocZ(oldKeysLength + newKeysLength + 2));
-  char** mergedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (oldCount + count)));
-  if (!mergedKeys || !mergedValues) {
-    ramFree(mergedKeys);
-    ramFree(mergedValues);
-    ramFree(keys);
-    return false;
-  }
-  if (oldKeysLength) std::memcpy(mergedKeys, carried->keys, oldKeysLength);
-  for (size_t i = 0; i < oldCount; ++i) mergedValues[i] = carried->values[i];
-  char* tail = mergedKeys + oldKeysLength;
-  size_t n = oldCount;
   bool ok = true;
   for (const char* k = keys; *k && ok; k += std::strlen(k) + 1) {
-    if (strCompareCi(k, "Driver") == 0 || rowWritesKey(record, k)) continue;
-    bool seen = false;
-    for (const char* c = mergedKeys; *c; c += std::strlen(c) + 1)
-      if (strCompareCi(c, k) == 0) seen = true;
-    if (seen) continue;
+    if (strCompareCi(k, "Driver") == 0 || rowWritesKey(record, k) || carried->contains(k)) continue;
     char value[1024];  // the installer itself keeps values below about 1000 bytes
     value[0] = '\0';
     installer().SQLGetPrivateProfileString(section, k, "", value, sizeof(value), "ODBC.INI");
-    size_t vlen = std::strlen(value);
-    char* copy = static_cast<char*>(ramAlloc(vlen + 1));
-    if (!copy) {
-      ok = false;
-      break;
-    }
-    std::memcpy(copy, value, vlen + 1);
-    size_t klen = std::strlen(k);
-    std::memcpy(tail, k, klen + 1);
-    tail += klen + 1;
-    mergedValues[n++] = copy;
+    ok = carried->add(k, value);
   }
-  *tail = '\0';
-  ramFree(carried->keys);
-  ramFree(carried->values);
-  carried->keys = mergedKeys;
-  carried->values = mergedValues;
-  carried->count = n;
   ramFree(keys);
   return ok;
 }
@@ -209,12 +200,9 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
                                                   "ODBC.INI"))
       return 0;
   }
-  size_t index = 0;
-  if (carried.keys) {
-    for (const char* k = carried.keys; *k; k += std::strlen(k) + 1, ++index) {
-      if (!installer().SQLWritePrivateProfileString(name, k, carried.values[index], "ODBC.INI"))
-        return 0;
-    }
+  for (size_t i = 0; i < carried.count; ++i) {
+    if (!installer().SQLWritePrivateProfileString(name, carried.items[i].key, carried.items[i].value, "ODBC.INI"))
+      return 0;
   }
   return 1;
 }
