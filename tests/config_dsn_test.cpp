@@ -10,16 +10,10 @@
 namespace {
 
 using hyvtest::configDataSource;
+using hyvtest::entry;
 using hyvtest::installerErrors;
 using hyvtest::OdbcSandbox;
 
-std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
-  auto ini = sandbox.user();
-  const auto* section = ini.find(dsn);
-  if (!section) return "<no section>";
-  const auto* value = section->find(key);
-  return value ? *value : "<no entry>";
-}
 
 TEST(ConfigDsn, SilentAddWritesEveryRowWithItsDefault) {
   OdbcSandbox sandbox;

@@ -8,18 +8,12 @@ namespace {
 
 using hyvtest::activePage;
 using hyvtest::configDataSource;
+using hyvtest::entry;
 using hyvtest::controlText;
 using hyvtest::OdbcSandbox;
 using hyvtest::pageControl;
 using hyvtest::ScriptScope;
 
-std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
-  auto ini = sandbox.user();
-  const auto* section = ini.find(dsn);
-  if (!section) return "<no section>";
-  const auto* value = section->find(key);
-  return value ? *value : "<no entry>";
-}
 
 const char kInvalidName[] =
     "Invalid data source name.  The first character must be a letter, and the name cannot contain any of the "

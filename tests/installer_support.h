@@ -29,6 +29,15 @@ inline std::vector<InstallerError> installerErrors() {
   return errors;
 }
 
+// The value of key in the data source's section of the user odbc.ini, or a marker text.
+inline std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
+  auto ini = sandbox.user();
+  const auto* section = ini.find(dsn);
+  if (!section) return "<no section>";
+  const auto* value = section->find(key);
+  return value ? *value : "<no entry>";
+}
+
 inline BOOL configDataSource(WORD request, const std::vector<std::string>& elements,
                              HWND window = nullptr) {
   std::string list = attributeList(elements);

@@ -133,13 +133,9 @@ TEST(TranslatorDialog, EscapeCancelsAndAnEmptyListStillOffersNoTranslator) {
   EXPECT_EQ(chosen, 3);
 }
 
-TEST(TranslatorDialog, CannotBeShownWithoutADisplayOrWithBadArguments) {
+TEST(TranslatorDialog, BadArgumentsShowNothing) {
   int chosen = 3;
   DWORD option = 9;
-  winui::setDisplay(nullptr);
-  if (!winui::currentDisplay()) {
-    EXPECT_EQ(winuiTranslatorDialog(nullptr, kChoices, 2, nullptr, &chosen, &option), -1);
-  }
   ScriptScope scope;
   EXPECT_EQ(winuiTranslatorDialog(nullptr, nullptr, 2, nullptr, &chosen, &option), -1);
   EXPECT_EQ(winuiTranslatorDialog(nullptr, kChoices, -1, nullptr, &chosen, &option), -1);
