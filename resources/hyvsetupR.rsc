@@ -26,6 +26,17 @@ STRING 666 "The server reported error %s; its message text could not be read."
 # Error posted when a dialog cannot be shown.
 STRING 9999 "The dialog could not be shown."
 
+# The vendor's lines on the About page (controls 609 to 611), shown for the vendor's
+# own driver files (names beginning with XO, after a leading "lib"): notice, street,
+# city. At most 60 characters each.
+STRING 20170 "Copyright (c) HYV Software. All rights reserved."
+STRING 20171 "100 Harbour Road"
+STRING 20172 "Port Hyv 0101"
+
+# Bind requests that cannot be sent: the setting is the first %s.
+STRING 20180 "The setting %s contains a blank, which a bind request cannot carry. Nothing was sent to the server; the packages were not bound."
+STRING 20181 "The bind request does not fit its buffer at the setting %s. Nothing was sent to the server; the packages were not bound."
+
 # ---------------------------------------------------------------------------------
 # Dialog templates. Pages 2 to 5 are laid into the sheet's frame (80 x 24 terminal:
 # caption row, tab row, a 76 x 18 page area, the button row with OK, Cancel,

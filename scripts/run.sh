@@ -41,11 +41,36 @@ SQL
 fi
 eval "$(print_env)"
 
+# The stand-in server (libmemr16xo.so, libbind16xo.so beside the setup library) keeps
+# its users, package catalogue and received requests in build/lib/.hyvstandin. The
+# sandbox user "sandbox" gets the password of HYV_SANDBOX_PASSWORD, or a new random one
+# that is printed below. The logon dialog takes at most 8 characters.
+standin_home="$top/build/lib"
+if [ -n "${HYV_SANDBOX_PASSWORD:-}" ]; then
+  sandbox_password="$HYV_SANDBOX_PASSWORD"
+  password_origin="from HYV_SANDBOX_PASSWORD"
+  if [ "${#sandbox_password}" -gt 8 ]; then
+    echo "warning: HYV_SANDBOX_PASSWORD is longer than the 8 characters the logon dialog takes" >&2
+  fi
+else
+  random_text="$(LC_ALL=C tr -dc 'A-Za-z0-9' < <(head -c 512 /dev/urandom))"
+  sandbox_password="${random_text:0:8}"
+  password_origin="generated"
+fi
+printf '%s\n' "$sandbox_password" | build/bin/hyvstandin-user --home "$standin_home" add sandbox
+
 echo "== adding the data source 'Sample' through the installer"
-build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db" SRVR=localhost
+build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db" SRVR=localhost \
+  LOC=SANDBOX COL=SAMPLECOL
 echo
 echo "== its section of $ODBCINI"
 awk '/^\[Sample\]/{p=1; print; next} /^\[/{p=0} p' "$ODBCINI"
+echo
+echo "== the stand-in server"
+echo "User 'sandbox', password ($password_origin): $sandbox_password"
+echo "To bind: eval \"\$(scripts/run.sh --env)\"; build/bin/hyvsetup edit Sample; on the Bind page press"
+echo "Bind Packages and log on as sandbox with that password. Bound packages are listed in"
+echo "$standin_home/.hyvstandin/packages."
 echo
 echo "== connecting with isql"
 echo "SELECT id, name, city FROM customers;" | isql -v -b Sample

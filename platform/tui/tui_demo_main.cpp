@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "winui/display.h"
 #include "winui/windows.h"
 #include "winui/winuser.h"
 
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     CloseHandle(animationThread);
   }
   logLine("result " + std::to_string(result));
+  if (result < 0) logLine(std::string("unavailable: ") + winui::displayUnavailableReason());
   winuiFreeResourceFile(resources);
   std::fclose(logFile);
   return result < 0 ? 1 : 0;

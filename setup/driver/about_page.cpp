@@ -1,4 +1,114 @@
-// The About page of the data-source sheet.
+// The About page: the driver file's facts, the library's description, the vendor's
+// lines, and the animation that runs on its own thread while the page is active.
+//
+// The animation reads the record's aboutAnimation, so every path that can end the page
+// or the record ends the thread first and waits for it: leaving the page
+// (PSN_KILLACTIVE, which the sheet also sends before an OK applies), cancelling the sheet
+// (PSN_RESET) and, for anything left over, the page's WM_DESTROY. Run as a plain modal
+// dialog (the General page's command 600, no sheet), the page animates from its
+// creation until it is closed with its OK or Cancel command.
+#include "common/resource_text.h"
+#include "driver/page_protocol.h"
 #include "driver/pages.h"
+#include "driver/setup_globals.h"
+#include "hyvsetup/about_info.h"
 
-INT_PTR aboutPageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+namespace {
+
+HWND aboutPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
+
+constexpr int kDescriptionControl = 606;
+constexpr unsigned int kDescriptionText = 20107;
+constexpr int kTestConnectButton = 351;
+
+void startAnimation(HWND page, DSNInfoStruct* record) {
+  WvAboutDlgAnimate& a = record->aboutAnimation;
+  if (a.animThread) return;  // one thread per activation
+  a.animModule = resourceModule;
+  a.animStop.store(0);
+  a.animWindow = page;
+  a.animControlIds[0] = 601;
+  a.animControlIds[1] = 602;
+  a.animControlIds[2] = 603;
+  a.animControlIds[3] = 604;
+  a.animThread = CreateThread(nullptr, 0, wvPerformAnimation, &a, 0, nullptr);
+}
+
+// Stops the animation and returns once its thread has ended.
+void stopAnimation(DSNInfoStruct* record) {
+  WvAboutDlgAnimate& a = record->aboutAnimation;
+  a.animStop.store(1);
+  if (!a.animThread) return;
+  WaitForSingleObject(a.animThread, INFINITE);
+  CloseHandle(a.animThread);
+  a.animThread = nullptr;
+}
+
+BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
+  switch (n->code) {
+    case PSN_SETACTIVE:
+      SendMessageA(n->hwndFrom, PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+      setSaveOk(record, true);
+      startAnimation(page, record);
+      return TRUE;
+    case PSN_KILLACTIVE:
+      stopAnimation(record);
+      return TRUE;
+    case PSN_RESET:
+      setSaveOk(record, true);
+      stopAnimation(record);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR aboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      wvAboutDlgPaint(page);
+      return FALSE;
+    case WM_INITDIALOG: {
+      aboutPageFrame = GetParent(page);
+      DSNInfoStruct* record = adoptRecord(page, lParam);
+      if (record) BaseInitAboutDialog(page, record);
+      char text[512];
+      if (loadResourceText(text, kDescriptionText) != 0) SetDlgItemTextA(page, kDescriptionControl, text);
+      if (record && !sheetOf(record)) startAnimation(page, record);
+      return FALSE;
+    }
+    case WM_NOTIFY: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    }
+    case WM_COMMAND: {
+      DSNInfoStruct* record = pageRecord(page);
+      if (!record) return FALSE;
+      switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+          // Inside the sheet its own buttons close it; as a modal dialog this page does.
+          if (!sheetOf(record)) {
+            stopAnimation(record);
+            EndDialog(page, static_cast<INT_PTR>(wParam));
+          }
+          return FALSE;
+        case kTestConnectButton:
+          // The apply of the test leaves the page (PSN_KILLACTIVE) without activating it
+          // again; while it is still the page shown, its animation goes on.
+          runTestConnectCommand(page, aboutPageFrame);
+          if (sheetOf(record) && IsWindowVisible(page)) startAnimation(page, record);
+          return FALSE;
+        default:
+          return FALSE;
+      }
+    }
+    case WM_DESTROY:
+      if (DSNInfoStruct* record = pageRecord(page)) stopAnimation(record);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

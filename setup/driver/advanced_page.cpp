@@ -1,4 +1,114 @@
-// The Advanced page of the data-source sheet.
+// The Advanced page: the advanced settings of template 3 and the translator selection.
+// Its save stores the page's controls and then has the General page write the data
+// source; run as a plain modal dialog (no sheet), its save and cancel close it.
+#include "common/resource_text.h"
+#include "driver/page_protocol.h"
 #include "driver/pages.h"
+#include "hyvsetup/control_binding.h"
+#include "hyvsetup/translator.h"
+#include "kqutl16/errors.h"
 
-INT_PTR advancedPageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+namespace {
+
+HWND advancedPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
+
+constexpr int kLogonId = 301;
+constexpr int kTranslatorButton = 305;
+constexpr int kTestConnectButton = 351;
+constexpr unsigned int kTranslatorErrorCaption = 20168;
+
+BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
+  switch (n->code) {
+    case PSN_SETACTIVE:
+      setSaveOk(record, true);
+      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      return TRUE;
+    case PSN_KILLACTIVE:
+      setResult(page, saveOk(record) ? 0 : 1);
+      return TRUE;
+    case PSN_APPLY: {
+      SendMessageA(page, WM_COMMAND, IDOK, 0);
+      if (!saveOk(record)) {
+        setResult(page, PSNRET_INVALID);
+        return TRUE;
+      }
+      WvPropertySheet* sheet = sheetOf(record);
+      HWND general = sheet && sheet->sheetHeader ? sheet->sheetHeader->pages[0].pageWindow : nullptr;
+      SendMessageA(general, WM_COMMAND, IDOK, 0);
+      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+      return TRUE;
+    }
+    case PSN_RESET:
+      setSaveOk(record, true);
+      return TRUE;
+    case PSN_HELP:
+      SendMessageA(page, WM_COMMAND, 9, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void chooseTranslator(HWND page, DSNInfoStruct* record) {
+  if (BaseGetTranslator(page, record) == 0) return;
+  WvError* error = WvErrorKeeper::getLastError();
+  if (!error) return;
+  char caption[256];
+  loadResourceText(caption, sizeof(caption), kTranslatorErrorCaption);
+  MessageBoxA(page, error->getErrorText(), caption, MB_TASKMODAL | MB_ICONWARNING);
+}
+
+// Commands act only with notification code 0 (a click, or a command another page sent):
+// the whole first parameter is the id.
+BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  switch (wParam) {
+    case IDOK: {
+      WvStatus status = BaseSaveToInfoArray(page, record);
+      if (sheetOf(record)) setSaveOk(record, status == 0);
+      else if (status == 0) EndDialog(page, IDOK);
+      return FALSE;
+    }
+    case IDCANCEL:
+      if (sheetOf(record)) setSaveOk(record, true);
+      else EndDialog(page, IDCANCEL);
+      return FALSE;
+    case 9:
+      openHelp(page, helpAdvancedPage);
+      return FALSE;
+    case kTranslatorButton:
+      chooseTranslator(page, record);
+      return FALSE;
+    case kTestConnectButton:
+      runTestConnectCommand(page, advancedPageFrame);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR advancedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MEASUREITEM:
+      return wvMeasureItem(page, lParam, 20);
+    case WM_INITDIALOG: {
+      advancedPageFrame = GetParent(page);
+      DSNInfoStruct* record = adoptRecord(page, lParam);
+      winCenterBox(page);
+      if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
+      SetFocus(GetDlgItem(page, kLogonId));
+      return FALSE;
+    }
+    case WM_NOTIFY: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    }
+    case WM_COMMAND: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onCommand(page, record, wParam) : FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}

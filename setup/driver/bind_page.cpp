@@ -1,4 +1,155 @@
-// The Bind page of the data-source sheet.
-#include "driver/pages.h"
+// The Bind page of the data-source sheet: the package bind settings, the execute
+// authority, and the Bind button that saves every page, writes the data source and
+// runs the package bind sequence. It loads the server's client libraries when it is
+// created; the Bind button is usable only when they loaded.
+#include "driver/bind_page.h"
 
-INT_PTR bindPageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+#include "driver/bind_sequence.h"
+#include "driver/collection_mirror.h"
+#include "driver/page_protocol.h"
+#include "driver/pages.h"
+#include "driver/server_client.h"
+#include "hyvsetup/control_binding.h"
+
+namespace {
+
+HWND bindPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
+
+constexpr int kSaveCommand = IDCANCEL;  // this page's save command is 2
+constexpr int kHelpCommand = 9;
+constexpr int kGrantExecuteBox = 316;
+constexpr int kGranteeLabel = 349;
+constexpr int kGranteeBox = 350;
+constexpr int kBindButton = 323;
+constexpr int kTestConnectButton = 351;
+
+// While the page fills its own controls, its Collection box reports changes that are not
+// the user's; they must not overwrite the General page's box.
+bool fillingControls = false;
+
+HWND generalPageWindow(DSNInfoStruct* record) {
+  WvPropertySheet* sheet = sheetOf(record);
+  if (!sheet || !sheet->sheetHeader || !sheet->sheetHeader->pages) return nullptr;
+  return sheet->sheetHeader->pages[0].pageWindow;
+}
+
+// Records the page's window in its own page record, where the General page's Collection
+// mirroring finds it.
+void registerPageWindow(HWND page, DSNInfoStruct* record) {
+  WvPropertySheet* sheet = sheetOf(record);
+  if (!sheet || !sheet->sheetHeader || !sheet->sheetHeader->pages) return;
+  SheetHeader* header = sheet->sheetHeader;
+  for (int i = 0; i < header->pageCount; ++i)
+    if (header->pages[i].dialogProc == bindPageProc) header->pages[i].pageWindow = page;
+}
+
+BOOL onInitDialog(HWND page, LPARAM lParam) {
+  bindPageFrame = GetParent(page);
+  DSNInfoStruct* record = adoptRecord(page, lParam);
+  winCenterBox(page);
+  fillingControls = true;
+  WvStatus filled = record ? BaseInitSetupDialog(page, record) : 1;
+  fillingControls = false;
+  if (filled != 0) {
+    EnableWindow(GetDlgItem(page, kBindButton), FALSE);
+    return TRUE;
+  }
+  takeMirroredCollection(page, record);
+  registerPageWindow(page, record);
+  if (loadServerLibraries() != 0) {
+    EnableWindow(GetDlgItem(page, kBindButton), FALSE);
+    return TRUE;
+  }
+  SetFocus(GetDlgItem(page, collectionBox));
+  return FALSE;
+}
+
+BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
+  switch (n->code) {
+    case PSN_SETACTIVE:
+      setSaveOk(record, true);
+      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      updateGrantControls(page);
+      return TRUE;
+    case PSN_KILLACTIVE:
+      setResult(page, saveOk(record) ? 0 : 1);
+      return TRUE;
+    case PSN_APPLY:
+      SendMessageA(page, WM_COMMAND, kSaveCommand, 0);
+      if (!saveOk(record)) {
+        setResult(page, PSNRET_INVALID);
+        return TRUE;
+      }
+      SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
+      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+      return TRUE;
+    case PSN_RESET:
+      setSaveOk(record, true);
+      return TRUE;
+    case PSN_HELP:
+      SendMessageA(page, WM_COMMAND, kHelpCommand, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case kSaveCommand: {
+      WvStatus status = BaseSaveToInfoArray(page, record);
+      if (sheetOf(record)) setSaveOk(record, status == 0);
+      else if (status == 0) EndDialog(page, static_cast<INT_PTR>(wParam));
+      return;
+    }
+    case kHelpCommand:
+      openHelp(page, helpBindPage);
+      return;
+    case kGrantExecuteBox:
+      updateGrantControls(page);
+      return;
+    case collectionBox:
+      if (HIWORD(wParam) == EN_CHANGE && !fillingControls) mirrorCollection(page, record);
+      return;
+    case kBindButton:
+      // Neither save's outcome stops the bind: it runs on what the profile then holds.
+      SendMessageA(page, WM_COMMAND, kSaveCommand, 0);
+      if (sheetOf(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
+      bindPackages(page);
+      return;
+    case kTestConnectButton:
+      runTestConnectCommand(page, bindPageFrame);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void updateGrantControls(HWND page) {
+  if (!page) return;
+  BOOL enable = SendDlgItemMessageA(page, kGrantExecuteBox, BM_GETCHECK, 0, 0) != BST_UNCHECKED;
+  EnableWindow(GetDlgItem(page, kGranteeLabel), enable);
+  EnableWindow(GetDlgItem(page, kGranteeBox), enable);
+}
+
+INT_PTR bindPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return onInitDialog(page, lParam);
+    case WM_MEASUREITEM:
+      return wvMeasureItem(page, lParam, 20);
+    case WM_NOTIFY: {
+      DSNInfoStruct* record = pageRecord(page);
+      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    }
+    case WM_COMMAND: {
+      DSNInfoStruct* record = pageRecord(page);
+      if (record) onCommand(page, record, wParam);
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/modal_dialog.h"
+#include "driver/collection_mirror.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
@@ -117,6 +118,10 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
       return FALSE;
     case kTestConnectButton:
       runTestConnectCommand(page, generalPageFrame);
+      return FALSE;
+    case collectionBox:
+      // The Bind page holds a Collection box too; each edit is copied there.
+      if (HIWORD(wParam) == EN_CHANGE) mirrorCollection(page, record);
       return FALSE;
     default:
       return FALSE;

@@ -11,6 +11,8 @@
 // One sandbox at a time per process; tests using it must not run in parallel threads.
 #pragma once
 
+#include <odbcinst.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -50,6 +52,17 @@ class OdbcSandbox {
   IniFile user() const { return readIniFile(userIni()); }
 
   static const char* driverName() { return "HYV ODBC Driver"; }
+
+  // Registers a translator in the process-wide odbcinst.ini: a key of
+  // [ODBC Translators] and a section of its name whose "Translator" entry is path. It
+  // writes through the installer, which keeps its per-process cache right, and stays
+  // for the rest of the process (use names of the test's own). Inline, so that only the
+  // programs that call it need the installer library.
+  static bool registerTranslator(const std::string& name, const std::string& path) {
+    systemDir();
+    return SQLWritePrivateProfileString("ODBC Translators", name.c_str(), "Installed", "ODBCINST.INI") &&
+           SQLWritePrivateProfileString(name.c_str(), "Translator", path.c_str(), "ODBCINST.INI");
+  }
 
  private:
   std::string dir_;

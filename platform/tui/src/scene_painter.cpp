@@ -90,8 +90,10 @@ void paintStatic(Canvas& canvas, const WindowContext& wc, const SceneControl& c)
   const CellRect clip = intersect(r, wc.interior);
   const int width = r.right - r.left, height = r.bottom - r.top;
   CellStyle style = c.enabled ? kNormal : kDisabled;
+  // A label of several rows shows several lines, whether or not it says MULTILINE.
+  const bool multiline = c.multiline || height > 1;
   std::vector<std::string> lines;
-  if (c.multiline) {
+  if (multiline) {
     for (const std::string& line : splitLines(c.text)) wrapLine(line, width, canvas.unicode, &lines);
   } else {
     std::string one = c.text;
@@ -99,7 +101,7 @@ void paintStatic(Canvas& canvas, const WindowContext& wc, const SceneControl& c)
     lines.push_back(one);
   }
   size_t first = 0;
-  if (c.multiline && wc.window->kind == winui::kSceneHelp) {
+  if (multiline && wc.window->kind == winui::kSceneHelp) {
     size_t maxFirst = lines.size() > static_cast<size_t>(height) ? lines.size() - height : 0;
     first = std::min(c.caret, maxFirst);
     const bool u = canvas.unicode;
@@ -283,12 +285,11 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
     putText(canvas, x, r.top, caption, kTitle, intersect(CellRect{r.left + 1, r.top, r.right - 1, r.top + 1}, all));
   }
   if (w.kind == winui::kSceneSheet) {
-    // Tabs as " title " from column 2, one cell apart; the click mapping of the dialog
-    // manager counts a title's bytes, so each tab takes that many cells at least.
+    // Tabs as " title " from column 2, one cell apart, as the dialog manager maps clicks.
     int x = r.left + 2;
     const int y = r.top + 1;
     for (size_t i = 0; i < w.tabs.size(); ++i) {
-      const int width = static_cast<int>(w.tabs[i].size()) + 2;
+      const int width = textCells(w.tabs[i], canvas.unicode) + 2;
       const bool active = static_cast<int>(i) == w.activeTab;
       const CellStyle style = active ? CellStyle{kAttrBold | kAttrReverse, kRoleTitle} : kNormal;
       const CellRect tabClip = intersect(CellRect{x, y, x + width, y + 1}, wc.interior);

@@ -1,5 +1,6 @@
 #include "terminal_guard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -55,7 +56,12 @@ void wakeDisplay() {
 
 void restoreIfActive() {
   if (!active.exchange(false)) return;
+  // Never block here (a terminal stopped with Ctrl-S, say): the modes matter more than
+  // the bytes. The flag belongs to the display's own open of /dev/tty.
+  const int flags = fcntl(terminalFd, F_GETFL);
+  if (flags >= 0) fcntl(terminalFd, F_SETFL, flags | O_NONBLOCK);
   writeAll(terminalFd, resetBytes, resetLength);
+  if (flags >= 0) fcntl(terminalFd, F_SETFL, flags);
   tcsetattr(terminalFd, TCSANOW, &shellModes);
 }
 

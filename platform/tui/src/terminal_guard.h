@@ -13,9 +13,9 @@
 //   SIGWINCH                          note the resize and wake the display (a host
 //                                     handler is called as well).
 // A signal the process ignores stays ignored. The handlers only use async-signal-safe
-// calls (write, tcsetattr, sigaction, raise): the restore is a byte string prepared in
-// advance (leave the alternate screen, show the cursor, keypad and mouse off, plain
-// attributes) and the terminal modes saved before curses changed them.
+// calls (write, fcntl, tcsetattr, sigaction, raise): the restore is a byte string
+// prepared in advance (leave the alternate screen, show the cursor, keypad and mouse
+// off, plain attributes) and the terminal modes saved before curses changed them.
 //
 // One terminal per process. Set up and install from the display's thread; the handlers
 // run on whatever thread receives the signal.

@@ -31,4 +31,13 @@ std::string terminfoString(const char* capability) {
   return present(s) ? std::string(s) : std::string();
 }
 
+std::string mouseSequence(bool on) {
+  const char* xm = tigetstr(const_cast<char*>("XM"));
+  if (present(xm)) {
+    const char* s = tiparm(xm, on ? 1 : 0);
+    if (s) return s;
+  }
+  return on ? "\x1b[?1000h" : "\x1b[?1000l";
+}
+
 }  // namespace tui

@@ -13,4 +13,8 @@ bool probeTerminal(const char* term, int fd, std::string* reason);
 // A string capability of the terminal that curses has set up ("" when it has none).
 std::string terminfoString(const char* capability);
 
+// The sequence that turns the mouse reports curses asked for on or off (the terminal's
+// XM capability, else the xterm one).
+std::string mouseSequence(bool on);
+
 }  // namespace tui

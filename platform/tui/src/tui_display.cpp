@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +228,13 @@ class TuiDisplay final : public winui::Display {
     guardInstallHandlers(wakeWrite_);
     {
       LocaleScope scope(locale_);
+      const std::string bytes = resumeBytes();
+      for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
       reset_prog_mode();
       clearok(curscr, TRUE);
     }
@@ -240,8 +248,17 @@ class TuiDisplay final : public winui::Display {
     bytes += terminfoString("sgr0");
     bytes += terminfoString("cnorm");
     bytes += terminfoString("rmkx");
-    if (has_mouse()) bytes += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    if (has_mouse()) bytes += mouseSequence(false);
     bytes += terminfoString("rmcup");
+    return bytes;
+  }
+
+  // What curses sent when it took the terminal, for taking it again after a signal gave
+  // it back behind curses' back (curses still thinks it has it).
+  std::string resumeBytes() {
+    std::string bytes = terminfoString("smcup");
+    bytes += terminfoString("smkx");
+    if (has_mouse()) bytes += mouseSequence(true);
     return bytes;
   }
 
@@ -337,7 +354,11 @@ class TuiDisplay final : public winui::Display {
     std::optional<RawKey> following;
     if (!key.isKeyCode && key.value == 0x1B) {
       RawKey next;
-      if (readRaw(&next)) following = next;
+      if (readRaw(&next)) {
+        // A mouse report or a resize is no Alt key: it is handled on its own next.
+        if (next.isKeyCode && (next.value == KEY_MOUSE || next.value == KEY_RESIZE)) pending_ = next;
+        else following = next;
+      }
     }
     bool used = false;
     bool decoded = decodeKey(key, following ? &*following : nullptr, keyCodes_, event, &used);
@@ -446,7 +467,8 @@ extern "C" winui::Display* hyvtuiCreateDisplay(const char** reason) {
     return nullptr;
   };
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(errno) + ")");
+  if (fd < 0)
+    return fail(std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(errno) + ")");
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
     close(fd);

@@ -23,6 +23,7 @@ DWORD styleOfControl(const ControlTemplate& c, WindowKind* kind) {
       if (c.style & winuiStyleCenter) style |= SS_CENTER;
       if (c.style & winuiStyleRight) style |= SS_RIGHT;
       if (c.style & winuiStyleOwnerDraw) style |= SS_OWNERDRAW;
+      if (c.style & winuiStyleMultiline) style |= SS_MULTILINE;
       break;
     case winuiClassGroupBox: *kind = WindowKind::kGroupBox; style |= BS_GROUPBOX; break;
     case winuiClassEdit:

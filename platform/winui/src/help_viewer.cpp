@@ -74,7 +74,7 @@ extern "C" BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR d
     w->owner = findWindow(window) ? window : nullptr;
     w->defaultId = IDOK;
   }
-  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | ES_MULTILINE, shown.c_str(),
+  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_MULTILINE, shown.c_str(),
                 RECT{2, 1, width - 2, height - 3}, true, true);
   HWND close = createControl(dialog, WindowKind::kButton, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                              "Close", RECT{width / 2 - 5, height - 2, width / 2 + 5, height - 1}, true, true);

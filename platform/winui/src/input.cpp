@@ -287,7 +287,7 @@ void helpScroll(HWND modal, int key) {
   if (!w) return;
   for (HWND c : w->children) {
     Window* cw = findWindow(c);
-    if (!cw || cw->kind != WindowKind::kStatic || !(cw->style & ES_MULTILINE)) continue;
+    if (!cw || cw->kind != WindowKind::kStatic || !(cw->style & SS_MULTILINE)) continue;
     long lines = static_cast<long>(std::count(cw->text.begin(), cw->text.end(), '\n')) + 1;
     long page = std::max<long>(1, cw->rect.bottom - cw->rect.top);
     long top = static_cast<long>(cw->caret);

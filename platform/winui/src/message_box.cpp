@@ -67,7 +67,7 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) 
   }
   std::string shown;
   for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
-  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | ES_MULTILINE, shown.c_str(),
+  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_MULTILINE, shown.c_str(),
                 RECT{2, 1, 2 + textWidth, 1 + static_cast<LONG>(lines.size())}, true, true);
   int x = (width - buttonsWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "display_registry.h"
 #include "handles.h"
 #include "input.h"
+#include "text_layout.h"
 #include "window_procs.h"
 
 namespace winui {
@@ -147,7 +148,7 @@ int sheetTabAt(HWND frame, int x) {
   // Tabs are drawn as " title " one after the other from column 2 of the frame.
   int left = r.left + 2;
   for (size_t i = 0; i < s->titles.size(); ++i) {
-    int width = static_cast<int>(s->titles[i].size()) + 2;
+    int width = textCells(s->titles[i]) + 2;
     if (x >= left && x < left + width) return static_cast<int>(i);
     left += width + 1;
   }

@@ -35,7 +35,7 @@ void addControls(Window* dialog, HWND focus, SceneWindow* out) {
     sc.isDefault = w->kind == WindowKind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     sc.password = w->kind == WindowKind::kEdit && (w->style & ES_PASSWORD);
     sc.checked = w->check == BST_CHECKED;
-    sc.multiline = (w->style & ES_MULTILINE) != 0;
+    sc.multiline = w->kind == WindowKind::kStatic ? (w->style & SS_MULTILINE) != 0 : (w->style & ES_MULTILINE) != 0;
     sc.centered = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_CENTER;
     sc.rightAligned = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_RIGHT;
     sc.caret = w->caret;

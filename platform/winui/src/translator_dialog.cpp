@@ -123,7 +123,7 @@ extern "C" INT_PTR winuiTranslatorDialog(HWND owner, const WinuiTranslatorChoice
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST, "",
                             RECT{kFieldX, 1, kFieldX + kFieldWidth, 2}, true, true);
   label(dialog, "Library:", 3);
-  createControl(dialog, WindowKind::kStatic, winuiTranslatorPathId, WS_CHILD | WS_VISIBLE | ES_MULTILINE, "",
+  createControl(dialog, WindowKind::kStatic, winuiTranslatorPathId, WS_CHILD | WS_VISIBLE | SS_MULTILINE, "",
                 RECT{kFieldX, 3, kFieldX + kFieldWidth, 5}, true, true);
   label(dialog, "&Option:", 6);
   HWND optionBox = createControl(dialog, WindowKind::kEdit, winuiTranslatorOptionId,

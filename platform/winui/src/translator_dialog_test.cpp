@@ -101,7 +101,9 @@ TEST(TranslatorDialog, ReturnsTheChoiceAndTheOption) {
     EXPECT_EQ(winuiTranslatorDialog(nullptr, kChoices, 2, "Upper Case", &chosen, &option), IDOK) << c.name;
     EXPECT_EQ(chosen, c.chosen) << c.name;
     EXPECT_EQ(option, c.option) << c.name;
-    if (c.chosen >= 0) EXPECT_EQ(shown.path, kChoices[c.chosen].path) << c.name;
+    if (c.chosen >= 0) {
+      EXPECT_EQ(shown.path, kChoices[c.chosen].path) << c.name;
+    }
     EXPECT_TRUE(scope.display.messageBoxes.empty()) << c.name;
   }
 }

@@ -176,6 +176,9 @@ struct MEASUREITEMSTRUCT {
 #define SS_CENTER 0x0001L
 #define SS_RIGHT 0x0002L
 #define SS_OWNERDRAW 0x000DL
+// This layer's own: a label of several lines (broken at line feeds; help and message
+// texts scroll by their first visible line).
+#define SS_MULTILINE 0x2000L
 #define CBS_DROPDOWNLIST 0x0003L
 #define CBS_OWNERDRAWFIXED 0x0010L
 

@@ -1,0 +1,420 @@
+#!/usr/bin/env bash
+# End-to-end flows of the terminal display: tui_demo runs in a tmux pane of its own
+# (a private tmux server per run, whose only configuration is this script's: no status
+# line, so the pane has the whole window), keys go in with send-keys,
+# and the screen comes back with capture-pane. Every wait is bounded.
+#
+#   tui_e2e.sh CASE TUI_DEMO RESOURCE_FILE HELP_FILE
+set -u
+case_name=$1
+demo=$2
+resources=$3
+help_file=$4
+
+work=$(mktemp -d)
+socket="hyvtui-$$-$case_name"
+printf 'set -g status off\n' > "$work/tmux.conf"
+tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*"
+  echo "--- screen:"
+  tm capture-pane -p -t t 2>/dev/null
+  echo "--- log:"
+  cat "$work/log" 2>/dev/null
+  exit 1
+}
+screen() { tm capture-pane -p -t t; }
+line() { screen | sed -n "$(($1 + 1))p"; }  # row N (0-based) of the screen
+
+# Waits up to 10 s until the screen shows (or no longer shows) a text.
+wait_screen() {
+  for _ in $(seq 200); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $1"
+}
+wait_screen_gone() {
+  for _ in $(seq 200); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  fail "the screen kept showing: $1"
+}
+wait_log() {
+  for _ in $(seq 200); do
+    grep -qF -- "$1" "$work/log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "the log never had: $1"
+}
+wait_file() {
+  for _ in $(seq 200); do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "the program did not end"
+}
+expect_screen() { screen | grep -qF -- "$1" || fail "the screen does not show: $1"; }
+expect_no_screen() { ! screen | grep -qF -- "$1" || fail "the screen shows: $1"; }
+expect_log() { grep -qF -- "$1" "$work/log" || fail "the log does not have: $1"; }
+expect_no_log() { ! grep -qF -- "$1" "$work/log" || fail "the log has: $1"; }
+keys() { tm send-keys -t t "$@"; }
+text() { tm send-keys -t t -l -- "$1"; }
+# A click of the first mouse button at screen cell (x, y), as an xterm reports it.
+click() {
+  tm send-keys -t t -H 1b 5b 4d 20 "$(printf '%x' $((33 + $1)))" "$(printf '%x' $((33 + $2)))"
+  tm send-keys -t t -H 1b 5b 4d 23 "$(printf '%x' $((33 + $1)))" "$(printf '%x' $((33 + $2)))"
+}
+
+# Starts the demo in a WIDTH x HEIGHT pane. The shell around it keeps the pane open
+# after the demo ends and records how it ended and the terminal's modes afterwards; it
+# traps SIGINT (a handler, not SIG_IGN, so the demo gets the default action).
+start() {
+  local width=$1 height=$2
+  shift 2
+  cat > "$work/run.sh" <<SCRIPT
+trap 'echo shell-saw-interrupt' INT
+"\$@"
+echo "exit=\$?" > "$work/status.tmp"
+stty -a > "$work/stty" 2>&1
+mv "$work/status.tmp" "$work/status"
+echo demo-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x "$width" -y "$height" -s t \
+    env "${DEMO_ENV[@]}" LANG=C.UTF-8 LC_ALL= bash "$work/run.sh" \
+    "$demo" --log "$work/log" --resources "$resources" --help-file "$help_file" "$@"
+}
+DEMO_ENV=(-u NO_COLOR)
+
+expect_exit() {
+  wait_file "$work/status"
+  grep -qx "exit=$1" "$work/status" || fail "the demo ended with $(cat "$work/status"), not exit=$1"
+}
+expect_sane_terminal() {
+  grep -Eq '(^|[ ;])icanon([ ;]|$)' "$work/stty" || fail "the terminal was left without icanon: $(cat "$work/stty")"
+  grep -Eq '(^|[ ;])echo([ ;]|$)' "$work/stty" || fail "the terminal was left without echo: $(cat "$work/stty")"
+  grep -Eq '(^|[ ;])icrnl([ ;]|$)' "$work/stty" || fail "the terminal was left without icrnl: $(cat "$work/stty")"
+  wait_screen demo-ended
+  expect_no_screen "HYV Data Source Setup"
+}
+
+SHEET="HYV Data Source Setup"
+
+case "$case_name" in
+open_sheet)
+  start 80 24
+  wait_screen "$SHEET"
+  line 1 | grep -qF "General   Advanced   Bind   About" || fail "no tab row"
+  expect_screen "Data source name:   ["
+  expect_screen "<<   OK   >>"
+  expect_screen "< Test Connect >"
+  wait_log "page 0 setactive"
+  expect_no_log "page 1 init"
+  keys Escape
+  expect_exit 0
+  expect_log "result 0"
+  ;;
+
+type_tab_pages_cancel)
+  start 80 24
+  wait_screen "$SHEET"
+  text "abc"
+  wait_screen "[abc "
+  keys Tab
+  text "abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij ABCDEFGHIJ"
+  wait_screen "ABCDEFGHIJ ]"
+  # The description box (53 cells) scrolled to keep the caret in view ...
+  expect_no_screen "[abcdefghij abc"
+  keys Home
+  # ... and back to the start with Home.
+  wait_screen "[abcdefghij abcdefghij"
+  keys BTab
+  text "d"
+  wait_screen "[abcd "
+  keys C-NPage
+  wait_screen "Logon ID:"
+  wait_log "page 1 setactive"
+  keys C-PPage
+  wait_screen "Data source name:"
+  expect_screen "[abcd "
+  keys M-4
+  wait_screen "HYV ODBC Driver"
+  wait_log "page 3 setactive"
+  keys Escape
+  expect_exit 0
+  expect_log "page 0 reset"
+  expect_log "result 0"
+  expect_no_log "apply"
+  ;;
+
+ok_applies)
+  start 80 24
+  wait_screen "$SHEET"
+  text "SALES"
+  wait_screen "[SALES"
+  keys Tab
+  text "sales data"
+  wait_screen "[sales data"
+  keys Enter
+  expect_exit 0
+  expect_log "page 0 apply name=SALES description=sales data"
+  expect_log "result 1"
+  ;;
+
+alt_keys_and_mouse)
+  start 80 24
+  wait_screen "$SHEET"
+  keys M-d
+  text "q"
+  wait_screen "Description:        [q"
+  # The Bind tab: " General " " Advanced " " Bind " from column 2 of the frame.
+  click 25 1
+  wait_screen "Package name:"
+  wait_log "page 2 setactive"
+  keys M-g
+  wait_screen "[x] Grant execute authority"
+  wait_log "page 2 click 316"
+  # "Cursors with hold" at (40, 5) of the page, which starts at (2, 2).
+  click 43 7
+  wait_screen "[x] Cursors with hold"
+  keys M-1
+  wait_screen "Data source name:"
+  keys Escape
+  expect_exit 0
+  ;;
+
+message_box_and_help)
+  start 80 24
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Connected to the data source."
+  expect_screen " Test Connect "
+  keys Enter
+  wait_screen_gone "Connected to the data source."
+  wait_log "messagebox 1"
+  keys F1
+  wait_screen "GENERAL PAGE"
+  wait_log "page 0 help"
+  keys NPage
+  wait_screen "↑"
+  keys Escape
+  wait_screen_gone "GENERAL PAGE"
+  wait_log "help-closed 1"
+  keys M-2
+  wait_screen "Logon ID:"
+  keys M-n
+  wait_screen "Use a translator for this data source?"
+  keys Escape
+  # Esc does not close a Yes / No box.
+  sleep 0.3
+  expect_screen "Use a translator for this data source?"
+  keys M-n
+  wait_screen_gone "Use a translator"
+  wait_log "messagebox 7"
+  keys Escape
+  expect_exit 0
+  ;;
+
+logon_password)
+  start 80 24 --logon
+  wait_screen "Server Logon"
+  keys Escape
+  sleep 0.3
+  expect_screen "Server Logon"
+  text "bob"
+  wait_screen "[bob "
+  keys Tab
+  text "secret12345"
+  wait_screen "[********  ]"
+  expect_no_screen "secret"
+  keys Enter
+  expect_exit 0
+  expect_log "logon user=bob password-length=8"
+  expect_no_log "secret"
+  ;;
+
+combo_list)
+  start 80 24
+  wait_screen "$SHEET"
+  keys Tab Tab
+  sleep 0.2
+  keys Space
+  wait_screen "APPC"
+  keys Down
+  wait_log "select 304 APPC"
+  keys Enter
+  wait_screen "[APPC    v]"
+  # Open it again and click the first entry (the list starts below the box).
+  keys Space
+  wait_screen "│TCP/IP"
+  click 26 7
+  wait_log "select 304 TCP/IP"
+  wait_screen "[TCP/IP  v]"
+  keys Escape
+  expect_exit 0
+  ;;
+
+resize)
+  start 80 24
+  wait_screen "$SHEET"
+  text "kept"
+  wait_screen "[kept"
+  tm resize-window -t t -x 100 -y 30
+  # Centred again on the larger screen: 10 columns in, 3 rows down.
+  for _ in $(seq 200); do
+    line 3 | grep -q '^          ┌' && break
+    sleep 0.05
+  done
+  line 3 | grep -q '^          ┌' || fail "the sheet was not laid out again"
+  expect_screen "[kept"
+  keys Escape
+  expect_exit 0
+  ;;
+
+too_small)
+  start 60 20
+  wait_screen "Enlarge the terminal to 80×24 (now 60×20)"
+  # Keys typed blind do not reach the hidden dialog ...
+  text "zzz"
+  sleep 0.3
+  tm resize-window -t t -x 80 -y 24
+  wait_screen "$SHEET"
+  expect_no_screen "zzz"
+  expect_no_log "change"
+  tm resize-window -t t -x 79 -y 24
+  wait_screen "Enlarge the terminal to 80×24 (now 79×24)"
+  # ... but Esc still cancels.
+  keys Escape
+  expect_exit 0
+  expect_log "result 0"
+  ;;
+
+ctrl_c_restores)
+  start 80 24
+  wait_screen "$SHEET"
+  text "abc"
+  wait_screen "[abc"
+  keys C-c
+  expect_exit 130
+  expect_sane_terminal
+  expect_no_log "result"
+  ;;
+
+sigterm_restores)
+  start 80 24
+  wait_screen "$SHEET"
+  pid=$(sed -n 's/^pid //p' "$work/log")
+  [ -n "$pid" ] || fail "no pid in the log"
+  kill -TERM "$pid"
+  expect_exit 143
+  expect_sane_terminal
+  ;;
+
+no_color)
+  # Colours by default (the border is cyan) ...
+  start 80 24
+  wait_screen "$SHEET"
+  tm capture-pane -p -e -t t | grep -q $'\e\\[[0-9;]*36m' || fail "no colour without NO_COLOR"
+  keys Escape
+  expect_exit 0
+  tm kill-server
+  rm -f "$work/status" "$work/log"
+  # ... and none at all with NO_COLOR, while reverse video still marks the active tab.
+  DEMO_ENV=(NO_COLOR=1)
+  start 80 24
+  wait_screen "$SHEET"
+  captured=$(tm capture-pane -p -e -t t)
+  grep -q $'\e\\[[0-9;]*3[0-7]m' <<<"$captured" && fail "colours with NO_COLOR"
+  grep -q $'\e\\[[0-9;]*4[0-7]m' <<<"$captured" && fail "background colours with NO_COLOR"
+  grep -q $'\e\\[[0-9;]*7m' <<<"$captured" || fail "no reverse video with NO_COLOR"
+  keys Escape
+  expect_exit 0
+  ;;
+
+animation)
+  start 80 24 --animate
+  wait_screen "$SHEET"
+  keys M-4
+  wait_screen "* tick"
+  first=$(screen | grep -o '\* tick [0-9]* \*')
+  sleep 0.5
+  second=$(screen | grep -o '\* tick [0-9]* \*')
+  [ "$first" != "$second" ] || fail "the animation did not redraw without input ($first)"
+  # Input still works while the other thread changes texts.
+  keys M-1
+  wait_screen "Data source name:"
+  text "fast"
+  wait_screen "[fast"
+  keys Escape
+  expect_exit 0
+  expect_log "result 0"
+  ;;
+
+utf8)
+  # A control character in a value is shown as a replacement, never sent to the
+  # terminal (ESC [ 2 J would clear the screen).
+  start 80 24 --value $'Zürich\e[2J 日本語'
+  wait_screen "[Zürich�[2J 日本語 "
+  keys End
+  text "東京"
+  wait_screen "[Zürich�[2J 日本語東京 "
+  keys BSpace
+  wait_screen "[Zürich�[2J 日本語東 "
+  keys Escape
+  expect_exit 0
+  ;;
+
+ctrl_z_suspends)
+  # Ctrl-Z in an interactive shell: the shell gets its terminal back as it was, and
+  # after fg the sheet is drawn again and takes keys.
+  tm new-session -d -x 80 -y 24 -s t env -u NO_COLOR LANG=C.UTF-8 LC_ALL= PS1='PROMPT$ ' bash --norc --noprofile -i
+  wait_screen 'PROMPT$'
+  text "'$demo' --log '$work/log' --resources '$resources'"
+  keys Enter
+  wait_screen "$SHEET"
+  text "abc"
+  wait_screen "[abc"
+  keys C-z
+  wait_screen "Stopped"
+  text "stty -a > '$work/stty'; echo stty-done"
+  keys Enter
+  wait_screen "stty-done"
+  grep -Eq '(^|[ ;])icanon([ ;]|$)' "$work/stty" || fail "the shell got the terminal without icanon"
+  grep -Eq '(^|[ ;])echo([ ;]|$)' "$work/stty" || fail "the shell got the terminal without echo"
+  text "fg"
+  keys Enter
+  wait_screen "$SHEET"
+  text "X"
+  wait_screen "[abcX"
+  keys Escape
+  wait_log "result 0"
+  wait_screen_gone "$SHEET"
+  ;;
+
+no_terminal)
+  # Without a controlling terminal (setsid) the sheet fails at once instead of waiting.
+  setsid -w "$demo" --log "$work/log" --resources "$resources" </dev/null >/dev/null 2>&1
+  [ $? = 1 ] || fail "the demo did not fail without a terminal"
+  expect_log "result -1"
+  expect_log "unavailable: there is no terminal to show the dialog on"
+  # An unknown terminal type fails the same way, and leaves the terminal alone.
+  DEMO_ENV=(TERM=no-such-terminal-type)
+  start 80 24
+  expect_exit 1
+  expect_log "unavailable: the terminal type \"no-such-terminal-type\" is not known to terminfo"
+  expect_sane_terminal
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "PASS ($case_name)"

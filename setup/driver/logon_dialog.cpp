@@ -1,0 +1,117 @@
+// The logon dialog.
+#include "driver/logon_dialog.h"
+
+#include <cstring>
+
+#include "common/modal_dialog.h"
+#include "driver/server_client.h"
+#include "driver/server_logon.h"
+#include "driver/setup_globals.h"
+#include "kqutl16/property_sheet.h"
+
+namespace {
+
+constexpr int kTemplate = 6;
+constexpr int kTextLimit = 8;
+constexpr int kTextSize = kTextLimit + 1;
+
+// What the dialog ended with; the procedure stores it beside EndDialog because the
+// modal-dialog runner reports only whether the dialog could be shown.
+struct LogonDialogState {
+  INT_PTR result;
+};
+
+void clearSecret(char* text, size_t size) {
+  volatile char* bytes = text;
+  for (size_t i = 0; i < size; ++i) bytes[i] = 0;
+}
+
+// Reads a box into a 9-byte buffer; a box that cannot be read counts as empty.
+void readBox(HWND dialog, int id, char* text) {
+  text[0] = '\0';
+  if (GetDlgItemTextA(dialog, id, text, kTextSize) == 0) text[0] = '\0';
+  text[kTextSize - 1] = '\0';
+}
+
+void endWith(HWND dialog, INT_PTR result) {
+  if (auto* state = static_cast<LogonDialogState*>(wvGetWinPointer(dialog))) state->result = result;
+  EndDialog(dialog, result);
+}
+
+void logOn(HWND dialog) {
+  char userId[kTextSize];
+  char password[kTextSize];
+  readBox(dialog, logonUserIdBox, userId);
+  readBox(dialog, logonPasswordBox, password);
+  int failed = logonToServer(userId, password, dialog);
+  clearSecret(password, sizeof password);
+  clearSecret(userId, sizeof userId);
+  SetDlgItemTextA(dialog, logonPasswordBox, "");
+  endWith(dialog, failed == 1 ? 0 : IDOK);
+}
+
+}  // namespace
+
+void setDefaultButton(HWND dialog, int id, bool makeDefault) {
+  if (makeDefault) {
+    SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(id), 0);
+    SendDlgItemMessageA(dialog, id, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  } else {
+    SendDlgItemMessageA(dialog, id, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+}
+
+void updateLogonButtons(HWND dialog, const char* userId) {
+  HWND passwordBox = GetDlgItem(dialog, logonPasswordBox);
+  HWND logon = GetDlgItem(dialog, logonButton);
+  if (userId && userId[0] != '\0') {
+    if (!IsWindowEnabled(passwordBox)) EnableWindow(passwordBox, TRUE);
+    if (IsWindowEnabled(logon)) return;
+    setDefaultButton(dialog, logonCancelButton, false);
+    EnableWindow(logon, TRUE);
+    setDefaultButton(dialog, logonButton, true);
+  } else {
+    if (IsWindowEnabled(passwordBox)) EnableWindow(passwordBox, FALSE);
+    if (!IsWindowEnabled(logon)) return;
+    setDefaultButton(dialog, logonButton, false);
+    EnableWindow(logon, FALSE);
+    setDefaultButton(dialog, logonCancelButton, true);
+  }
+}
+
+INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      wvSetWinPointer(dialog, reinterpret_cast<void*>(lParam));
+      SendDlgItemMessageA(dialog, logonUserIdBox, EM_LIMITTEXT, kTextLimit, 0);
+      SendDlgItemMessageA(dialog, logonPasswordBox, EM_LIMITTEXT, kTextLimit, 0);
+      char storedUserId[kTextSize];
+      std::memset(storedUserId, 0, sizeof storedUserId);
+      readDataSourceValue("LogonID", storedUserId, sizeof storedUserId);
+      SetDlgItemTextA(dialog, logonUserIdBox, storedUserId);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      int code = HIWORD(wParam);
+      if (id == logonButton && code == BN_CLICKED) {
+        logOn(dialog);
+      } else if (id == logonCancelButton && code == BN_CLICKED) {
+        endWith(dialog, logonCancelButton);
+      } else if (id == logonUserIdBox && code == EN_CHANGE) {
+        char userId[kTextSize];
+        readBox(dialog, logonUserIdBox, userId);
+        updateLogonButtons(dialog, userId);
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR runLogonDialog(HWND owner) {
+  LogonDialogState state{IDCANCEL};
+  if (runModalDialog(owner, kTemplate, logonDialogProc, reinterpret_cast<LPARAM>(&state)) != 0) return -1;
+  return state.result;
+}

@@ -1,0 +1,33 @@
+// The logon dialog (template 6 of the resource library): asks for the user id and the
+// password, proposes the data source's stored LogonID, and performs the logon itself
+// when the user confirms, so its result tells whether a server session is open.
+//
+// One attempt per dialog: a failed logon closes it. Esc and the close box do not close
+// it; only Cancel (346) or a logon attempt does. The typed password is held in a 9-byte
+// buffer only for the logon call and cleared after it.
+// Threads: the property sheet's thread; the dialog is modal to its owner.
+#pragma once
+#include "winui/winuser.h"
+
+// Control ids of the dialog.
+enum : int {
+  logonButton = 344,
+  logonUserIdBox = 345,
+  logonCancelButton = 346,
+  logonPasswordBox = 347,
+};
+
+// Shows the dialog owned by owner. 1 (IDOK): logged on; 0: the logon failed (its message
+// has been shown); 346: cancelled; -1: the dialog could not be created. A dialog that
+// ends any other way (closed for lack of input) gives IDCANCEL (2).
+INT_PTR runLogonDialog(HWND owner);
+
+INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The enabling rules for the current user id: password box and Logon enabled and Logon
+// the default while it is not empty; otherwise both disabled and Cancel the default.
+// The default button moves only when the Logon button changes state.
+void updateLogonButtons(HWND dialog, const char* userId);
+
+// Makes button id the default (DM_SETDEFID and BS_DEFPUSHBUTTON) or a plain push button.
+void setDefaultButton(HWND dialog, int id, bool makeDefault);

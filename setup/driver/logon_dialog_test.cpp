@@ -1,0 +1,114 @@
+#include "driver/logon_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/server_test_support.h"
+
+namespace {
+
+using servertest::ServerTest;
+
+struct DialogState {
+  bool passwordEnabled = false, logonEnabled = false;
+  int defaultId = 0;
+  bool logonIsDefault = false, cancelIsDefault = false;
+  std::string userId;
+};
+
+DialogState look() {
+  HWND d = GetActiveWindow();
+  DialogState s;
+  s.passwordEnabled = IsWindowEnabled(GetDlgItem(d, logonPasswordBox));
+  s.logonEnabled = IsWindowEnabled(GetDlgItem(d, logonButton));
+  s.defaultId = LOWORD(SendMessageA(d, DM_GETDEFID, 0, 0));
+  s.logonIsDefault = (GetWindowLongPtrA(GetDlgItem(d, logonButton), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  s.cancelIsDefault =
+      (GetWindowLongPtrA(GetDlgItem(d, logonCancelButton), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  char text[32] = "";
+  GetDlgItemTextA(d, logonUserIdBox, text, sizeof text);
+  s.userId = text;
+  return s;
+}
+
+void expectUserIdState(const DialogState& s, bool present, const char* when) {
+  EXPECT_EQ(s.passwordEnabled, present) << when;
+  EXPECT_EQ(s.logonEnabled, present) << when;
+  EXPECT_EQ(s.defaultId, present ? logonButton : logonCancelButton) << when;
+  EXPECT_EQ(s.logonIsDefault, present) << when;
+  EXPECT_EQ(s.cancelIsDefault, !present) << when;
+}
+
+TEST_F(ServerTest, TheButtonsFollowTheUserId) {
+  removeProfileKey("LogonID");
+  DialogState empty, typed, cleared;
+  display_.then([&] { empty = look(); })
+      .type(logonUserIdBox, "A")
+      .then([&] { typed = look(); })
+      .type(logonUserIdBox, "B")  // a further change leaves the buttons alone
+      .replace(logonUserIdBox, "")
+      .then([&] { cleared = look(); })
+      .click(logonCancelButton);
+  EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+  expectUserIdState(empty, false, "no stored user id");
+  expectUserIdState(typed, true, "one character typed");
+  expectUserIdState(cleared, false, "deleted again");
+}
+
+TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightCharacters) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"BOB", "BOB"}, Case{"ABCDEFGHIJK", "ABCDEFGH"}}) {
+    setProfile({{"LogonID", c.stored}});
+    DialogState s;
+    display_.then([&] { s = look(); }).click(logonCancelButton);
+    EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+    EXPECT_EQ(s.userId, c.shown);
+    expectUserIdState(s, true, c.stored);
+  }
+}
+
+TEST_F(ServerTest, EscAndTheCloseBoxDoNotCloseTheDialog) {
+  bool openAfterEsc = false, openAfterClose = false;
+  HWND dialog = nullptr;
+  display_.then([&] { dialog = GetActiveWindow(); })
+      .escape()
+      .then([&] { openAfterEsc = GetActiveWindow() == dialog; })
+      .then([&] { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); })
+      .then([&] { openAfterClose = GetActiveWindow() == dialog; })
+      .click(logonCancelButton);
+  EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+  EXPECT_TRUE(openAfterEsc);
+  EXPECT_TRUE(openAfterClose);
+}
+
+TEST_F(ServerTest, OneLogonAttemptEndsTheDialog) {
+  ASSERT_EQ(loadServerLibraries(), 0u);
+  struct Case {
+    const char* password;
+    INT_PTR result;
+    size_t boxes;
+  };
+  for (const Case& c : {Case{"wrong", 0, 1}, Case{servertest::kPassword, IDOK, 0}}) {
+    display_.messageBoxes.clear();
+    scriptLogon(servertest::kUser, c.password);
+    EXPECT_EQ(runLogonDialog(nullptr), c.result) << c.password;
+    EXPECT_EQ(display_.messageBoxes.size(), c.boxes) << c.password;
+    EXPECT_EQ(display_.pendingActions(), 0u);
+    EXPECT_EQ(serverSession.block.state, c.result == IDOK ? static_cast<uint32_t>(hyvSessionOpen)
+                                                          : static_cast<uint32_t>(hyvSessionClosed));
+    logoffServer();
+  }
+}
+
+TEST_F(ServerTest, ADialogThatCannotBeShownGivesMinusOne) {
+  HINSTANCE resources = resourceModule;
+  resourceModule = nullptr;
+  EXPECT_EQ(runLogonDialog(nullptr), -1);
+  resourceModule = resources;
+}
+
+}  // namespace
