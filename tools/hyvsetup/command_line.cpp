@@ -74,10 +74,20 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     return failure(UsageError::unknownCommand, command);
   }
 
-  if (at >= argc) return failure(UsageError::missingDsn, command);
+  // An interactive add may leave the name to the sheet: without one the name box is open
+  // for typing. (A name never contains '=', so a KEY=VALUE here is a setting.)
+  bool nameOnTheSheet = line.interactive && line.action == ToolAction::add &&
+                        (at >= argc || std::strchr(argv[at], '=') != nullptr);
+  if (nameOnTheSheet) {
+    line.dsn = "";
+  } else if (at >= argc) {
+    return failure(UsageError::missingDsn, command);
+  }
   // A name that looks like an option is almost always an option typed too late.
-  if (argv[at][0] == '-') return failure(UsageError::optionAfterCommand, argv[at]);
-  line.dsn = argv[at++];
+  if (!nameOnTheSheet) {
+    if (argv[at][0] == '-') return failure(UsageError::optionAfterCommand, argv[at]);
+    line.dsn = argv[at++];
+  }
 
   if (isRemove) {
     if (at < argc) return failure(UsageError::unexpectedArgument, argv[at]);

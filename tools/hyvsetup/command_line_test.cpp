@@ -41,6 +41,8 @@ const ParseCase parseCases[] = {
     {{"edit", "S", "DB=/x"}, ToolAction::configure, false, true, hyv, "S", {"DB=/x"},
      ODBC_CONFIG_DSN},
     {{"-i", "add", "S"}, ToolAction::add, false, true, hyv, "S", {}, ODBC_ADD_DSN},
+    {{"-i", "add"}, ToolAction::add, false, true, hyv, "", {}, ODBC_ADD_DSN},
+    {{"-i", "add", "DESC=x"}, ToolAction::add, false, true, hyv, "", {"DESC=x"}, ODBC_ADD_DSN},
     {{"--interactive", "configure", "S"}, ToolAction::configure, false, true, hyv, "S", {},
      ODBC_CONFIG_DSN},
     {{"--system", "add", "S"}, ToolAction::add, true, false, hyv, "S", {}, ODBC_ADD_SYS_DSN},

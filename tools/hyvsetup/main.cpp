@@ -29,6 +29,7 @@ constexpr int exitUsage = 2;
 void printUsage(std::FILE* out) {
   std::fputs(
       "Usage: hyvsetup [--system] [--driver DESC] [-i] add DSN [KEY=VALUE ...]\n"
+      "       hyvsetup [--system] [--driver DESC] -i add [KEY=VALUE ...]\n"
       "       hyvsetup [--system] [--driver DESC] [-i] configure DSN [KEY=VALUE ...]\n"
       "       hyvsetup [--system] [--driver DESC] edit DSN [KEY=VALUE ...]\n"
       "       hyvsetup [--system] [--driver DESC] remove DSN\n"
@@ -62,6 +63,7 @@ void printUsage(std::FILE* out) {
       "  hyvsetup configure Sales LogonID=clerk\n"
       "  hyvsetup --system add Shared DB=/srv/shared.db\n"
       "  hyvsetup edit Sales\n"
+      "  hyvsetup -i add                   (name and settings typed on the sheet)\n"
       "  hyvsetup remove Sales\n"
       "\n"
       "Exit status: 0 done, 1 the request failed, 2 usage error.\n",
@@ -99,8 +101,11 @@ int runRequest(const CommandLine& line) {
     if (printInstallerErrors(stderr) == 0) std::fputs("hyvsetup: the request failed\n", stderr);
     return exitRequestFailed;
   }
-  std::printf("%s '%s' %s.\n", line.systemDsn ? "System data source" : "Data source", line.dsn,
-              pastTense(line.action));
+  if (line.dsn[0] == '\0')
+    std::printf("%s %s.\n", line.systemDsn ? "System data source" : "Data source", pastTense(line.action));
+  else
+    std::printf("%s '%s' %s.\n", line.systemDsn ? "System data source" : "Data source", line.dsn,
+                pastTense(line.action));
   return exitDone;
 }
 

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# End-to-end flows of the product in a real terminal: hyvsetup runs in a tmux pane
+# against a private ODBC configuration (the driver registered with this build's setup
+# library and the SQLite ODBC driver), keys go in as a person types them, and the flows
+# read odbc.ini afterwards.
+#
+#   sheet_e2e.sh CASE HYVSETUP SETUP_LIBRARY SQLITE_DRIVER
+set -u
+case_name=$1
+hyvsetup=$2
+setup_library=$3
+sqlite_driver=$4
+
+source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
+
+export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
+mkdir -p "$ODBCSYSINI"
+printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_library" > "$ODBCSYSINI/odbcinst.ini"
+: > "$ODBCINI"
+
+# Runs hyvsetup with the given arguments in an 80 x 24 pane; the shell around it keeps
+# the pane open and records the exit status.
+start() {
+  cat > "$work/run.sh" <<SCRIPT
+"\$@" > "$work/out" 2>&1
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+    bash "$work/run.sh" "$hyvsetup" "$@"
+}
+expect_exit() {
+  wait_file "$work/status"
+  grep -qx "exit=$1" "$work/status" || fail "hyvsetup ended with $(cat "$work/status"): $(cat "$work/out")"
+}
+# The value of KEY in section DSN of odbc.ini.
+value() {
+  awk -v s="[$1]" -v k="$2" '$0 == s {in_s = 1; next} /^\[/ {in_s = 0}
+    in_s { i = index($0, "="); if (i && substr($0, 1, i - 1) == k) { print substr($0, i + 1); exit } }' "$ODBCINI"
+}
+expect_value() {
+  local got
+  got=$(value "$1" "$2")
+  [ "$got" = "$3" ] || fail "[$1] $2 is '$got', not '$3'"
+}
+silent_add() { "$hyvsetup" add "$@" > /dev/null || fail "the silent add of $1 failed"; }
+
+SHEET="HYV Data Source Setup"
+
+case "$case_name" in
+add_interactively)
+  # The name box has the focus; Tab goes on to the description; Enter is OK.
+  start -i add
+  wait_screen "$SHEET"
+  text "Typed"
+  keys Tab
+  text "Typed in a terminal"
+  wait_screen "Typed in a terminal"
+  keys Enter
+  expect_exit 0
+  expect_value Typed Description "Typed in a terminal"
+  expect_value Typed Driver "HYV ODBC Driver"
+  ;;
+
+apply_then_cancel)
+  silent_add Kept DESC=before
+  start edit Kept
+  wait_screen "$SHEET"
+  keys M-d
+  keys End
+  text " applied"
+  keys M-a  # Apply Now
+  wait_screen "before applied"
+  text " and not"
+  keys Escape
+  expect_exit 1
+  grep -q "cancelled" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  expect_value Kept Description "before applied"
+  ;;
+
+test_connect_sample)
+  sqlite3 "$work/sample.db" "CREATE TABLE t (x INTEGER);" || fail "sqlite3 could not make the sample"
+  silent_add Sample "DB=$work/sample.db"
+  start edit Sample
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Connection established!"
+  keys Enter
+  wait_screen_gone "Connection established!"
+  keys Escape
+  expect_exit 1
+  ;;
+
+test_connect_failure)
+  silent_add Broken DB=/nonexistent/dir/x.db
+  start edit Broken
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Test Connect Error"
+  keys Enter
+  wait_screen_gone "Test Connect Error"
+  keys Escape
+  expect_exit 1
+  ;;
+
+choose_translator)
+  printf '\n[ODBC Translators]\nUpper Case=Installed\n\n[Upper Case]\nTranslator=/usr/lib/libuppertr.so\n' \
+    >> "$ODBCSYSINI/odbcinst.ini"
+  silent_add Tr
+  start edit Tr
+  wait_screen "$SHEET"
+  keys M-2
+  wait_screen "Logon ID:"
+  keys M-n
+  wait_screen "Select Translator"
+  keys Down
+  wait_screen "/usr/lib/libuppertr.so"
+  keys Tab BSpace
+  text "7"
+  keys Enter
+  wait_screen_gone "Select Translator"
+  keys M-l Enter  # from the logon id box, Enter is the sheet's OK
+  expect_exit 0
+  expect_value Tr TranslationName "Upper Case"
+  expect_value Tr TranslationDll /usr/lib/libuppertr.so
+  expect_value Tr TranslationOption 7
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "PASS ($case_name)"
