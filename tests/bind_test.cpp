@@ -99,10 +99,8 @@ class BindPageTest : public ::testing::Test {
   void scriptBind(winui::ScriptedDisplay& display) {
     display.click(323).replace(345, user_).type(347, password_).click(344);
   }
-  std::string entry(const OdbcSandbox& sandbox, const std::string& key) const {
-    const auto* section = sandbox.user().find("bt");
-    const auto* value = section ? section->find(key) : nullptr;
-    return value ? *value : "<none>";
+  static std::string entry(const OdbcSandbox& sandbox, const std::string& key) {
+    return hyvtest::entry(sandbox, "bt", key);
   }
 
   int lock_ = -1;

@@ -4,12 +4,13 @@
 # library and the SQLite ODBC driver), keys go in as a person types them, and the flows
 # read odbc.ini afterwards.
 #
-#   sheet_e2e.sh CASE HYVSETUP SETUP_LIBRARY SQLITE_DRIVER
+#   sheet_e2e.sh CASE HYVSETUP SETUP_LIBRARY SQLITE_DRIVER [STANDIN_USER_TOOL]
 set -u
 case_name=$1
 hyvsetup=$2
 setup_library=$3
 sqlite_driver=$4
+standin_user_tool=${5:-}
 
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
 
@@ -126,6 +127,47 @@ choose_translator)
   expect_value Tr TranslationName "Upper Case"
   expect_value Tr TranslationDll /usr/lib/libuppertr.so
   expect_value Tr TranslationOption 7
+  ;;
+
+bind_packages)
+  # The stand-ins keep their users and catalogue beside the setup library; other tests
+  # use the same files, so this flow holds their lock and puts the files back at the end.
+  [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
+  home=$(dirname "$setup_library")
+  state="$home/.hyvstandin"
+  mkdir -p "$state"
+  exec 9> "$state/tests.lock"
+  flock 9
+  for f in users packages received.log; do [ -f "$state/$f" ] && cp -p "$state/$f" "$work/saved.$f"; done
+  restore_standin() {
+    for f in users packages received.log; do
+      if [ -f "$work/saved.$f" ]; then cp -p "$work/saved.$f" "$state/$f"; else rm -f "$state/$f"; fi
+    done
+    cleanup
+  }
+  trap restore_standin EXIT
+  user="T$$"
+  user=${user:0:8}
+  package="P$$"
+  package=${package:0:7}
+  printf 'pw%s\n' "${RANDOM}" > "$work/password"
+  "$standin_user_tool" --home "$home" add "$user" < "$work/password" || fail "the stand-in user could not be made"
+  silent_add Bt LOC=SANDBOX COL=E2ECOL "PCK=$package" SRVR=localhost
+  start edit Bt
+  wait_screen "$SHEET"
+  keys M-3
+  wait_screen "Bind Packages"
+  keys M-b
+  wait_screen "Server Logon"
+  text "$user"
+  keys Tab
+  text "$(cat "$work/password")"
+  keys Enter
+  wait_screen_gone "Server Logon"
+  keys Escape
+  expect_exit 1
+  grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
+  grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
   ;;
 
 *)

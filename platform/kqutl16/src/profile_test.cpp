@@ -94,4 +94,15 @@ TEST_F(ProfileTest, FailedOrUnterminatedInstallerResultsStayBounded) {
   }
 }
 
+// unixODBC keeps a value as cut to its first reader's buffer and hands that to later
+// readers: a short read must not shorten a later long one.
+TEST_F(ProfileTest, AShortReadDoesNotCutALaterLongOne) {
+  std::string value(250, 'v');
+  ASSERT_TRUE(SQLWritePrivateProfileString("Cut", "Value", value.c_str(), "ODBC.INI"));
+  char small[10], large[256];
+  EXPECT_EQ(ntGetProfileString("Cut", "Value", "", small, sizeof(small), "ODBC.INI", 0), 9);
+  EXPECT_EQ(ntGetProfileString("Cut", "Value", "", large, sizeof(large), "ODBC.INI", 0), 250);
+  EXPECT_EQ(std::string(large), value);
+}
+
 }  // namespace
