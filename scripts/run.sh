@@ -2,7 +2,8 @@
 # The sandbox: a private ODBC configuration under build/sandbox with the driver
 # registered (Driver= the SQLite ODBC driver, Setup= this build's setup library), a
 # sample SQLite database, and the data source "Sample" added through the installer.
-#   scripts/run.sh          set up, build, add "Sample", print it, connect with isql
+#   scripts/run.sh          set up, build, add "Sample", print it, connect with isql, and
+#                           with a terminal open the setup sheet of "Sample" in it
 #   scripts/run.sh --env    print the export lines of the sandbox (eval them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,3 +75,11 @@ echo "$standin_home/.hyvstandin/packages."
 echo
 echo "== connecting with isql"
 echo "SELECT id, name, city FROM customers;" | isql -v -b Sample
+
+# With a terminal, the setup sheet of the sample data source opens in it.
+if [ -t 0 ] && [ -t 1 ] && { : > /dev/tty; } 2> /dev/null && [ "${HYV_NO_SHEET:-}" = "" ]; then
+  echo
+  echo "== opening the setup sheet of 'Sample' (Esc cancels, F1 helps)"
+  sleep 1
+  build/bin/hyvsetup edit Sample || true
+fi
