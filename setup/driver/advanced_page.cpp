@@ -26,18 +26,9 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
     case PSN_KILLACTIVE:
       setResult(page, saveOk(record) ? 0 : 1);
       return TRUE;
-    case PSN_APPLY: {
-      SendMessageA(page, WM_COMMAND, IDOK, 0);
-      if (!saveOk(record)) {
-        setResult(page, PSNRET_INVALID);
-        return TRUE;
-      }
-      WvPropertySheet* sheet = sheetOf(record);
-      HWND general = sheet && sheet->sheetHeader ? sheet->sheetHeader->pages[0].pageWindow : nullptr;
-      SendMessageA(general, WM_COMMAND, IDOK, 0);
-      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+    case PSN_APPLY:
+      applyThenWrite(page, record, IDOK);
       return TRUE;
-    }
     case PSN_RESET:
       setSaveOk(record, true);
       return TRUE;

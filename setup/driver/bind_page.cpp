@@ -27,12 +27,6 @@ constexpr int kTestConnectButton = 351;
 // the user's; they must not overwrite the General page's box.
 bool fillingControls = false;
 
-HWND generalPageWindow(DSNInfoStruct* record) {
-  WvPropertySheet* sheet = sheetOf(record);
-  if (!sheet || !sheet->sheetHeader || !sheet->sheetHeader->pages) return nullptr;
-  return sheet->sheetHeader->pages[0].pageWindow;
-}
-
 // Records the page's window in its own page record, where the General page's Collection
 // mirroring finds it.
 void registerPageWindow(HWND page, DSNInfoStruct* record) {
@@ -75,13 +69,7 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
       setResult(page, saveOk(record) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
-      SendMessageA(page, WM_COMMAND, kSaveCommand, 0);
-      if (!saveOk(record)) {
-        setResult(page, PSNRET_INVALID);
-        return TRUE;
-      }
-      SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
-      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+      applyThenWrite(page, record, kSaveCommand);
       return TRUE;
     case PSN_RESET:
       setSaveOk(record, true);

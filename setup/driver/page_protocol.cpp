@@ -27,6 +27,18 @@ bool saveOk(DSNInfoStruct* record) {
 
 void setResult(HWND page, LONG_PTR result) { SetWindowLongPtrA(page, DWLP_MSGRESULT, result); }
 
+HWND generalPageWindow(DSNInfoStruct* record) {
+  WvPropertySheet* sheet = sheetOf(record);
+  return sheet && sheet->sheetHeader && sheet->sheetHeader->pages ? sheet->sheetHeader->pages[0].pageWindow
+                                                                  : nullptr;
+}
+
+void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
+  SendMessageA(page, WM_COMMAND, saveCommand, 0);
+  if (saveOk(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
+  setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+}
+
 void helpFileName(const char* moduleFileName, char* out, size_t outSize) {
   size_t n = std::strlen(moduleFileName);
   if (outSize == 0) return;

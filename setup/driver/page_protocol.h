@@ -25,6 +25,14 @@ bool saveOk(DSNInfoStruct* record);
 // Sets the message result of a notification.
 void setResult(HWND page, LONG_PTR result);
 
+// The General page's window (it stores it in the first page record when it becomes
+// active), or null outside a sheet.
+HWND generalPageWindow(DSNInfoStruct* record);
+// PSN_APPLY of a page other than the General page: sends the page its own save command;
+// when that worked, has the General page write the data source. Sets the page's message
+// result (PSNRET_NOERROR or PSNRET_INVALID).
+void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand);
+
 // The help file named after the resource library: "<dir>/hyvsetupR.rsc" gives
 // "<dir>/hyvsetup.HLP"; a name whose character before its dot and three-letter extension
 // is not an upper-case R or S has its last three characters replaced by "HLP". Written
