@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/modal_dialog.h"
+#include "common/secret.h"
 #include "driver/server_client.h"
 #include "driver/server_logon.h"
 #include "driver/setup_globals.h"
@@ -20,11 +21,6 @@ constexpr int kTextSize = kTextLimit + 1;
 struct LogonDialogState {
   INT_PTR result;
 };
-
-void clearSecret(char* text, size_t size) {
-  volatile char* bytes = text;
-  for (size_t i = 0; i < size; ++i) bytes[i] = 0;
-}
 
 // Reads a box into a 9-byte buffer; a box that cannot be read counts as empty.
 void readBox(HWND dialog, int id, char* text) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/resource_text.h"
+#include "common/secret.h"
 #include "driver/server_error.h"
 #include "driver/setup_globals.h"
 #include "kqutl16/text.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr size_t kMessageSize = 512;
-
-// Clears memory that held a secret in a way the compiler may not drop.
-void clearSecret(void* memory, size_t size) {
-  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(memory);
-  for (size_t i = 0; i < size; ++i) bytes[i] = 0;
-}
 
 // A text of at most width bytes into a zeroed field; a text that fills it has no
 // terminator. Returns the bytes copied.

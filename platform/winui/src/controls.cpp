@@ -147,6 +147,7 @@ LRESULT controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         ModelLock lock;
         Window* w = findWindow(window);
         if (!w) return FALSE;
+        if (holdsSecret(w)) wipeText(w);
         w->text = text ? text : "";
         if (w->caret > w->text.size()) w->caret = w->text.size();
         if (kind == WindowKind::kEdit) w->caret = w->text.size();

@@ -187,6 +187,24 @@ TEST(Controls, TheUserPointerAndForeignHandles) {
   EXPECT_FALSE(IsWindow(r.dialog));  // destroyed with its loop
 }
 
+TEST(Controls, DisplaysSeeAPasswordOnlyMasked) {
+  DialogRun r;
+  std::string shown, stored;
+  size_t caret = 99;
+  r.scope.display.type(102, "sécret").then([&] {
+    for (const auto& c : winui::buildScene().windows.back().controls)
+      if (c.id == 102) {
+        shown = c.text;
+        caret = c.caret;
+      }
+    stored = text(r.dialog, 102);
+  }).cancel();
+  r.run();
+  EXPECT_EQ(shown, "******");  // one mark per character, not per byte
+  EXPECT_EQ(caret, 6u);
+  EXPECT_EQ(stored, "sécret");  // the dialog's own code still reads it
+}
+
 TEST(Controls, MessageBoxesAreRecordedAndAnswered) {
   ScriptScope scope;
   scope.display.answer(IDCANCEL);

@@ -29,7 +29,20 @@ void addControls(Window* dialog, HWND focus, SceneWindow* out) {
     sc.id = w->id;
     sc.kind = sceneKind(w);
     sc.rect = screenRect(w);
-    sc.text = w->text;
+    if (holdsSecret(w)) {
+      // One '*' per character; the caret counted in those.
+      size_t chars = 0, caretChars = 0;
+      for (size_t i = 0; i < w->text.size(); ++i) {
+        if ((static_cast<unsigned char>(w->text[i]) & 0xC0) == 0x80) continue;
+        if (i < w->caret) ++caretChars;
+        ++chars;
+      }
+      sc.text.assign(chars, '*');
+      sc.caret = caretChars;
+    } else {
+      sc.text = w->text;
+      sc.caret = w->caret;
+    }
     sc.enabled = w->enabled;
     sc.focused = c == focus;
     sc.isDefault = w->kind == WindowKind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -38,7 +51,6 @@ void addControls(Window* dialog, HWND focus, SceneWindow* out) {
     sc.multiline = w->kind == WindowKind::kStatic ? (w->style & SS_MULTILINE) != 0 : (w->style & ES_MULTILINE) != 0;
     sc.centered = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_CENTER;
     sc.rightAligned = w->kind == WindowKind::kStatic && (w->style & 0xF) == SS_RIGHT;
-    sc.caret = w->caret;
     sc.items = w->items;
     sc.selected = w->selected;
     sc.dropped = w->dropped;

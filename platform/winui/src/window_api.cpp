@@ -70,6 +70,9 @@ HWND createControl(HWND parent, WindowKind kind, int id, DWORD style, const char
   w->enabled = enabled;
   w->visible = visible;
   if (kind == WindowKind::kEdit) w->caret = w->text.size();
+  // Room for any password a person types, so that the text never moves and leaves a
+  // copy behind in freed memory.
+  if (holdsSecret(w.get())) w->text.reserve(4096);
   ModelLock lock;
   Window* p = findWindow(parent);
   if (!p) return nullptr;
@@ -100,6 +103,7 @@ void destroyTree(HWND window) {
   }
   for (Window* d = owningDialog(findWindow(w->parent)); d; d = owningDialog(findWindow(d->parent)))
     if (d->focus == window) d->focus = nullptr;
+  if (holdsSecret(w)) wipeText(w);
   WindowTable::instance().remove(window);
 }
 

@@ -66,6 +66,12 @@ RECT screenRect(Window* window) {
   return r;
 }
 
+void wipeText(Window* w) {
+  w->text.resize(w->text.capacity());
+  for (char& c : w->text) *static_cast<volatile char*>(&c) = '\0';
+  w->text.clear();
+}
+
 void modelChanged() {
   if (Display* display = displayForWake()) display->wake();
 }

@@ -103,6 +103,13 @@ Window* owningDialog(Window* window);
 // Screen rectangle of a window. Caller holds the lock.
 RECT screenRect(Window* window);
 
+// A password edit box: its text is wiped from memory when it is replaced or the box is
+// destroyed, and displays only ever see it masked.
+inline bool holdsSecret(const Window* w) { return w->kind == WindowKind::kEdit && (w->style & ES_PASSWORD); }
+// Overwrites the whole buffer of the text (also the bytes past its end that an edit left
+// behind) and empties it. Caller holds the lock.
+void wipeText(Window* w);
+
 // Marks the model changed and wakes the display (any thread, no lock needed).
 void modelChanged();
 
