@@ -192,7 +192,8 @@ TEST(Controls, DisplaysSeeAPasswordOnlyMasked) {
   std::string shown, stored;
   size_t caret = 99;
   r.scope.display.type(102, "sécret").then([&] {
-    for (const auto& c : winui::buildScene().windows.back().controls)
+    winui::Scene scene = winui::buildScene();
+    for (const auto& c : scene.windows.back().controls)
       if (c.id == 102) {
         shown = c.text;
         caret = c.caret;
