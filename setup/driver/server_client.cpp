@@ -110,10 +110,7 @@ void makeWorkstationName(HyvConnectionParams* params) {
 }
 
 int readDataSourceValue(const char* key, char* out, size_t outSize) {
-  char value[256];
-  ntGetProfileString(sharedDsnName, key, "", value, sizeof value, profileFileName, 0);
-  strCopy(out, outSize, value);
-  return static_cast<int>(std::strlen(out));
+  return ntGetProfileString(sharedDsnName, key, "", out, static_cast<int>(outSize), profileFileName, 0);
 }
 
 WvStatus getHomePath(char* out) {

@@ -69,9 +69,7 @@ void workstationNameFromClock(const os_time& now, char* out);
 WvStatus getHomePath(char* out);
 
 // The data source's value of key (section sharedDsnName of profileFileName, default
-// empty) into out, cut to outSize - 1 bytes. The installer is always asked with a
-// buffer of 256 bytes: unixODBC caches what a read returned, cut to the reader's
-// buffer, and would hand the cut value to every later reader of the key.
+// empty) into out, cut to outSize - 1 bytes.
 int readDataSourceValue(const char* key, char* out, size_t outSize);
 
 // The callback handed to the server client library in the logon request. "homepath" in
