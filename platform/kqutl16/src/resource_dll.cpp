@@ -1,17 +1,20 @@
 // bosLoadResourceDLL / bosFreeResourceDLL: the resource file that belongs to a module,
-// from the module's own directory, else from the installation's data directory. The
-// current directory is never searched: a module file known only by a relative name
-// contributes no directory.
+// from the module's own directory, else from the installation's resource directory,
+// which lies at a fixed place relative to the module's directory (an installation puts
+// the libraries in <prefix>/lib/<multiarch>/odbc and the resource file in
+// <prefix>/share/hyvsetup). The current directory is never searched: a module file
+// known only by a relative name contributes no directory.
 #include <linux/limits.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kqutl16/files.h"
 #include "module_files.h"
 #include "winui/windows.h"
 
-#ifndef HYV_INSTALL_DATADIR
-#error "HYV_INSTALL_DATADIR must name the installation's data directory"
+#ifndef HYV_RESOURCEDIR_FROM_MODULEDIR
+#error "HYV_RESOURCEDIR_FROM_MODULEDIR must name the resource directory relative to the module's"
 #endif
 
 namespace {
@@ -37,6 +40,17 @@ HINSTANCE loadFromDirectory(const char* directory, const char* name) {
   return module;
 }
 
+// The installation's resource directory of a module directory, without "." or ".."
+// parts (the help file's name is made from the loaded file's path). False when the
+// directory does not exist.
+bool installedResourceDirectory(const char* moduleDirectory, char* out) {
+  char joined[PATH_MAX];
+  if (moduleDirectory[0] != '/' ||
+      !joinPath(moduleDirectory, HYV_RESOURCEDIR_FROM_MODULEDIR, joined, sizeof joined))
+    return false;
+  return realpath(joined, out) != nullptr;
+}
+
 }  // namespace
 
 WvStatus bosLoadResourceDLL(HINSTANCE module, int flags, HINSTANCE* handle, DWORD* cookie) {
@@ -55,7 +69,9 @@ WvStatus bosLoadResourceDLL(HINSTANCE module, int flags, HINSTANCE* handle, DWOR
     return 1;
 
   HINSTANCE loaded = loadFromDirectory(directory, resourceName);
-  if (loaded == nullptr) loaded = loadFromDirectory(HYV_INSTALL_DATADIR, resourceName);
+  char resourceDirectory[PATH_MAX];
+  if (loaded == nullptr && installedResourceDirectory(directory, resourceDirectory))
+    loaded = loadFromDirectory(resourceDirectory, resourceName);
   if (loaded == nullptr) return 1;
   *handle = loaded;
   if (cookie != nullptr) *cookie = kCookieResourceFile;

@@ -8,9 +8,10 @@
 
 // Loads the resource library that belongs to module (the setup library): the file
 // "<name>R.rsc", where <name> is the module's file name without a leading "lib" and
-// without its extension, looked up in the module's own directory, then in the system's
-// data directories (<libdir>/hyvsetup of the install prefix). Never the current
-// directory. flags must be 1. On success *handle is the loaded resource module and
+// without its extension, looked up in the module's own directory, then in the
+// installation's resource directory (<prefix>/share/hyvsetup for a module in
+// <prefix>/lib/<multiarch>/odbc, found relative to the module's directory). Never the
+// current directory. flags must be 1. On success *handle is the loaded resource module and
 // *cookie says what to undo; on failure *handle is null. A malformed resource file is
 // reported on standard error with its line and treated as missing.
 // Returns 0 on success, 1 on failure.

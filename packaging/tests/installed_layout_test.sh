@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The package's files work where the package puts them: the package is unpacked into a
+# scratch root, the driver is registered in a private ODBC configuration with Setup=
+# the unpacked setup library (Driver= the SQLite ODBC driver, as in the sandbox), and
+# the unpacked hyvsetup opens the sheet in a tmux pane. The sheet's caption comes from
+# the resource file, the page's help from the help file, the terminal display from the
+# module directory, the tool's libraries through its RUNPATH; nothing is taken from the
+# build tree.
+#   installed_layout_test.sh PACKAGE.deb MODULE_DIR SQLITE_DRIVER
+set -u
+deb=$1
+moduledir=$2
+sqlite_driver=$3
+case_name=installed_layout
+source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
+
+root="$work/root"
+mkdir -p "$root" "$work/sys"
+dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
+hyvsetup="$root/usr/bin/hyvsetup"
+# The tool's own libraries come from the unpacked module directory.
+for library in libwinui.so libkqutl16.so; do
+  loaded=$(ldd "$hyvsetup" | awk -v l="$library" '$1 == l { print $3 }')
+  [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$root$moduledir/$library")" ] ||
+    fail "hyvsetup does not load $library from the package: $(ldd "$hyvsetup")"
+done
+
+export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
+printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$root$moduledir/libhyvsetup.so" \
+  > "$ODBCSYSINI/odbcinst.ini"
+: > "$ODBCINI"
+
+tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+  bash -c '"$1" -i add > "$2/out" 2>&1; echo "exit=$?" > "$2/status.tmp"; mv "$2/status.tmp" "$2/status"; exec sleep 600' \
+  run "$hyvsetup" "$work"
+wait_screen "HYV Data Source Setup"
+keys F1
+wait_screen "GENERAL PAGE"
+keys Escape
+wait_screen_gone "GENERAL PAGE"
+text "Packaged"
+keys Enter
+wait_file "$work/status"
+grep -qx "exit=0" "$work/status" || fail "hyvsetup ended with $(cat "$work/status"): $(cat "$work/out")"
+grep -qx "\[Packaged\]" "$ODBCINI" || fail "no data source written: $(cat "$ODBCINI")"
+echo "installed layout: ok"

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Runs the package's maintainer scripts, as dpkg would call them, against a private ODBC
+# configuration: the package is unpacked into a scratch root (DPKG_ROOT), ODBCSYSINI
+# points into the scratch directory, and the real odbcinst does the registration. The
+# package is never installed on the machine.
+#   registration_test.sh PACKAGE.deb DRIVER_DESCRIPTION MODULE_DIR
+set -euo pipefail
+deb="$1" driver="$2" moduledir="$3"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+mkdir -p "$root" "$work/etc" "$work/bin"
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+export DPKG_ROOT="$root" ODBCSYSINI="$work/etc" ODBCINI="$work/user-odbc.ini"
+unset ODBCINSTINI ODBCSEARCH
+ini="$ODBCSYSINI/odbcinst.ini"
+template="$root/usr/share/hyvsetup/odbcinst.ini.template"
+state="$root/var/lib/hyvsetup/registered"
+log="$work/log"
+
+failures=0
+fail() { echo "FAIL ($step): $*" >&2; failures=$((failures + 1)); }
+
+# dpkg's call of a maintainer script; its output goes to the log.
+maintainer() {
+  echo "+ $*" >>"$log"
+  "$work/control/$1" "${@:2}" >>"$log" 2>&1 || fail "$* exited with $?"
+}
+# What the driver's own package does: it registers and unregisters the same entry.
+other_package() {
+  echo "+ other package: odbcinst $*" >>"$log"
+  odbcinst "$@" >>"$log" 2>&1 || fail "odbcinst $* exited with $?"
+}
+
+# The value of a key of the driver's section ("" when there is none).
+entry() {
+  awk -v section="[$driver]" -v key="$1" '
+    $0 == section { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside { split($0, kv, "="); k = kv[1]; gsub(/^[ \t]+|[ \t]+$/, "", k)
+             if (tolower(k) == tolower(key)) { v = substr($0, index($0, "=") + 1)
+               gsub(/^[ \t]+|[ \t]+$/, "", v); print v; exit } }' "$ini"
+}
+sections() { grep -c -F -x "[$driver]" "$ini" || true; }
+
+expect_registered() {
+  local count="$1"
+  [ "$(sections)" = 1 ] || fail "the entry appears $(sections) times"
+  [ "$(entry UsageCount)" = "$count" ] || fail "UsageCount is '$(entry UsageCount)', expected $count"
+}
+expect_unregistered() {
+  [ "$(sections)" = 0 ] || fail "the entry is still there (UsageCount '$(entry UsageCount)')"
+}
+
+# Another driver's entry and data sources of ours, which must come through untouched.
+reset_configuration() {
+  rm -rf "$work/etc"/* "$root/var/lib/hyvsetup"
+  printf '[Other Driver]\nDriver=/usr/lib/other/libother.so\nUsageCount=1\n' >"$ini"
+  printf '[Reports]\nDriver=%s\nSRVR=db1\n' "$driver" >"$ODBCSYSINI/odbc.ini"
+  printf '[Mine]\nDriver=%s\nDESC=mine\n' "$driver" >"$ODBCINI"
+  other_before="$(cat "$ODBCSYSINI/odbc.ini" "$ODBCINI")"
+}
+expect_others_untouched() {
+  [ "$(cat "$ODBCSYSINI/odbc.ini" "$ODBCINI")" = "$other_before" ] || fail "data sources changed"
+  grep -q -F -x '[Other Driver]' "$ini" || fail "the other driver's entry is gone"
+}
+
+# --- the package alone
+reset_configuration
+step="install"
+maintainer postinst configure
+expect_registered 1
+[ -e "$state" ] || fail "no marker after registering"
+[ "$(entry Setup)" = "$moduledir/libhyvsetup.so" ] || fail "Setup is '$(entry Setup)'"
+[ "$(entry Setup64)" = "$moduledir/libhyvsetup.so" ] || fail "Setup64 is '$(entry Setup64)'"
+[ "$(entry Driver)" = "$moduledir/libhyvodbc.so" ] || fail "Driver is '$(entry Driver)'"
+[ -f "$root$(entry Setup)" ] || fail "the package has no $(entry Setup)"
+
+step="second install"
+maintainer postinst configure 0.1.0
+expect_registered 1
+
+step="upgrade keeps an edited entry"
+sed -i "s|^Driver=$moduledir/libhyvodbc.so|Driver=/opt/hyv/libhyvodbc.so|" "$ini"
+maintainer prerm upgrade 0.1.0
+maintainer postinst configure 0.1.0
+expect_registered 1
+[ "$(entry Driver)" = /opt/hyv/libhyvodbc.so ] || fail "the edit is lost: Driver is '$(entry Driver)'"
+
+step="remove"
+maintainer prerm remove
+maintainer postrm remove
+expect_unregistered
+[ ! -e "$state" ] || fail "marker left after unregistering"
+
+step="install again after remove"
+maintainer postinst configure 0.1.0
+expect_registered 1
+
+step="remove and purge"
+maintainer prerm remove
+maintainer postrm remove
+maintainer postrm purge
+expect_unregistered
+[ ! -e "$root/var/lib/hyvsetup" ] || fail "state directory left after purge"
+expect_others_untouched
+
+# --- shared with the driver's package: the entry lives while a package uses it
+reset_configuration
+step="shared: the driver's package installs first"
+other_package -i -d -f "$template"
+expect_registered 1
+step="shared: install"
+maintainer postinst configure
+expect_registered 2
+step="shared: second install"
+maintainer postinst configure 0.1.0
+expect_registered 2
+step="shared: remove"
+maintainer prerm remove
+maintainer postrm remove
+expect_registered 1
+step="shared: purge"
+maintainer postrm purge
+expect_registered 1
+step="shared: the driver's package goes"
+other_package -u -d -n "$driver"
+expect_unregistered
+expect_others_untouched
+
+# --- odbcinst fails on remove: the removal goes on, the purge gives the usage back
+reset_configuration
+step="failed unregistration"
+maintainer postinst configure
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/odbcinst"
+chmod +x "$work/bin/odbcinst"
+PATH="$work/bin:$PATH" maintainer prerm remove
+expect_registered 1
+[ -e "$state" ] || fail "marker gone although the usage was not given back"
+maintainer postrm remove
+maintainer postrm purge
+expect_unregistered
+expect_others_untouched
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- maintainer script log" >&2
+  cat "$log" >&2
+  echo "--- $ini" >&2
+  cat "$ini" >&2 || true
+  exit 1
+fi
+echo "registration through the maintainer scripts: ok"
