@@ -27,17 +27,14 @@
 namespace {
 
 constexpr size_t kMaxValueLength = 255;
-constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
+constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
 
 void postInvalidName(const char* name) {
-  char message[256];
-  std::snprintf(message, sizeof(message),
-                "Invalid data source name \"%.40s\": it must not be empty, begin or end with a "
-                "blank, or contain control characters or any of [ ] { } ( ) , ; ? * = ! @ \\",
-                name);
-  postInstallerError(kErrorInvalidName, message);
+  char message[400];
+  formatDsnNameError(name, message, sizeof(message));
+  postInstallerError(kErrorInvalidDsn, message);
 }
 
 // Checks the part of each value that would be written. Returns the first offending
@@ -160,7 +157,7 @@ bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEnt
 unsigned int SetDSNAttributes(DSNInfoStruct* record) {
   const char* name = record->dsnName;
   if (!name || name[0] == '\0') {
-    postInstallerError(kErrorInvalidName, "No data source name was given");
+    postInstallerError(kErrorInvalidDsn, "No data source name was given");
     return 0;
   }
   if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
