@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the same
+# Installs what is missing, builds, and runs every test: the normal build (its tests
+# make the Debian package from it and check it without installing it), the same
 # suite under AddressSanitizer + UndefinedBehaviorSanitizer, and each fuzz target for
 # a bounded time.
 #   scripts/test.sh            everything
