@@ -43,7 +43,7 @@ entry() {
              if (tolower(k) == tolower(key)) { v = substr($0, index($0, "=") + 1)
                gsub(/^[ \t]+|[ \t]+$/, "", v); print v; exit } }' "$ini"
 }
-sections() { grep -c -F -x "[$driver]" "$ini" || true; }
+sections() { if [ -f "$ini" ]; then grep -c -F -x "[$driver]" "$ini" || true; else echo 0; fi; }
 
 expect_registered() {
   local count="$1"
@@ -143,6 +143,26 @@ maintainer postrm remove
 maintainer postrm purge
 expect_unregistered
 expect_others_untouched
+
+# --- no ODBCSYSINI: the configuration of dpkg's root is used, never the machine's. A
+# guard in front of odbcinst refuses any other configuration, so a fault cannot reach
+# the machine's odbcinst.ini.
+reset_configuration
+step="the root's own configuration"
+real_odbcinst="$(command -v odbcinst)"
+mkdir -p "$work/guard" "$root/etc"
+printf '#!/bin/sh
+[ "${ODBCSYSINI:-}" = "%s" ] || { echo "odbcinst called with ODBCSYSINI=${ODBCSYSINI:-}" >&2; exit 1; }
+exec %s "$@"
+' \
+  "$root/etc" "$real_odbcinst" >"$work/guard/odbcinst"
+chmod +x "$work/guard/odbcinst"
+ODBCSYSINI="" PATH="$work/guard:$PATH" maintainer postinst configure
+ini="$root/etc/odbcinst.ini"
+expect_registered 1
+ODBCSYSINI="" PATH="$work/guard:$PATH" maintainer prerm remove
+expect_unregistered
+ini="$ODBCSYSINI/odbcinst.ini"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- maintainer script log" >&2
