@@ -24,7 +24,8 @@ foreach(file ${hyv_staged_files})
 endforeach()
 
 # Manual pages: gzip -9 without name or time stamp, so the package is reproducible.
-file(GLOB_RECURSE hyv_manual_pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/man/*.[1-9]")
+set(hyv_manual_pages ${hyv_staged_files})
+list(FILTER hyv_manual_pages INCLUDE REGEX "/share/man/man[1-9]/[^/]+\\.[1-9]$")
 foreach(page ${hyv_manual_pages})
   execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
