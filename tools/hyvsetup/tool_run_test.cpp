@@ -226,6 +226,42 @@ TEST(HyvsetupTool, ResultsAreHonest) {
   runCases(cases);
 }
 
+// A data source's Driver entry may hold a description (unixODBC) or the driver's library
+// path (iODBC); both lead to the registered driver, and an entry that names none is
+// refused with the registered ones listed.
+TEST(HyvsetupTool, UsesTheDriverTheDataSourceNames) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "ByPath", "DESC=a"}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"add", "Orphan", "DESC=b"}).status, 0);
+  std::string text = hyvtest::readFile(sandbox.userIni());
+  const std::string registeredAs = "Driver=HYV ODBC Driver\n";
+  const size_t first = text.find(registeredAs);
+  ASSERT_NE(first, std::string::npos) << text;
+  text.replace(first, registeredAs.size(), "Driver=" HYV_SQLITE_ODBC_DRIVER "\n");
+  const size_t second = text.find(registeredAs);
+  ASSERT_NE(second, std::string::npos) << text;
+  text.replace(second, registeredAs.size(), "Driver=Gone Driver\n");
+  hyvtest::writeFile(sandbox.userIni(), text);
+
+  RunResult r = runTool(sandbox, {"configure", "ByPath", "DESC=changed"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entryOr(sandbox.user(), "ByPath", "Description"), "changed");
+  EXPECT_EQ(entryOr(sandbox.user(), "ByPath", "Driver"), "HYV ODBC Driver");
+
+  const std::string before = hyvtest::readFile(sandbox.userIni());
+  r = runTool(sandbox, {"remove", "Orphan"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("hyvsetup: the driver 'Gone Driver' is not registered with the installer; registered drivers: "
+                       "HYV ODBC Driver"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+  // Told which driver to use, the tool uses it.
+  r = runTool(sandbox, {"--driver", "HYV ODBC Driver", "remove", "Orphan"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sandbox.user().find("Orphan"), nullptr);
+}
+
 // Refused before anything is written, with the nearest keyword, the accepted values,
 // the byte count or every rule of a name.
 TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
