@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "hyvsetup/setup_info.h"
+
 namespace {
 
 // A NUL-separated list read by read(buffer, size), growing the buffer until the list
@@ -80,6 +82,17 @@ std::vector<std::string> sectionKeys(const std::string& section, const char* fil
   return readList([&](char* buffer, int size) {
     return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, size, file);
   });
+}
+
+std::vector<std::pair<std::string, std::string>> foreignEntries(const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& key : sectionKeys(section, "ODBC.INI")) {
+    bool ours = strcasecmp(key.c_str(), "Driver") == 0;
+    for (uint16_t i = 0; i < setupInfoCount && !ours; ++i)
+      ours = strcasecmp(setupInfoTable[i].keyword, key.c_str()) == 0;
+    if (!ours) entries.emplace_back(key, profileValue(section, key.c_str(), "ODBC.INI"));
+  }
+  return entries;
 }
 
 std::vector<std::string> registeredDrivers() {

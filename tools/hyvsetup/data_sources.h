@@ -8,6 +8,7 @@
 // thread at a time (the installer's mode is process-wide).
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -30,6 +31,10 @@ std::string profileValue(const std::string& section, const char* key, const char
 
 // The keys of section of file, in order.
 std::vector<std::string> sectionKeys(const std::string& section, const char* file);
+
+// The entries of a data source's section that are neither its Driver nor a row of the
+// attribute table (translator entries, other programs' keys), as key and value, in order.
+std::vector<std::pair<std::string, std::string>> foreignEntries(const std::string& section);
 
 // The drivers registered with the installer: the sections of odbcinst.ini that have a
 // Driver or Setup entry (translators and the [ODBC] section are not drivers).

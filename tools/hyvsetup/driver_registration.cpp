@@ -22,11 +22,6 @@
 
 namespace {
 
-int complain(int status, const std::string& line) {
-  std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
-  return status;
-}
-
 // The folder of the utility library this program runs with: an installation puts the
 // setup library (and, from the driver's package, the driver) beside it.
 std::string libraryFolder() {

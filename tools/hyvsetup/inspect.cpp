@@ -13,22 +13,10 @@
 #include "driver/setting_rules.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/driver_manager.h"
-#include "kqutl16/text.h"
 #include "loaded_record.h"
 #include "output.h"
 
 namespace {
-
-int complain(int status, const std::string& line) {
-  std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
-  return status;
-}
-
-bool isTableKey(const std::string& key) {
-  for (uint16_t i = 0; i < setupInfoCount; ++i)
-    if (strCompareCi(setupInfoTable[i].keyword, key.c_str()) == 0) return true;
-  return false;
-}
 
 // The data source named by line in its scope, or "" after saying that there is none.
 std::string existingDataSource(const CommandLine& line) {
@@ -43,9 +31,6 @@ struct Setting {
   const SetupInfo* row;
   std::string value;
   bool isDefault;  // the section holds no (non-empty) entry, so the default applies
-};
-struct Entry {
-  std::string key, value;
 };
 
 }  // namespace
@@ -94,10 +79,7 @@ int runShow(const CommandLine& line) {
     settings.push_back({&row, record.values[i] ? record.values[i] : "",
                         profileValue(name, row.keyword, "ODBC.INI").empty()});
   }
-  std::vector<Entry> others;
-  for (const auto& key : sectionKeys(name, "ODBC.INI"))
-    if (strcasecmp(key.c_str(), "Driver") != 0 && !isTableKey(key))
-      others.push_back({key, profileValue(name, key.c_str(), "ODBC.INI")});
+  const auto others = foreignEntries(name);
 
   if (line.json) {
     std::string json = "{\"name\": " + jsonString(name) + ", \"scope\": " + jsonString(scopeName(line.systemDsn())) +
@@ -110,8 +92,8 @@ int runShow(const CommandLine& line) {
     }
     json += "],\n \"otherEntries\": [";
     for (size_t i = 0; i < others.size(); ++i)
-      json += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(others[i].key) +
-              ", \"value\": " + jsonString(others[i].value) + "}";
+      json += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(others[i].first) +
+              ", \"value\": " + jsonString(others[i].second) + "}";
     std::printf("%s]}\n", json.c_str());
     return exitDone;
   }
@@ -125,7 +107,7 @@ int runShow(const CommandLine& line) {
   if (!others.empty()) {
     std::printf("Other entries of the section:\n");
     std::vector<std::vector<std::string>> entries;
-    for (const auto& e : others) entries.push_back({"  " + e.key, e.value});
+    for (const auto& [key, value] : others) entries.push_back({"  " + key, value});
     printColumns(stdout, entries);
   }
   return exitDone;

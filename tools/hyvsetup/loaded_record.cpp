@@ -8,10 +8,8 @@
 LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const std::string& dsn,
                            const std::vector<std::string>& pairs)
     : driver_(driver) {
-  std::vector<const char*> texts;
-  for (const auto& pair : pairs) texts.push_back(pair.c_str());
   size_t size = 0;
-  attributes_ = buildAttributeList(dsn.c_str(), texts.data(), static_cast<int>(texts.size()), &size);
+  attributes_ = buildAttributeList(dsn, pairs, &size);
   if (!attributes_) return;
   // The desktop window makes config() load the record and hand it to a sheet instead of
   // writing it; config() drops the window again, and no sheet is opened.

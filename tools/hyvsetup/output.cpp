@@ -95,5 +95,10 @@ void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& r
   }
 }
 
+int complain(int status, const std::string& line) {
+  std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
+  return status;
+}
+
 const char* scopeWords(bool system) { return system ? "system data sources" : "user data sources"; }
 const char* scopeName(bool system) { return system ? "system" : "user"; }

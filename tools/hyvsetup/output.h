@@ -18,6 +18,9 @@ std::string jsonString(const std::string& text);
 // cell (the last column unpadded). Cells are printed as printable() shows them.
 void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
 
+// Prints "hyvsetup: " and line (as printable() shows it) on stderr; returns status.
+int complain(int status, const std::string& line);
+
 // "user data sources" / "system data sources".
 const char* scopeWords(bool system);
 // "user" / "system".

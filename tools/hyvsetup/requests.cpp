@@ -20,7 +20,6 @@
 #include "data_sources.h"
 #include "installer_errors.h"
 #include "kqutl16/ram.h"
-#include "kqutl16/text.h"
 #include "loaded_record.h"
 #include "output.h"
 #include "setting_arguments.h"
@@ -28,19 +27,8 @@
 
 namespace {
 
-int complain(int status, const std::string& line) {
-  std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
-  return status;
-}
-
 const char* dataSourceWords(const CommandLine& line) {
   return line.systemDsn() ? "System data source" : "Data source";
-}
-
-bool rowWritesKey(const std::string& key) {
-  for (uint16_t i = 0; i < setupInfoCount; ++i)
-    if (strCompareCi(setupInfoTable[i].keyword, key.c_str()) == 0) return true;
-  return false;
 }
 
 // The section as SetDSNAttributes would write it: the driver, every row's value after
@@ -55,10 +43,8 @@ void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const 
     std::printf("%s=%s\n", record.setupInfo[i].keyword, printable(value).c_str());
   }
   if (existing.empty()) return;
-  for (const auto& key : sectionKeys(existing, "ODBC.INI")) {
-    if (strcasecmp(key.c_str(), "Driver") == 0 || rowWritesKey(key)) continue;
-    std::printf("%s=%s\n", printable(key).c_str(), printable(profileValue(existing, key.c_str(), "ODBC.INI")).c_str());
-  }
+  for (const auto& [key, value] : foreignEntries(existing))
+    std::printf("%s=%s\n", printable(key).c_str(), printable(value).c_str());
 }
 
 void printSectionToRemove(const std::string& name) {
@@ -99,10 +85,8 @@ int runRequest(const CommandLine& line) {
   std::string problem;
   if (!checkSettingArguments(line.pairs, &pairs, &problem)) return complain(exitUsage, problem);
   {
-    std::vector<const char*> texts;
-    for (const auto& pair : pairs) texts.push_back(pair.c_str());
     size_t size = 0;
-    char* list = buildAttributeList(given.c_str(), texts.data(), static_cast<int>(texts.size()), &size);
+    char* list = buildAttributeList(given, pairs, &size);
     if (!list) return complain(exitRefused, "out of memory");
     ramFree(list);
     if (!attributeListFits(size, &problem)) return complain(exitUsage, problem);
@@ -150,12 +134,10 @@ int runRequest(const CommandLine& line) {
     return exitDone;
   }
 
-  std::vector<const char*> texts;
-  for (const auto& pair : pairs) texts.push_back(pair.c_str());
   size_t size = 0;
   // A configure of another spelling of the name goes to the section as it is stored.
   const std::string target = existing.empty() ? given : existing;
-  char* attributes = buildAttributeList(target.c_str(), texts.data(), static_cast<int>(texts.size()), &size);
+  char* attributes = buildAttributeList(target, pairs, &size);
   if (!attributes) return complain(exitRefused, "out of memory");
   // The desktop window is the layer's own, so the setup library opens the sheet
   // without an owner, on the terminal; a silent request passes no window at all.
