@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "base/dsn_name.h"
+#include "base/dsn_write.h"
 #include "base/numeric_cut.h"
 #include "base/profile_lock.h"
 #include "common/installer_error.h"
@@ -25,6 +26,8 @@
 #include "kqutl16/text.h"
 
 namespace {
+
+unsigned long writesCompleted = 0;
 
 constexpr size_t kMaxValueLength = 255;
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
@@ -201,5 +204,8 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
     if (!installer().SQLWritePrivateProfileString(name, carried.items[i].key, carried.items[i].value, "ODBC.INI"))
       return 0;
   }
+  ++writesCompleted;
   return 1;
 }
+
+unsigned long dsnWritesCompleted() { return writesCompleted; }
