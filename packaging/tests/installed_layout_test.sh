@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The package's files work where the package puts them: the package is unpacked into a
-# scratch root, the driver is registered in a private ODBC configuration with Setup=
-# the unpacked setup library (Driver= the SQLite ODBC driver, as in the sandbox), and
-# the unpacked hyvsetup opens the sheet in a tmux pane. The sheet's caption comes from
+# scratch root, the unpacked hyvsetup registers the driver in a private ODBC
+# configuration (Driver= the SQLite ODBC driver, as in the sandbox) and opens the sheet
+# in a tmux pane. The sheet's caption comes from
 # the resource file, the page's help from the help file, the terminal display from the
 # module directory, the tool's libraries through its RUNPATH; nothing is taken from the
 # build tree.
@@ -25,10 +25,14 @@ for library in libwinui.so libkqutl16.so; do
     fail "hyvsetup does not load $library from the package: $(ldd "$hyvsetup")"
 done
 
+# The unpacked tool registers the driver as after an install from source: Setup= the
+# setup library of its own installation.
 export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
-printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$root$moduledir/libhyvsetup.so" \
-  > "$ODBCSYSINI/odbcinst.ini"
 : > "$ODBCINI"
+"$hyvsetup" register-driver --driver-lib "$sqlite_driver" > "$work/register.out" 2>&1 ||
+  fail "register-driver failed: $(cat "$work/register.out")"
+grep -qx "Setup=$root$moduledir/libhyvsetup.so" "$ODBCSYSINI/odbcinst.ini" ||
+  fail "Setup= is not the unpacked library: $(cat "$ODBCSYSINI/odbcinst.ini")"
 
 tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
   bash -c '"$1" -i add > "$2/out" 2>&1; echo "exit=$?" > "$2/status.tmp"; mv "$2/status.tmp" "$2/status"; exec sleep 600' \
@@ -43,4 +47,8 @@ keys Enter
 wait_file "$work/status"
 grep -qx "exit=0" "$work/status" || fail "hyvsetup ended with $(cat "$work/status"): $(cat "$work/out")"
 grep -qx "\[Packaged\]" "$ODBCINI" || fail "no data source written: $(cat "$ODBCINI")"
+"$hyvsetup" unregister-driver > "$work/register.out" 2>&1 ||
+  fail "unregister-driver failed: $(cat "$work/register.out")"
+grep -qF "[HYV ODBC Driver]" "$ODBCSYSINI/odbcinst.ini" && fail "the entry is still there"
+grep -qx "\[Packaged\]" "$ODBCINI" || fail "unregister-driver touched the data source"
 echo "installed layout: ok"
