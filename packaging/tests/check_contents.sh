@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks the package's file list, owners, control fields and maintainer scripts.
-#   check_contents.sh PACKAGE.deb EXPECTED_FILES MODULE_DIR VERSION
+#   check_contents.sh PACKAGE.deb EXPECTED_FILES MODULE_DIR VERSION [PROGRAM...]
+# PROGRAMs are further programs of the build that lie beside the libraries (absolute
+# paths in the package); they are expected besides the files of EXPECTED_FILES.
 set -euo pipefail
 deb="$1" expected="$2" moduledir="$3" version="$4"
+shift 4
+module_programs=("${@/#/.}")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -10,7 +14,8 @@ listing="$(dpkg-deb -c "$deb")"
 
 # The files, directories aside: exactly the expected ones.
 actual_files="$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)"
-expected_files="$(grep -v '^#' "$expected" | sed "s|@MODULEDIR@|$moduledir|" | sort)"
+expected_files="$({ grep -v '^#' "$expected" | sed "s|@MODULEDIR@|$moduledir|"
+  printf '%s\n' "${module_programs[@]}"; } | grep -v '^$' | sort)"
 if [ "$actual_files" != "$expected_files" ]; then
   fail "file list differs (- expected, + packaged):"
   diff <(echo "$expected_files") <(echo "$actual_files") | grep '^[<>]' | sed 's/^</-/; s/^>/+/' >&2 || true
@@ -23,6 +28,9 @@ while read -r mode owner _ _ _ path; do
     ./usr/bin/*) want="-rwxr-xr-x" ;;
     *) want="-rw-r--r--" ;;
   esac
+  for program in "${module_programs[@]}"; do
+    [ "$path" = "$program" ] && want="-rwxr-xr-x"
+  done
   [ "$mode" = "$want" ] || fail "mode $mode, expected $want: $path"
 done <<<"$listing"
 
