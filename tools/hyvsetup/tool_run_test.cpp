@@ -336,6 +336,10 @@ TEST(HyvsetupTool, HelpPointsToTheReferenceAndVersion) {
     EXPECT_NE(r.out.find("Examples:\n  hyvsetup add "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("man hyvsetup"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Bash completion"), std::string::npos) << r.out;
+    // The keywords of the table, every one.
+    EXPECT_NE(r.out.find("  Description/DESC, ServerName/SRVR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" CharSubTypeType,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Database/DB, Action/ACT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const RunResult r = runTool(sandbox, {"--version"});
