@@ -284,6 +284,8 @@ TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
       {"a check value", {}, {"add", "S", "Trace=7"}, 2, "", "hyvsetup: Trace: '7' is neither 0 nor 1\n", nullptr},
       {"a precision not in the list", {}, {"add", "S", "DecimalPrecision=99"}, 2, "",
        "hyvsetup: DecimalPrecision: '99' is not one of 15, 31\n", nullptr},
+      {"a line break, which would write lines of its own", {}, {"add", "S", "DESC=a\n[evil]\nDriver=/tmp/x.so"}, 2, "",
+       "hyvsetup: Description: a value cannot hold a line break\n", nullptr},
       {"a list value in another case is stored as the table spells it", {}, {"add", "S", "prot=appc"}, 0,
        "Data source 'S' added.\n", "",
        [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "S", "Protocol"), "APPC"); }},
