@@ -27,7 +27,7 @@ struct RunResult {
 
 // Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
 // from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than a minute is killed and reported with status -1.
+// that takes longer than 20 seconds is killed and reported with status -1.
 RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
                   bool withoutTerminal = false) {
   const std::string outPath = sandbox.dir() + "/tool.out";
@@ -52,7 +52,7 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
   RunResult result;
   if (child < 0) return result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
