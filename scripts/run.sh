@@ -61,7 +61,7 @@ fi
 printf '%s\n' "$sandbox_password" | build/bin/hyvstandin-user --home "$standin_home" add sandbox
 
 echo "== adding the data source 'Sample' through the installer"
-build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db" SRVR=localhost \
+build/bin/hyvsetup add Sample --update DESC="Sample data source (sandbox)" DB="$sandbox/sample.db" SRVR=localhost \
   LOC=SANDBOX COL=SAMPLECOL
 echo
 echo "== its section of $ODBCINI"

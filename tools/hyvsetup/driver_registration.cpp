@@ -27,7 +27,8 @@ namespace {
 std::string libraryFolder() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&ramAlloc), &info) == 0 || !info.dli_fname) return "";
-  std::string path = info.dli_fname;
+  char resolved[PATH_MAX];
+  std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }

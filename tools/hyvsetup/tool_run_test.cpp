@@ -27,7 +27,7 @@ struct RunResult {
 
 // Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
 // from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than a minute is killed and reported with status -1.
+// that takes longer than 20 seconds is killed and reported with status -1.
 RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
                   bool withoutTerminal = false) {
   const std::string outPath = sandbox.dir() + "/tool.out";
@@ -52,7 +52,7 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
   RunResult result;
   if (child < 0) return result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
@@ -284,6 +284,8 @@ TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
       {"a check value", {}, {"add", "S", "Trace=7"}, 2, "", "hyvsetup: Trace: '7' is neither 0 nor 1\n", nullptr},
       {"a precision not in the list", {}, {"add", "S", "DecimalPrecision=99"}, 2, "",
        "hyvsetup: DecimalPrecision: '99' is not one of 15, 31\n", nullptr},
+      {"a line break, which would write lines of its own", {}, {"add", "S", "DESC=a\n[evil]\nDriver=/tmp/x.so"}, 2, "",
+       "hyvsetup: Description: a value cannot hold a line break\n", nullptr},
       {"a list value in another case is stored as the table spells it", {}, {"add", "S", "prot=appc"}, 0,
        "Data source 'S' added.\n", "",
        [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "S", "Protocol"), "APPC"); }},
@@ -336,6 +338,10 @@ TEST(HyvsetupTool, HelpPointsToTheReferenceAndVersion) {
     EXPECT_NE(r.out.find("Examples:\n  hyvsetup add "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("man hyvsetup"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Bash completion"), std::string::npos) << r.out;
+    // The keywords of the table, every one.
+    EXPECT_NE(r.out.find("  Description/DESC, ServerName/SRVR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" CharSubTypeType,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Database/DB, Action/ACT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const RunResult r = runTool(sandbox, {"--version"});
