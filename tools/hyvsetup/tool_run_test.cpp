@@ -503,7 +503,7 @@ TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
 }
 
 // A user who cannot write the system's file is told so, and nothing counts as done.
-TEST(HyvsetupTool, RemoveThatCannotWriteTheFileFails) {
+TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
@@ -518,6 +518,16 @@ TEST(HyvsetupTool, RemoveThatCannotWriteTheFileFails) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+
+  // The driver's registration names the file it could not write.
+  const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
+  const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
+  EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
+            std::string::npos)
+      << reg.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
