@@ -266,6 +266,22 @@ CellStyle frameStyleOf(const SceneWindow& w) {
   }
 }
 
+// The status line: in a sheet the free row above the bottom border, in a dialog the
+// bottom border itself. Only the window that has the input shows key hints; a result
+// stays visible on every window.
+void paintStatus(Canvas& canvas, const SceneWindow& w, const CellRect& r, bool hasInput, CellStyle frame) {
+  if (w.status.empty() || (!hasInput && !w.statusIsResult)) return;
+  const CellRect all = canvasRect(canvas);
+  const bool sheet = w.kind == winui::kSceneSheet;
+  const int y = sheet ? r.bottom - 2 : r.bottom - 1;
+  if (y <= r.top) return;
+  const int left = r.left + (sheet ? 1 : 2), right = r.right - (sheet ? 1 : 2);
+  std::string text = sheet ? w.status : " " + w.status + " ";
+  const CellRect clip = intersect(CellRect{left, y, right, y + 1}, all);
+  const CellStyle style = w.statusIsResult ? CellStyle{kAttrBold, kRoleTitle} : (sheet ? kNormal : frame);
+  putText(canvas, left, y, fitText(text, right - left, canvas.unicode), style, clip);
+}
+
 void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState& state, PaintResult& result) {
   const CellRect r = toCells(w.rect);
   const CellRect all = canvasRect(canvas);
@@ -315,6 +331,7 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
       case winui::kSceneComboBox: paintCombo(canvas, wc, c); break;
     }
   }
+  paintStatus(canvas, w, r, hasInput, frame);
   if (!hasInput) return;
   for (const SceneControl& c : w.controls) {
     if (c.kind == winui::kSceneComboBox && c.dropped) {

@@ -31,9 +31,10 @@ std::vector<Utf8Char> decodeUtf8(const std::string& text);
 // count 1: they are shown as a replacement (displayableCodePoint).
 int cellWidth(char32_t codePoint);
 
-// What is drawn for a character. Control characters (C0, DEL, C1) would reach the
-// terminal as commands, so they are replaced by U+FFFD; on a terminal without Unicode
-// everything outside ASCII becomes '?'.
+// What is drawn for a character. A tab is a blank. Other control characters (C0, DEL,
+// C1) would reach the terminal as commands, so they are replaced by U+FFFD; on a
+// terminal without Unicode the few symbols the display itself uses (· ← → ↑ ↓ ◄ ► …)
+// become ASCII look-alikes and everything else outside ASCII becomes '?'.
 char32_t displayableCodePoint(char32_t codePoint, bool unicode);
 
 // Cells the displayed form of a character takes (cellWidth of displayableCodePoint).
@@ -41,5 +42,9 @@ int displayCells(char32_t codePoint, bool unicode);
 
 // Cells a UTF-8 text takes when displayed (combining marks take none).
 int textCells(const std::string& text, bool unicode);
+
+// The text cut to at most width cells, ending in an ellipsis (~ without Unicode) when
+// it had to be cut.
+std::string fitText(const std::string& text, int width, bool unicode);
 
 }  // namespace tui

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "status_line.h"
 #include "window_procs.h"
 
 namespace winui {
@@ -438,6 +439,13 @@ void cancelModal(HWND modal) {
 }
 
 void processEvent(HWND modal, const InputEvent& e) {
+  // A result on the status line stays until the user's next action.
+  switch (e.type) {
+    case InputEvent::kResize:
+    case InputEvent::kInvoke:
+    case InputEvent::kRedraw: break;
+    default: clearStatusResult(modal); break;
+  }
   switch (e.type) {
     case InputEvent::kKey: handleKey(modal, e); break;
     case InputEvent::kMouse: {

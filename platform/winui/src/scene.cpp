@@ -1,6 +1,7 @@
 // The scene: a snapshot of the modal stack for the display to draw.
 #include "dialogs.h"
 #include "input.h"
+#include "status_line.h"
 #include "window_model.h"
 
 namespace winui {
@@ -82,6 +83,8 @@ Scene buildScene() {
     HWND focus = w->focus;
     if (Window* p = findWindow(page)) addControls(p, focus, &sw);
     addControls(w, focus, &sw);
+    sw.statusIsResult = !w->statusText.empty();
+    sw.status = sw.statusIsResult ? w->statusText : keyHints(w, sheet);
     scene.windows.push_back(std::move(sw));
   }
   return scene;

@@ -66,6 +66,7 @@ struct Window {
   bool ended = false;
   INT_PTR endResult = 0;
   bool isPage = false;
+  std::string statusText;  // top-level dialogs and frames: the transient status result
   std::shared_ptr<SheetState> sheet;  // frames: the sheet's state
 };
 

@@ -105,6 +105,10 @@ struct SceneWindow {
   int activeTab = -1;
   UINT messageBoxStyle = 0;
   std::vector<SceneControl> controls;  // visible controls, in tab order
+  // The status line: the transient result a program set (statusIsResult), else the key
+  // hints of the focused control.
+  std::string status;
+  bool statusIsResult = false;
 };
 struct Scene {
   int width = 80, height = 24;
@@ -136,6 +140,9 @@ class Display {
   // A modal loop starts or ends.
   virtual void modalStarted(const ModalInfo&) {}
   virtual void modalEnded(const ModalInfo&, INT_PTR /*result*/) {}
+  // A program put a transient result on the status line of window (a top-level dialog
+  // or sheet). Called on the thread that set it; text is never empty.
+  virtual void statusShown(HWND /*window*/, const std::string& /*text*/) {}
   // Wakes a blocked nextEvent (which then returns a kRedraw event). Any thread.
   virtual void wake() = 0;
 };

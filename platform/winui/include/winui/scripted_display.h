@@ -62,6 +62,7 @@ class WINUI_API ScriptedDisplay : public Display {
   std::vector<MessageBoxSeen> messageBoxes;
   std::vector<HelpSeen> helps;
   std::vector<ModalInfo> modalsStarted;
+  std::vector<std::string> statusTexts;  // every transient status text shown, in order
   int unanswered = 0;
   int renders = 0;
   Scene lastScene;
@@ -79,6 +80,7 @@ class WINUI_API ScriptedDisplay : public Display {
   void render(const Scene& scene) override;
   bool nextEvent(const ModalInfo& active, InputEvent* event) override;
   void modalStarted(const ModalInfo& info) override;
+  void statusShown(HWND, const std::string& text) override { statusTexts.push_back(text); }
   void wake() override { wakes_.fetch_add(1); }
   int wakes() const { return wakes_.load(); }
 

@@ -317,6 +317,14 @@ WINUI_API BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR da
 // cancelled, -1 when it cannot be shown.
 WINUI_API INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
 
+// --- Status line (this layer's own) ----------------------------------------------
+// Shows text as the transient result on the status line of the sheet or dialog that
+// owns window (any window of it: a page, a control, the sheet or dialog itself). The
+// text stays until the next key or click of the user, or until it is replaced; NULL or
+// "" clears it, and the line shows the key hints of the focused control again. Line
+// breaks and tabs show as blanks. FALSE when window is not a window.
+WINUI_API BOOL WinuiSetStatusText(HWND window, LPCSTR text);
+
 // --- Threads ---------------------------------------------------------------------
 WINUI_API HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine,
                               LPVOID parameter, DWORD flags, DWORD* threadId);
