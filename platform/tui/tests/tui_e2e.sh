@@ -49,6 +49,13 @@ expect_sane_terminal() {
 
 SHEET="HYV Data Source Setup"
 
+# Esc on a sheet with edits asks first; Y throws them away.
+discard() {
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+}
+
 case "$case_name" in
 open_sheet)
   start 80 24
@@ -89,7 +96,15 @@ type_tab_pages_cancel)
   keys M-4
   wait_screen "HYV ODBC Driver"
   wait_log "page 3 setactive"
+  # Esc asks before the edits are lost; No (the default, Enter) keeps the sheet.
   keys Escape
+  wait_screen "Discard the changes?"
+  expect_screen "<<  No  >>"
+  keys Enter
+  wait_screen_gone "Discard the changes?"
+  expect_screen "HYV ODBC Driver"
+  expect_no_log "reset"
+  discard
   expect_exit 0
   expect_log "page 0 reset"
   expect_log "result 0"
@@ -128,7 +143,7 @@ alt_keys_and_mouse)
   wait_screen "[x] Cursors with hold"
   keys M-1
   wait_screen "Data source name:"
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -165,11 +180,16 @@ message_box_and_help)
   ;;
 
 logon_password)
+  # Esc is the dialog's Cancel button (which has an id of its own).
   start 80 24 --logon
   wait_screen "Server Logon"
   keys Escape
-  sleep 0.3
-  expect_screen "Server Logon"
+  expect_exit 0
+  expect_log "result 2"
+  tm kill-server
+  rm -f "$work/status" "$work/log"
+  start 80 24 --logon
+  wait_screen "Server Logon"
   text "bob"
   wait_screen "[bob "
   keys Tab
@@ -216,7 +236,7 @@ resize)
   done
   line 3 | grep -q '^          ┌' || fail "the sheet was not laid out again"
   expect_screen "[kept"
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -294,7 +314,7 @@ animation)
   wait_screen "Data source name:"
   text "fast"
   wait_screen "[fast"
-  keys Escape
+  discard
   expect_exit 0
   expect_log "result 0"
   ;;
@@ -309,7 +329,7 @@ utf8)
   wait_screen "[Zürich�[2J 日本語東京 "
   keys BSpace
   wait_screen "[Zürich�[2J 日本語東 "
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -335,7 +355,7 @@ ctrl_z_suspends)
   wait_screen "$SHEET"
   text "X"
   wait_screen "[abcX"
-  keys Escape
+  discard
   wait_log "result 0"
   wait_screen_gone "$SHEET"
   ;;

@@ -50,6 +50,7 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) 
   int sw, sh;
   screenSize(&sw, &sh);
   std::vector<Button> buttons = buttonsOf(style);
+  const size_t defaultIndex = std::min<size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
   int buttonsWidth = static_cast<int>(buttons.size()) * 12 - 2;
   int textWidth = std::min(std::max({textCells(body), textCells(title) + 4, buttonsWidth, 20}), std::max(20, sw - 8));
   std::vector<std::string> lines = wrapText(body, textWidth);
@@ -63,7 +64,7 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) 
     Window* w = findWindow(dialog);
     w->owner = findWindow(owner) ? owner : nullptr;
     w->messageBoxStyle = style;
-    w->defaultId = buttons[0].id;
+    w->defaultId = buttons[defaultIndex].id;
   }
   std::string shown;
   for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
@@ -71,12 +72,12 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) 
                 RECT{2, 1, 2 + textWidth, 1 + static_cast<LONG>(lines.size())}, true, true);
   int x = (width - buttonsWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    DWORD type = i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    DWORD type = i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     createControl(dialog, WindowKind::kButton, buttons[i].id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type,
                   buttons[i].text, RECT{x, height - 2, x + 10, height - 1}, true, true);
     x += 12;
   }
-  SetFocus(GetDlgItem(dialog, buttons[0].id));
+  SetFocus(GetDlgItem(dialog, buttons[defaultIndex].id));
   ModalInfo info;
   info.kind = kSceneMessageBox;
   info.window = dialog;

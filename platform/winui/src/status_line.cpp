@@ -1,21 +1,11 @@
 #include "status_line.h"
 
 #include "display_registry.h"
+#include "input.h"
 
 namespace winui {
 
 namespace {
-
-// The label of a control text without its & marks.
-std::string plainLabel(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    else if (text[i] == '&') break;
-    out.push_back(text[i]);
-  }
-  return out;
-}
 
 Window* childWithId(Window* dialog, int id) {
   for (HWND c : dialog->children)
@@ -68,7 +58,7 @@ std::string keyHints(Window* modal, bool sheet) {
   if (!canCancel) {
     for (HWND c : modal->children) {
       Window* w = findWindow(c);
-      if (w && w->kind == WindowKind::kButton && w->enabled && plainLabel(w->text) == "Cancel") canCancel = true;
+      if (w && w->kind == WindowKind::kButton && w->enabled && isCancelLabel(w->text)) canCancel = true;
     }
   }
   if (canCancel) append(&hints, "Esc cancel");

@@ -56,6 +56,7 @@ struct Window {
   std::vector<std::string> items;
   int selected = -1;
   bool dropped = false;
+  std::string typeAhead;  // the letters typed in a row to choose an entry
   // Dialogs.
   DLGPROC dialogProc = nullptr;
   SceneWindowKind dialogKind = kSceneDialog;
