@@ -219,6 +219,11 @@ combo_list)
   click 26 7
   wait_log "select 304 TCP/IP"
   wait_screen "[TCP/IP  v]"
+  # Tab closes an open list and goes on; a later Esc then closes the sheet, not a list.
+  keys Space
+  wait_screen "│APPC"
+  keys Tab
+  wait_screen_gone "│APPC"
   keys Escape
   expect_exit 0
   ;;
@@ -358,6 +363,90 @@ ctrl_z_suspends)
   discard
   wait_log "result 0"
   wait_screen_gone "$SHEET"
+  ;;
+
+editing_keys)
+  # The editing keys of the terminal world reach the edit box as they are typed.
+  start 80 24
+  wait_screen "$SHEET"
+  text "alpha beta"
+  wait_screen "[alpha beta "
+  keys C-w
+  wait_screen "[alpha  "
+  keys C-a
+  text "X"
+  wait_screen "[Xalpha "
+  keys C-e C-Left
+  text "Y"
+  wait_screen "[YXalpha "
+  keys C-u
+  wait_screen "[Xalpha "
+  keys C-k
+  wait_screen "Data source name:   [          "
+  discard
+  expect_exit 0
+  ;;
+
+paste)
+  # A paste arrives as one text: one that does not fit the name box (32 bytes) is
+  # refused with a beep and a note on the status line, a shorter one goes in whole.
+  start 80 24
+  wait_screen "$SHEET"
+  tm set-buffer -b long "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+  tm paste-buffer -p -b long -t t
+  wait_screen "Not pasted: the text is longer than this field takes (32 bytes)."
+  expect_no_screen "ABCDEF"
+  expect_no_log "change"
+  tm set-buffer -b short "short name"
+  tm paste-buffer -p -b short -t t
+  wait_screen "[short name "
+  # The next key clears the note: the key hints of the field are back.
+  keys End
+  wait_screen "Tab next · Enter OK · Esc cancel · F1 help"
+  discard
+  expect_exit 0
+  ;;
+
+ctrl_l_redraws)
+  # Another program writes over the sheet; Ctrl-L draws the whole screen again.
+  start 80 24
+  wait_screen "$SHEET"
+  tty=$(tm display-message -p -t t '#{pane_tty}')
+  printf '\033[5;10HSTRAY OUTPUT OF ANOTHER PROGRAM' > "$tty"
+  wait_screen "STRAY OUTPUT"
+  keys C-l
+  wait_screen_gone "STRAY OUTPUT"
+  expect_screen "Data source name:"
+  keys Escape
+  expect_exit 0
+  ;;
+
+monochrome)
+  # Without colour (vt100, NO_COLOR) disabled controls still look disabled: Apply Now
+  # shows dots for its brackets, the grantee's field is dotted, Test Connect is a button.
+  DEMO_ENV=(NO_COLOR=1 TERM=vt100)
+  start 80 24
+  wait_screen "$SHEET"
+  expect_screen "· Apply Now ·"
+  expect_screen "< Test Connect >"
+  keys M-3
+  wait_screen "Package name:"
+  expect_screen "Grant to user:  [······························]"
+  keys M-g
+  wait_screen "[x] Grant execute authority"
+  wait_screen_gone "[······"
+  # The demo's check box reports no change to the sheet: Esc closes it at once.
+  keys Escape
+  expect_exit 0
+  ;;
+
+message_tab)
+  # A tab in a message becomes blanks, not a replacement character.
+  start 80 24 --message $'Diagnostic:\tHY000'
+  wait_screen "Diagnostic:     HY000"
+  expect_no_screen "�"
+  keys Enter
+  expect_exit 0
   ;;
 
 no_terminal)
