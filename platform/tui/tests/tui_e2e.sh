@@ -449,6 +449,17 @@ message_tab)
   expect_exit 0
   ;;
 
+message_resize)
+  # A message box is laid out again when the terminal changes its size.
+  start 80 24 --message "The server reported an error that takes more than one line of a message box to explain in full. END."
+  wait_screen "END."
+  tm resize-window -t t -x 44 -y 24
+  wait_screen "in full. END."
+  expect_no_screen "Enlarge the terminal"
+  keys Enter
+  expect_exit 0
+  ;;
+
 no_terminal)
   # Without a controlling terminal (setsid) the sheet fails at once instead of waiting.
   setsid -w "$demo" --log "$work/log" --resources "$resources" </dev/null >/dev/null 2>&1

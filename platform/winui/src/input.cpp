@@ -751,7 +751,10 @@ void processEvent(HWND modal, const InputEvent& e) {
     }
     case InputEvent::kResize: {
       std::vector<HWND> stack = modalStack();
-      for (HWND w : stack) centreOnScreen(w);
+      for (HWND w : stack) {
+        layoutMessageBox(w);
+        centreOnScreen(w);
+      }
       modelChanged();
       break;
     }

@@ -61,6 +61,7 @@ struct Window {
   DLGPROC dialogProc = nullptr;
   SceneWindowKind dialogKind = kSceneDialog;
   UINT messageBoxStyle = 0;
+  std::string messageText;  // message boxes: the text as given (laid out anew on resize)
   int defaultId = IDOK;
   HWND focus = nullptr;   // the control that has (or last had) the focus
   bool modal = false;
