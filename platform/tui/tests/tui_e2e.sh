@@ -62,7 +62,7 @@ open_sheet)
   wait_screen "$SHEET"
   line 1 | grep -qF "General   Advanced   Bind   About" || fail "no tab row"
   expect_screen "Data source name:   ["
-  expect_screen "<<  OK  >>"
+  expect_screen "<<   OK   >>"
   expect_screen "< Test Connect >"
   wait_log "page 0 setactive"
   expect_no_log "page 1 init"

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kFrameWidth = 80, kFrameHeight = 24;
 constexpr int kPageX = 2, kPageY = 2;
-constexpr int kButtonRow = 21, kButtonWidth = 10;
+constexpr int kButtonRow = 21, kButtonWidth = 12;  // the Test Connect button takes this size too
 
 std::shared_ptr<SheetState> stateOf(HWND frame) {
   ModelLock lock;
