@@ -159,7 +159,12 @@ message_box_and_help)
   keys F1
   wait_screen "GENERAL PAGE"
   wait_log "page 0 help"
-  keys NPage
+  # The viewer says which keys scroll, and its key table keeps its columns.
+  expect_screen "PgUp PgDn Home End scroll"
+  keys End
+  wait_screen "  Tab, Shift+Tab       next or previous field or button"
+  expect_screen "  Ctrl+PgUp, Ctrl+PgDn previous or next page"
+  keys PPage
   wait_screen "↑"
   keys Escape
   wait_screen_gone "GENERAL PAGE"
