@@ -186,7 +186,8 @@ void paintEdit(Canvas& canvas, const WindowContext& wc, const SceneControl& c, P
     auto it = state.editStart.find(c.handle);
     if (it != state.editStart.end()) previous = it->second;
   }
-  EditView view = editView(c.text, c.caret, r.right - r.left, c.password, previous, canvas.unicode);
+  // A box without the focus shows the start of its text.
+  EditView view = editView(c.text, focused ? c.caret : 0, r.right - r.left, c.password, previous, canvas.unicode);
   if (focused) state.editStart[c.handle] = view.start;
   else state.editStart.erase(c.handle);
   putText(canvas, r.left, r.top, view.visible, style, clip);

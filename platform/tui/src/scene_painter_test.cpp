@@ -109,8 +109,14 @@ TEST(ScenePainter, ControlsByKind) {
                                                 }),
        9, 11, "[APPC\u00B7\u00B7\u00B7\u00B7\u00B7]", -1, false, true},
       {"text scrolled out on the left", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
-                                             [](SceneControl& c) { c.caret = 8; }),
-       9, 8, "\u25C4defgh ]", -1, false, false},
+                                             [](SceneControl& c) {
+                                               c.caret = 8;
+                                               c.focused = true;
+                                             }),
+       9, 8, "\u25C4defgh ]", -1, true, false},
+      {"a box without the focus shows its start", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
+                                                       [](SceneControl& c) { c.caret = 8; }),
+       9, 8, "[abcdef\u25BA", -1, false, false},
       {"text beyond the right edge", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
                                           [](SceneControl& c) { c.caret = 0; }),
        9, 8, "[abcdef\u25BA", -1, false, false},
