@@ -196,6 +196,10 @@ TEST(ScenePainter, FocusAndCursorOnlyInTheWindowWithTheInput) {
   scene.windows.push_back(box);
   PaintResult covered = paintScene(scene, canvas, state);
   EXPECT_FALSE(covered.cursorVisible);
+  // The hidden cursor rests on the focused button of the box, not in the sheet behind.
+  EXPECT_EQ(covered.cursorY, 12);
+  EXPECT_GE(covered.cursorX, 35);
+  EXPECT_LT(covered.cursorX, 45);
   EXPECT_FALSE(cellAt(canvas, 22, 3).style.attrs & kAttrReverse);
   EXPECT_TRUE(cellAt(canvas, 35, 12).style.attrs & kAttrReverse);
 }
