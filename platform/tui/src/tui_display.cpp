@@ -37,24 +37,6 @@ const std::string kPasteOn = "\x1b[?2004h";
 const std::string kPasteOff = "\x1b[?2004l";
 constexpr size_t kPasteLimit = 65536;  // more is dropped (no field takes that much)
 
-void appendUtf8(std::string* out, int cp) {
-  if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Makes loc the calling thread's locale for the scope (see tui_display.h).
 class LocaleScope {
@@ -399,7 +381,7 @@ class TuiDisplay final : public winui::Display {
         pasted_.clear();
         return true;
       }
-      if (!key.isKeyCode && pasted_.size() < kPasteLimit) appendUtf8(&pasted_, key.value == '\r' ? '\n' : key.value);
+      if (!key.isKeyCode && pasted_.size() < kPasteLimit) winui::appendUtf8(&pasted_, static_cast<char32_t>(key.value == '\r' ? '\n' : key.value));
       return false;
     }
     if (key.isKeyCode && key.value == KEY_MOUSE) {

@@ -9,6 +9,7 @@
 
 #include "status_line.h"
 #include "window_procs.h"
+#include "winui/text_cells.h"
 
 namespace winui {
 
@@ -169,20 +170,7 @@ size_t utf8Length(unsigned char c) {
 
 std::string encodeUtf8(int cp) {
   std::string s;
-  if (cp < 0x80) s.push_back(static_cast<char>(cp));
-  else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  appendUtf8(&s, static_cast<char32_t>(cp));
   return s;
 }
 

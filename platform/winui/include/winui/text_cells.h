@@ -25,6 +25,10 @@ struct Utf8Char {
 // sequence counts as one byte of U+FFFD, so decoding always advances.
 WINUI_API Utf8Char decodeUtf8At(const std::string& text, size_t offset);
 
+// Appends the UTF-8 bytes of a code point to out (nothing for a surrogate or a value
+// beyond U+10FFFF).
+WINUI_API void appendUtf8(std::string* out, char32_t codePoint);
+
 // Cells a character takes on the screen: 2 for wide East Asian and emoji characters,
 // 0 for combining marks and zero-width characters, 1 otherwise (control characters
 // too: displays show them as a replacement).
