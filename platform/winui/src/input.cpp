@@ -342,9 +342,12 @@ void comboTypeAhead(HWND combo, const std::string& typed) {
       }
       return -1;
     };
-    std::string longer = w->typeAhead + typed;
-    int found = w->typeAhead.empty() ? -1 : findFrom(longer, from);
-    if (found >= 0 && !(longer.size() >= 2 && std::all_of(longer.begin(), longer.end(), [&](char c) { return c == typed[0]; }))) {
+    // The same letter again steps on among the entries it begins; any other letter
+    // extends the prefix when some entry begins with the longer text.
+    const std::string longer = w->typeAhead + typed;
+    const bool repeated = w->typeAhead == typed;
+    int found = w->typeAhead.empty() || repeated ? -1 : findFrom(longer, from);
+    if (found >= 0) {
       w->typeAhead = longer;
     } else {
       found = findFrom(typed, from + 1);
