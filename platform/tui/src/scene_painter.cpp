@@ -343,7 +343,9 @@ void paintStatus(Canvas& canvas, const SceneWindow& w, const CellRect& r, bool h
   const int y = sheet ? r.bottom - 2 : r.bottom - 1;
   if (y <= r.top) return;
   const int left = r.left + 2, right = r.right - 2;
-  std::string text = sheet ? w.status : " " + w.status + " ";
+  // In a border the text stands between blanks, where there is room for them.
+  std::string text = w.status;
+  if (!sheet && textCells(text, canvas.unicode) + 2 <= right - left) text = " " + text + " ";
   const CellRect clip = intersect(CellRect{left, y, right, y + 1}, all);
   const CellStyle style = w.statusIsResult ? CellStyle{kAttrBold, kRoleTitle} : (sheet ? kNormal : frame);
   putText(canvas, left, y, fitText(text, right - left, canvas.unicode), style, clip);

@@ -100,6 +100,7 @@ type_tab_pages_cancel)
   keys Escape
   wait_screen "Discard the changes?"
   expect_screen "<<  No  >>"
+  expect_screen "Enter No · Y or N"
   keys Enter
   wait_screen_gone "Discard the changes?"
   expect_screen "HYV ODBC Driver"
@@ -388,6 +389,21 @@ editing_keys)
   wait_screen "[Xalpha "
   keys C-k
   wait_screen "Data source name:   [          "
+  discard
+  expect_exit 0
+  ;;
+
+click_caret)
+  # A click into an edit box puts the cursor under the click: the name box starts at
+  # column 24 of the screen (page at 2, box at 22).
+  start 80 24
+  wait_screen "$SHEET"
+  text "abcdef"
+  wait_screen "[abcdef "
+  keys Tab
+  click 26 3
+  text "X"
+  wait_screen "[abXcdef "
   discard
   expect_exit 0
   ;;

@@ -37,6 +37,17 @@ std::string keyHints(Window* modal, bool sheet) {
   if (modal->dialogKind == kSceneHelp) return "\xE2\x86\x91\xE2\x86\x93 PgUp PgDn Home End scroll \xC2\xB7 Enter or Esc close";
   Window* focus = findWindow(modal->focus);
   std::string hints;
+  if (modal->dialogKind == kSceneMessageBox) {
+    // A message box: what Enter presses, Y / N where it asks, and what Esc does there.
+    int buttons = 0;
+    for (HWND c : modal->children)
+      if (Window* w = findWindow(c); w && w->kind == WindowKind::kButton) ++buttons;
+    if (focus && focus->kind == WindowKind::kButton) append(&hints, "Enter " + plainLabel(focus->text));
+    if (childWithId(modal, IDYES)) append(&hints, "Y or N");
+    if (childWithId(modal, IDCANCEL)) append(&hints, "Esc cancel");
+    else if (buttons == 1) append(&hints, "Esc close");
+    return hints;
+  }
   append(&hints, "Tab next");
   WindowKind kind = focus ? focus->kind : WindowKind::kStatic;
   if (kind == WindowKind::kComboBox && focus->dropped)
