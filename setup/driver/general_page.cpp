@@ -110,12 +110,15 @@ bool nameIsRefused(const DSNInfoStruct* record) {
   return !name || name[0] == '\0' || !dsnNameIsSafe(name) || !installer().SQLValidDSN(name);
 }
 
-// The save of the sheet: the page's controls into the record, the checks of every value
+// The save of the sheet: every page's controls into the record, the checks of every value
 // (named by its field), then BaseWriteValuesToIni. A refusal is always explained — the
 // invalid-name message, the refused field's message, or that the file could not be
 // written — and the focus goes to the field at fault. Success is told on the status line.
 bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   setLastWriteSucceeded(false);
+  // The other pages first: saving a page without the name box empties the record's
+  // name, which the General page's own save then puts back.
+  saveOtherPages(page, record);
   if (BaseSaveToInfoArray(page, record) != 0) return false;
   RefusedField refused;
   if (!checkFields(record, &refused)) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/setup_globals.h"
+#include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/text.h"
 #include "winui/resource.h"
@@ -181,6 +182,14 @@ LONG_PTR refusalResult(HWND page, DSNInfoStruct* record) {
   HWND shown = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
   if (HWND field = GetDlgItem(shown, target.controlId)) SetFocus(field);
   return PSNRET_INVALID_NOCHANGEPAGE;
+}
+
+void saveOtherPages(HWND generalPage, DSNInfoStruct* record) {
+  SheetHeader* header = headerOf(record);
+  for (int i = 0; header && i < header->pageCount; ++i) {
+    HWND other = header->pages[i].pageWindow;
+    if (other && other != generalPage && IsWindow(other)) BaseSaveToInfoArray(other, record);
+  }
 }
 
 bool lastWriteSucceeded() { return writeSucceeded; }

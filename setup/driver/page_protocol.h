@@ -80,6 +80,11 @@ void focusRefusedField(HWND generalPage, DSNInfoStruct* record, int controlId);
 // is shown with the field focused and the result is PSNRET_INVALID_NOCHANGEPAGE.
 LONG_PTR refusalResult(HWND page, DSNInfoStruct* record);
 
+// Reads the controls of every other page that exists into the record (before the
+// General page saves its own and writes), so that a write always carries every page's
+// edits, whichever page asked for it.
+void saveOtherPages(HWND generalPage, DSNInfoStruct* record);
+
 // Whether the General page's last write of the data source succeeded (reset at the start
 // of each write): how the Bind button learns whether the apply it asked for wrote.
 bool lastWriteSucceeded();
