@@ -41,7 +41,9 @@ std::vector<std::string> lines(const std::string& text) {
 class BindPageTest : public ::testing::Test {
  public:
   void SetUp() override {
+    // The stand-ins trust only a directory that nobody else may write.
     std::filesystem::create_directories(kStandinDir);
+    std::filesystem::permissions(kStandinDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     lock_ = open((kStandinDir + "/tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock_, 0);
     ASSERT_EQ(flock(lock_, LOCK_EX), 0);
