@@ -97,8 +97,9 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     file[0] = '\0';
     GetModuleFileNameA(resourceModule, file, sizeof file);
     outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
-    outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + " (the " +
-                       page->title + " page) is missing from " + file;
+    std::string title = page->title[0] != '\0' ? std::string(" (the ") + page->title + " page)" : "";
+    outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
+                       " is missing from " + file;
   } else {
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
     outcome->message = "The setup was cancelled";
