@@ -94,7 +94,7 @@ void BM_SilentAdd(benchmark::State& state) {
       DWORD code = 0;
       char message[256] = "";
       WORD length = 0;
-      SQLInstallerError(1, &code, message, sizeof(message), &length);
+      SQLInstallerError(1, &code, message, sizeof(message) - 1, &length);  // it may write message[size]
       std::string why = "SQLConfigDataSource failed: " + std::string(message);
       state.SkipWithError(why.c_str());
       break;

@@ -10,6 +10,7 @@ packages=(
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux clang libclang-rt-14-dev hyperfine
+  groff-base nlohmann-json3-dev
 )
 
 missing=()

@@ -22,7 +22,8 @@ inline std::vector<InstallerError> installerErrors() {
     DWORD code = 0;
     char message[512] = "";
     WORD length = 0;
-    RETCODE rc = SQLInstallerError(i, &code, message, sizeof(message), &length);
+    // unixODBC writes a NUL at message[size] when it cuts: pass one byte less.
+    RETCODE rc = SQLInstallerError(i, &code, message, sizeof(message) - 1, &length);
     if (rc == SQL_NO_DATA || rc == SQL_ERROR) break;
     errors.push_back({code, message});
   }

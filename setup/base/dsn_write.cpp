@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "base/dsn_name.h"
+#include "base/dsn_write.h"
 #include "base/numeric_cut.h"
 #include "base/profile_lock.h"
 #include "base/value_rules.h"
@@ -27,18 +28,17 @@
 
 namespace {
 
+unsigned long writesCompleted = 0;
+
 constexpr size_t kMaxValueLength = 255;
-constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
+constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
 
 void postInvalidName(const char* name) {
-  char message[256];
-  std::snprintf(message, sizeof(message),
-                "Invalid data source name \"%.40s\": it must not be empty, begin or end with a "
-                "blank, or contain control characters or any of [ ] { } ( ) , ; ? * = ! @ \\",
-                name);
-  postInstallerError(kErrorInvalidName, message);
+  char message[400];
+  formatDsnNameError(name, message, sizeof(message));
+  postInstallerError(kErrorInvalidDsn, message);
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEnt
 unsigned int SetDSNAttributes(DSNInfoStruct* record) {
   const char* name = record->dsnName;
   if (!name || name[0] == '\0') {
-    postInstallerError(kErrorInvalidName, "No data source name was given");
+    postInstallerError(kErrorInvalidDsn, "No data source name was given");
     return 0;
   }
   if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
@@ -207,5 +207,8 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
     if (!installer().SQLWritePrivateProfileString(name, carried.items[i].key, carried.items[i].value, "ODBC.INI"))
       return 0;
   }
+  ++writesCompleted;
   return 1;
 }
+
+unsigned long dsnWritesCompleted() { return writesCompleted; }

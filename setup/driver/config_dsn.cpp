@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/dsn_write.h"
 #include "common/installer_error.h"
 #include "common/resource_text.h"
 #include "driver/pages.h"
@@ -82,6 +83,7 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   sheet->sheetHeader = &header;
   sheet->saveOk = 1;
   record.sheetState = sheet;
+  const unsigned long writesBefore = dsnWritesCompleted();
   WvStatus status = sheet->CreatePropertySheet();
   record.sheetState = nullptr;
   ramFree(sheet);
@@ -101,8 +103,14 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
                        " is missing from " + file;
   } else {
+    // Say whether an Apply Now wrote the data source before the cancel: those changes
+    // stay, and the caller must not report that nothing happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
-    outcome->message = "The setup was cancelled";
+    if (dsnWritesCompleted() == writesBefore)
+      outcome->message = sheetCancelledText;
+    else
+      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + (record.dsnName ? record.dsnName : "") +
+                         "'; those changes stay";
   }
   return FALSE;
 }

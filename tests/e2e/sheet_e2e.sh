@@ -76,9 +76,38 @@ apply_then_cancel)
   wait_screen "before applied"
   text " and not"
   keys Escape
-  expect_exit 1
-  grep -q "cancelled" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  # Cancelled after an apply wrote: status 4, and the message says the changes stay.
+  expect_exit 4
+  grep -q "after Apply Now had written the data source 'Kept'; those changes stay" "$work/out" ||
+    fail "no word of the written changes: $(cat "$work/out")"
   expect_value Kept Description "before applied"
+  ;;
+
+cancel_untouched)
+  silent_add Calm DESC=before
+  cp "$ODBCINI" "$work/before.ini"
+  start edit Calm
+  wait_screen "$SHEET"
+  keys M-d
+  text " typed"
+  keys Escape
+  # Cancelled with nothing written: status 3 and the file as it was.
+  expect_exit 3
+  grep -q "cancelled; nothing was written" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
+  ;;
+
+rename_on_the_sheet)
+  silent_add Old DESC=kept
+  start edit Old
+  wait_screen "$SHEET"
+  keys M-n End BSpace BSpace BSpace
+  text "New"
+  keys Enter
+  expect_exit 0
+  grep -qx "Data source 'Old' renamed to 'New' and configured." "$work/out" || fail "said: $(cat "$work/out")"
+  expect_value New Description kept
+  [ -z "$(value Old Description)" ] || fail "the old section stayed"
   ;;
 
 test_connect_sample)
@@ -91,7 +120,7 @@ test_connect_sample)
   keys Enter
   wait_screen_gone "Connection established!"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   ;;
 
 test_connect_failure)
@@ -103,7 +132,7 @@ test_connect_failure)
   keys Enter
   wait_screen_gone "Test Connect Error"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   ;;
 
 choose_translator)
@@ -210,7 +239,7 @@ bind_packages)
   keys Enter
   wait_screen_gone "Server Logon"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
   ;;
