@@ -70,6 +70,8 @@ printf '%s\n' "$sandbox_password" | build/bin/hyvstandin-user --home "$standin_h
 # "SampleHost" names a host location, where the stand-in server binds packages (its
 # server is the host at its IP address, localhost).
 echo "== adding the data sources 'Sample' and 'SampleHost' through the installer"
+# Made anew on every run, so that a sample of an older sandbox keeps the rule too.
+for name in Sample SampleHost; do build/bin/hyvsetup remove --if-exists "$name"; done
 build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db"
 build/bin/hyvsetup add SampleHost DESC="Sample host data source (sandbox)" LOC=SANDBOX COL=SAMPLECOL
 echo

@@ -61,10 +61,11 @@ TEST(SheetSaving, ARefusedValueIsNamedAndItsFieldTakesTheFocusOnItsPage) {
       {"DESC=a\nb", 0, 402, "Description", std::string("The value of Description is refused: ") + lineBreak},
       {"ASCT=" + std::string(300, 'x'), 1, 353, "AddStringToCreateTable",
        "The value of Create table suffix is refused: it is longer than 255 bytes"},
-      {"PORT=http", 0, 327, "TcpPort", "The value of Port is refused: it may hold digits only"},
-      {"PORT=70000", 0, 327, "TcpPort", "The value of Port is refused: it must be a number from 1 to 65535"},
-      {"PORT=0", 0, 327, "TcpPort", "The value of Port is refused: it must be a number from 1 to 65535"},
-      {"QBS=1x", 1, 311, "QueryBlockSize", "The value of Query block size is refused: it may hold digits only"},
+      {"PORT=http", 0, 327, "TcpPort", "The value of Port is refused: 'http' is not a number from 1 to 65535"},
+      {"PORT=70000", 0, 327, "TcpPort", "The value of Port is refused: '70000' is not a number from 1 to 65535"},
+      {"PORT=0", 0, 327, "TcpPort", "The value of Port is refused: '0' is not a number from 1 to 65535"},
+      {"PORT=", 0, 327, "TcpPort", "The value of Port is refused: a value is needed (1 to 65535)"},
+      {"QBS=1x", 1, 311, "QueryBlockSize", "The value of Query block size is refused: '1x' is not a number from 1 to 64"},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;

@@ -2,41 +2,36 @@
 #include "driver/field_check.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/value_rules.h"
 #include "common/resource_text.h"
+#include "driver/setting_rules.h"
 #include "driver/setup_globals.h"
 #include "kqutl16/text.h"
 #include "winui/resource.h"
 
 namespace {
 
-// Number fields: digits only; the port also within its range (0, 0 for no range).
-struct NumberField {
-  const char* keyword;
-  unsigned long low, high;
-};
-constexpr NumberField kNumberFields[] = {
-    {"TcpPort", 1, 65535},         {"QueryBlockSize", 0, 0}, {"UserBufferSize", 0, 0},
-    {"MaximumClients", 0, 0},      {"DynamicSections", 0, 0},
-};
 // The templates of the pages that hold setting controls.
 constexpr int kSettingTemplates[] = {2, 3, 4};
 
-// Why a number field's value is refused, or null. An empty value gives no number and is
-// left to the driver's default.
-const char* numberProblem(const NumberField& field, const char* value) {
-  if (value[0] == '\0') return nullptr;
-  size_t length = std::strlen(value);
-  if (std::strspn(value, "0123456789") != length) return "it may hold digits only";
-  if (field.high == 0) return nullptr;
-  // Leading zeros aside, a number of more than five digits is out of the port's range.
-  const char* digits = value + std::strspn(value, "0");
-  unsigned long number = std::strlen(digits) > 5 ? field.high + 1 : std::strtoul(digits, nullptr, 10);
-  if (number < field.low || number > field.high) return "it must be a number from 1 to 65535";
-  return nullptr;
+// Why a number row's value is refused (the setting rules shared with the command-line
+// tool), without the keyword the rules' text begins with; false when it is accepted or
+// the row is no number.
+bool numberProblem(const SetupInfo& row, const char* value, char* reason, size_t size) {
+  const SettingRule* rule = settingRuleOf(row);
+  if (!rule || rule->maximum == 0) return false;
+  SettingProblem problem = checkSettingValue(row, value);
+  if (problem == SettingProblem::none) return false;
+  char text[256];
+  describeSettingProblem(row, value, problem, text, sizeof text);
+  size_t keywordLength = std::strlen(row.keyword);
+  const char* rest = std::strncmp(text, row.keyword, keywordLength) == 0 && text[keywordLength] == ':'
+                         ? text + keywordLength + 1 + std::strspn(text + keywordLength + 1, " ")
+                         : text;
+  copyTextCut(reason, size, rest);
+  return true;
 }
 
 void describe(const DSNInfoStruct* record, int row, const char* reason, RefusedField* refused) {
@@ -91,13 +86,10 @@ bool checkFields(const DSNInfoStruct* record, RefusedField* refused) {
   }
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
-    if (!value) continue;
-    for (const NumberField& field : kNumberFields) {
-      if (strCompareCi(record->setupInfo[i].keyword, field.keyword) != 0) continue;
-      if (const char* problem = numberProblem(field, value)) {
-        describe(record, i, problem, refused);
-        return false;
-      }
+    char reason[256];
+    if (value && numberProblem(record->setupInfo[i], value, reason, sizeof reason)) {
+      describe(record, i, reason, refused);
+      return false;
     }
   }
   return true;

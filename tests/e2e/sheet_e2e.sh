@@ -186,7 +186,7 @@ apply_says_saved)
   wait_screen "Saved to $ODBCINI"
   expect_value Said Description "before and after"
   keys Escape
-  expect_exit 1
+  expect_exit 4  # cancelled after an apply had written
   ;;
 
 standin_user_no_echo)
