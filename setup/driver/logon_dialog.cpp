@@ -105,8 +105,7 @@ INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       int code = HIWORD(wParam);
       if (id == logonButton && code == BN_CLICKED) {
         logOn(dialog);
-      } else if ((id == logonCancelButton || id == IDCANCEL) && code == BN_CLICKED) {
-        // Esc (IDCANCEL) is the Cancel button's key, as in every dialog with one.
+      } else if (id == logonCancelButton && code == BN_CLICKED) {
         endWith(dialog, logonCancelButton);
       } else if (id == logonUserIdBox && code == EN_CHANGE) {
         char userId[kTextSize];

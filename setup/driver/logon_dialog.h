@@ -3,7 +3,8 @@
 // when the user confirms, so its result tells whether a server session is open.
 //
 // A failed logon (its message shown) leaves the dialog open for another try, the
-// password box emptied; Cancel (346), or Esc as its key, gives up. The stored LogonID is
+// password box emptied; Cancel (346), which Esc presses, gives up; the close box does
+// not close it. The stored LogonID is
 // offered cut to 8 bytes at a character boundary. The typed password is held in a
 // 9-byte buffer only for the logon call and cleared after it.
 // Threads: the property sheet's thread; the dialog is modal to its owner.

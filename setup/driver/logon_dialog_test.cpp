@@ -76,22 +76,16 @@ TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightBytesAtACharacterBoundary
   winuiSetSystemCodePage(saved);
 }
 
-TEST_F(ServerTest, EscAndTheCloseBoxAreCancel) {
-  struct Case {
-    const char* what;
-    std::function<void(winui::ScriptedDisplay&)> close;
-  };
-  const Case cases[] = {
-      {"Esc", [](winui::ScriptedDisplay& d) { d.escape(); }},
-      {"close box", [](winui::ScriptedDisplay& d) {
-         d.then([] { SendMessageA(GetActiveWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); });
-       }},
-  };
-  for (const Case& c : cases) {
-    c.close(display_);
-    EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton) << c.what;
-    EXPECT_EQ(display_.pendingActions(), 0u) << c.what;
-  }
+TEST_F(ServerTest, EscPressesCancelAndTheCloseBoxDoesNotCloseTheDialog) {
+  bool openAfterClose = false;
+  HWND dialog = nullptr;
+  display_.then([&] { dialog = GetActiveWindow(); })
+      .then([&] { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); })
+      .then([&] { openAfterClose = GetActiveWindow() == dialog; })
+      .escape();
+  EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+  EXPECT_TRUE(openAfterClose);
+  EXPECT_EQ(display_.pendingActions(), 0u);
 }
 
 TEST_F(ServerTest, AFailedLogonLeavesTheDialogOpenForAnotherTry) {

@@ -1,21 +1,11 @@
 #include "status_line.h"
 
 #include "display_registry.h"
+#include "input.h"
 
 namespace winui {
 
 namespace {
-
-// The label of a control text without its & marks.
-std::string plainLabel(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    else if (text[i] == '&') break;
-    out.push_back(text[i]);
-  }
-  return out;
-}
 
 Window* childWithId(Window* dialog, int id) {
   for (HWND c : dialog->children)
@@ -47,6 +37,17 @@ std::string keyHints(Window* modal, bool sheet) {
   if (modal->dialogKind == kSceneHelp) return "\xE2\x86\x91\xE2\x86\x93 PgUp PgDn Home End scroll \xC2\xB7 Enter or Esc close";
   Window* focus = findWindow(modal->focus);
   std::string hints;
+  if (modal->dialogKind == kSceneMessageBox) {
+    // A message box: what Enter presses, Y / N where it asks, and what Esc does there.
+    int buttons = 0;
+    for (HWND c : modal->children)
+      if (Window* w = findWindow(c); w && w->kind == WindowKind::kButton) ++buttons;
+    if (focus && focus->kind == WindowKind::kButton) append(&hints, "Enter " + plainLabel(focus->text));
+    if (childWithId(modal, IDYES)) append(&hints, "Y or N");
+    if (childWithId(modal, IDCANCEL)) append(&hints, "Esc cancel");
+    else if (buttons == 1) append(&hints, "Esc close");
+    return hints;
+  }
   append(&hints, "Tab next");
   WindowKind kind = focus ? focus->kind : WindowKind::kStatic;
   if (kind == WindowKind::kComboBox && focus->dropped)
@@ -68,7 +69,7 @@ std::string keyHints(Window* modal, bool sheet) {
   if (!canCancel) {
     for (HWND c : modal->children) {
       Window* w = findWindow(c);
-      if (w && w->kind == WindowKind::kButton && w->enabled && plainLabel(w->text) == "Cancel") canCancel = true;
+      if (w && w->kind == WindowKind::kButton && w->enabled && isCancelLabel(w->text)) canCancel = true;
     }
   }
   if (canCancel) append(&hints, "Esc cancel");
