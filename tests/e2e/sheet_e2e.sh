@@ -91,6 +91,9 @@ cancel_untouched)
   keys M-d
   text " typed"
   keys Escape
+  # The edit is not applied: Esc asks first.
+  wait_screen "Discard the changes?"
+  keys y
   # Cancelled with nothing written: status 3 and the file as it was.
   expect_exit 3
   grep -q "cancelled; nothing was written" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
