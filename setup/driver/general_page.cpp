@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/dsn_name.h"
-#include "base/profile_lock.h"
 #include "common/modal_dialog.h"
 #include "driver/collection_mirror.h"
 #include "driver/field_check.h"
+#include "driver/profile_file.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
@@ -126,18 +126,19 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     focusRefusedField(page, record, refused.controlId);
     return false;
   }
-  std::string file = ProfileLock::profilePath();
   if (BaseWriteValuesToIni(page, record) != 0) {
     if (nameIsRefused(record)) {
       focusRefusedField(page, record, 401);  // the message has been shown
     } else {
-      std::string text = "The data source could not be written to " + (file.empty() ? "the ODBC profile" : file) +
-                         ". Nothing was saved; the sheet keeps your changes.";
-      MessageBoxA(page, text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+      MessageBoxA(page,
+                  "The data source could not be written to the ODBC profile. The sheet keeps your "
+                  "changes; OK or Apply Now tries again.",
+                  "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     }
     return false;
   }
   setLastWriteSucceeded(true);
+  std::string file = profileFileOfWrites();
   WinuiSetStatusText(page, ("Saved to " + (file.empty() ? std::string("the ODBC profile") : file)).c_str());
   return true;
 }
