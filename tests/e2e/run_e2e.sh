@@ -9,21 +9,8 @@ set -u
 case_name=run_command
 top=$1
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
-
-# The stand-in's files are shared with the bind tests: hold their lock and put the files
-# back at the end.
-state="$top/build/lib/.hyvstandin"
-mkdir -p -m 700 "$state"
-exec 9> "$state/tests.lock"
-flock 9
-for f in users packages received.log; do [ -f "$state/$f" ] && cp -p "$state/$f" "$work/saved.$f"; done
-restore_standin() {
-  for f in users packages received.log; do
-    if [ -f "$work/saved.$f" ]; then cp -p "$work/saved.$f" "$state/$f"; else rm -f "$state/$f"; fi
-  done
-  cleanup
-}
-trap restore_standin EXIT
+source "$(dirname "$0")/standin_state.sh"
+hold_standin_state "$top/build/lib"
 
 tm new-session -d -x 80 -y 24 -s t env HYV_SKIP_BUILD=1 HYV_SANDBOX_PASSWORD=Pw4e2e LANG=C.UTF-8 LC_ALL= \
   bash -c "cd '$top' && scripts/run.sh; echo run-ended; exec sleep 600"

@@ -13,6 +13,7 @@ sqlite_driver=$4
 standin_user_tool=${5:-}
 
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
+source "$(dirname "$0")/standin_state.sh"
 
 export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
 mkdir -p "$ODBCSYSINI"
@@ -211,18 +212,7 @@ bind_packages)
   # use the same files, so this flow holds their lock and puts the files back at the end.
   [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
   home=$(dirname "$setup_library")
-  state="$home/.hyvstandin"
-  mkdir -p -m 700 "$state"
-  exec 9> "$state/tests.lock"
-  flock 9
-  for f in users packages received.log; do [ -f "$state/$f" ] && cp -p "$state/$f" "$work/saved.$f"; done
-  restore_standin() {
-    for f in users packages received.log; do
-      if [ -f "$work/saved.$f" ]; then cp -p "$work/saved.$f" "$state/$f"; else rm -f "$state/$f"; fi
-    done
-    cleanup
-  }
-  trap restore_standin EXIT
+  hold_standin_state "$home"
   user="T$$"
   user=${user:0:8}
   package="P$$"
