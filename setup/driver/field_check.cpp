@@ -86,9 +86,9 @@ bool checkFields(const DSNInfoStruct* record, RefusedField* refused) {
   }
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
-    char reason[256];
-    if (value && numberProblem(record->setupInfo[i], value, reason, sizeof reason)) {
-      describe(record, i, reason, refused);
+    char problem[256];
+    if (value && numberProblem(record->setupInfo[i], value, problem, sizeof problem)) {
+      describe(record, i, problem, refused);
       return false;
     }
   }

@@ -13,7 +13,7 @@
 struct RefusedField {
   int row;            // the refused row of the record's table
   int controlId;      // its control
-  char message[384];  // what to tell the user, naming the field by its label
+  char message[512];  // what to tell the user, naming the field by its label
 };
 
 // True when every value passes; otherwise false with *refused describing the first

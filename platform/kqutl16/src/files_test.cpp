@@ -74,7 +74,9 @@ TEST(FilesTest, OnlyRegularFilesOpenAndAFifoDoesNotBlock) {
     EXPECT_EQ(bosFileOpen(c.path.c_str(), 0, &file), c.expected) << c.path;
     char byte = 0;
     size_t done = 0;
-    if (c.expected == 0) EXPECT_EQ(bosFileRead(file, 0, &byte, 1, &done), 0u);
+    if (c.expected == 0) {
+      EXPECT_EQ(bosFileRead(file, 0, &byte, 1, &done), 0u);
+    }
     bosFileClose(file);
   }
 }
