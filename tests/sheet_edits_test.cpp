@@ -32,6 +32,8 @@ TEST(SheetSaving, ARefusedNameIsFocusedAndTheSaveIsTriedAgainOnceMended) {
   const Case cases[] = {
       {"OK", [](auto& d) { d.ok(); }, TRUE},
       {"Apply Now", [](auto& d) { d.applyNow().cancel(); }, FALSE},
+      // Leaving the page tries the refused save again too, and lets the page go.
+      {"a page change", [](auto& d) { d.page(1).then([] { EXPECT_EQ(activeTab(), 1); }).cancel(); }, FALSE},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
