@@ -83,6 +83,36 @@ TEST(InteractiveConfigDsn, OpensFourPagesOnPageOneAndTellsOkFromCancel) {
   }
 }
 
+// A cancelled sheet says whether an Apply Now had written the data source before: the
+// caller must not report that nothing happened when something did.
+TEST(InteractiveConfigDsn, ACancelSaysWhetherAnApplyWroteBefore) {
+  struct Case {
+    const char* name;
+    bool applyFirst;
+    std::string message;
+    std::string description;  // in odbc.ini afterwards
+  };
+  const Case cases[] = {
+      {"cancel alone", false, "The setup was cancelled; nothing was written", "before"},
+      {"apply, then cancel", true,
+       "The setup was cancelled after Apply Now had written the data source 'kept'; those changes stay", "applied"},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=kept", "DESC=before"}));
+    ScriptScope scope;
+    scope.display.replace(402, "applied");
+    if (c.applyFirst) scope.display.applyNow();
+    scope.display.replace(402, "never written").cancel();
+    EXPECT_FALSE(configDataSource(ODBC_CONFIG_DSN, {"DSN=kept"}, GetDesktopWindow())) << c.name;
+    const auto errors = installerErrors();
+    ASSERT_FALSE(errors.empty()) << c.name;
+    EXPECT_EQ(errors.back().code, static_cast<DWORD>(ODBC_ERROR_USER_CANCELED)) << c.name;
+    EXPECT_EQ(errors.back().message, c.message) << c.name;
+    EXPECT_EQ(hyvtest::entry(sandbox, "kept", "Description"), c.description) << c.name;
+  }
+}
+
 // A copy of the setup library with a resource file of the test's own beside it, called
 // directly (the installer's odbcinst.ini is the sandbox's and stays as it is).
 struct LibraryCopy {

@@ -28,7 +28,7 @@
 
 namespace {
 
-unsigned long writesCompleted = 0;
+unsigned long writesStarted = 0;
 
 constexpr size_t kMaxValueLength = 255;
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
@@ -192,6 +192,8 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
     return 0;
   }
 
+  // From here on the profile may change, also when a later call fails.
+  ++writesStarted;
   if (renamed && !installer().SQLRemoveDSNFromIni(record->givenDsn)) return 0;
   if (!installer().SQLWriteDSNToIni(name, record->driverName)) return 0;
 
@@ -207,8 +209,7 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
     if (!installer().SQLWritePrivateProfileString(name, carried.items[i].key, carried.items[i].value, "ODBC.INI"))
       return 0;
   }
-  ++writesCompleted;
   return 1;
 }
 
-unsigned long dsnWritesCompleted() { return writesCompleted; }
+unsigned long dsnWritesStarted() { return writesStarted; }

@@ -1,8 +1,9 @@
 // What SetDSNAttributes has done in this process, for callers that must tell whether a
-// request wrote anything (a sheet cancelled after an Apply Now did).
+// request may have written anything (a sheet cancelled after an Apply Now has).
 //
 // Written and read on the thread that runs the requests (one request at a time).
 #pragma once
 
-// The number of successful SetDSNAttributes calls since the library was loaded.
-unsigned long dsnWritesCompleted();
+// The number of SetDSNAttributes calls since the library was loaded that got as far as
+// changing the profile (all of them written, or a part before a failed write).
+unsigned long dsnWritesStarted();

@@ -83,7 +83,7 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   sheet->sheetHeader = &header;
   sheet->saveOk = 1;
   record.sheetState = sheet;
-  const unsigned long writesBefore = dsnWritesCompleted();
+  const unsigned long writesBefore = dsnWritesStarted();
   WvStatus status = sheet->CreatePropertySheet();
   record.sheetState = nullptr;
   ramFree(sheet);
@@ -106,7 +106,7 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     // Say whether an Apply Now wrote the data source before the cancel: those changes
     // stay, and the caller must not report that nothing happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
-    if (dsnWritesCompleted() == writesBefore)
+    if (dsnWritesStarted() == writesBefore)
       outcome->message = sheetCancelledText;
     else
       outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + (record.dsnName ? record.dsnName : "") +

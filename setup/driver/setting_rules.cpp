@@ -92,7 +92,11 @@ SettingProblem checkSettingValue(const SetupInfo& row, const char* value, const 
   const bool isNumber = rule && rule->maximum > 0;
   const bool isList = row.controlType == ctlComboList;
   const bool isCheck = row.controlType == ctlCheck;
-  if ((isNumber || isList || isCheck) && length == 0) {
+  if (std::strpbrk(value, "\r\n") != nullptr) {
+    problem = SettingProblem::lineBreak;
+  } else if (length > settingMaxValueLength) {
+    problem = SettingProblem::tooLong;
+  } else if ((isNumber || isList || isCheck) && length == 0) {
     problem = SettingProblem::empty;
   } else if (isList) {
     if (!findChoice(row.choices, value, &start, &length)) problem = SettingProblem::notAChoice;
@@ -135,6 +139,13 @@ void describeSettingProblem(const SetupInfo& row, const char* value, SettingProb
   switch (problem) {
     case SettingProblem::none:
       std::snprintf(out, size, "%s: '%s' is accepted", row.keyword, quoted);
+      break;
+    case SettingProblem::lineBreak:
+      std::snprintf(out, size, "%s: a value cannot hold a line break", row.keyword);
+      break;
+    case SettingProblem::tooLong:
+      std::snprintf(out, size, "%s: a value cannot be longer than %zu bytes (this one has %zu)", row.keyword,
+                    settingMaxValueLength, std::strlen(value));
       break;
     case SettingProblem::empty:
       std::snprintf(out, size, "%s: a value is needed (%s)", row.keyword, accepted);

@@ -3,8 +3,9 @@
 //
 // A list row (ctlComboList) takes one of its choices, a check row (ctlCheck) "0" or
 // "1", and a row with a range (maximum above 0) a number made of digits only within
-// [minimum, maximum]; every other row takes free text, which the writing code checks
-// for line breaks and length. The command-line tool refuses a value before anything is
+// [minimum, maximum]; every other row takes free text. No value of any row may hold a
+// line break or more than settingMaxValueLength bytes: the profile cannot store it
+// (the writing code refuses such a value as well). The command-line tool refuses a value before anything is
 // written and the sheet's pages refuse a typed value, both through checkSettingValue,
 // so the table and these rules are the one place that says what is accepted.
 //
@@ -17,6 +18,9 @@
 
 // The sheet's pages, numbered as the sheet shows them.
 enum : uint8_t { pageGeneral = 1, pageAdvanced = 2, pageBind = 3 };
+
+// The longest value the profile reads back whole.
+inline constexpr size_t settingMaxValueLength = 255;
 
 struct SettingRule {
   const char* keyword;  // the row's keyword; settingRules[i] belongs to setupInfoTable[i]
@@ -37,6 +41,8 @@ const char* settingPageName(uint8_t page);
 
 enum class SettingProblem {
   none,
+  lineBreak,    // a carriage return or a line feed
+  tooLong,      // more than settingMaxValueLength bytes
   empty,        // a list, check or number row given the empty text
   notAChoice,   // not one of the list's choices
   notACheck,    // a check row given something else than 0 or 1

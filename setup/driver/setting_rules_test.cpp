@@ -30,6 +30,7 @@ struct ValueCase {
 };
 
 TEST(SettingRules, ChecksValuesAsTheTableAndItsRulesSay) {
+  const std::string longest(255, 'x'), tooLong(256, 'x');
   const ValueCase cases[] = {
       // List rows: one of the choices, stored as the table spells it.
       {"Protocol", "TCP/IP", SettingProblem::none, "TCP/IP", nullptr},
@@ -66,8 +67,15 @@ TEST(SettingRules, ChecksValuesAsTheTableAndItsRulesSay) {
       {"Description", "", SettingProblem::none, "", nullptr},
       {"IpAddress", "db1.example.com", SettingProblem::none, "db1.example.com", nullptr},
       {"Collection", "-1", SettingProblem::none, "-1", nullptr},
+      // No row holds a line break or more than 255 bytes.
+      {"Description", "a\nb", SettingProblem::lineBreak, nullptr, "Description: a value cannot hold a line break"},
+      {"ServerName", "a\rb", SettingProblem::lineBreak, nullptr, nullptr},
+      {"Protocol", "TCP/IP\n", SettingProblem::lineBreak, nullptr, nullptr},
+      {"Description", longest.c_str(), SettingProblem::none, nullptr, nullptr},
+      {"Description", tooLong.c_str(), SettingProblem::tooLong, nullptr,
+       "Description: a value cannot be longer than 255 bytes (this one has 256)"},
       // A message never carries control characters.
-      {"Protocol", "a\nb\x1b", SettingProblem::notAChoice, nullptr, "Protocol: 'a?b?' is not one of TCP/IP, APPC"},
+      {"Protocol", "a\tb\x1b", SettingProblem::notAChoice, nullptr, "Protocol: 'a?b?' is not one of TCP/IP, APPC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + "=" + c.value);

@@ -48,14 +48,14 @@ enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
   driverLib, setupLib, description,
 };
-struct OptionSpec {
+struct OptionInfo {
   const char* name;
   const char* alias;  // a second spelling, or null
   OptionId id;
   bool takesValue;
   unsigned commands;  // the commands it applies to
 };
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionInfo knownOptions[] = {
     {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest},
     {"--user", nullptr, OptionId::user, false, cmdList},
     {"--all", nullptr, OptionId::all, false, cmdList},
@@ -72,20 +72,20 @@ constexpr OptionSpec optionSpecs[] = {
 };
 
 struct SeenOption {
-  const OptionSpec* spec;
+  const OptionInfo* info;
   const char* word;  // as typed, for messages
 };
 
 // The option named by word ("--driver" or "--driver=x"); *inlineValue receives the text
 // after '=' of the second form.
-const OptionSpec* findOption(const char* word, const char** inlineValue) {
+const OptionInfo* findOption(const char* word, const char** inlineValue) {
   *inlineValue = nullptr;
-  for (const auto& spec : optionSpecs) {
-    if (equals(word, spec.name) || (spec.alias && equals(word, spec.alias))) return &spec;
-    const size_t n = std::strlen(spec.name);
-    if (spec.takesValue && std::strncmp(word, spec.name, n) == 0 && word[n] == '=') {
+  for (const auto& info : knownOptions) {
+    if (equals(word, info.name) || (info.alias && equals(word, info.alias))) return &info;
+    const size_t n = std::strlen(info.name);
+    if (info.takesValue && std::strncmp(word, info.name, n) == 0 && word[n] == '=') {
       *inlineValue = word + n + 1;
-      return &spec;
+      return &info;
     }
   }
   return nullptr;
@@ -158,14 +158,14 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
       return outcome;
     }
     const char* inlineValue = nullptr;
-    const OptionSpec* spec = findOption(word, &inlineValue);
-    if (!spec) return failure(UsageError::unknownOption, word);
+    const OptionInfo* info = findOption(word, &inlineValue);
+    if (!info) return failure(UsageError::unknownOption, word);
     const char* value = inlineValue;
-    if (spec->takesValue && !value) {
+    if (info->takesValue && !value) {
       if (at + 1 >= argc) return failure(UsageError::missingOptionValue, word);
       value = argv[++at];
     }
-    options.push_back({spec, word});
+    options.push_back({info, word});
     values.push_back(value);
   }
   if (words.empty()) return failure(UsageError::noCommand, nullptr);
@@ -182,14 +182,14 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   const SeenOption* scopeSeen = nullptr;
   for (size_t i = 0; i < options.size(); ++i) {
     const SeenOption& seen = options[i];
-    if ((seen.spec->commands & found->bit) == 0)
+    if ((seen.info->commands & found->bit) == 0)
       return failure(UsageError::optionNotForCommand, seen.word, command);
-    if (isScope(seen.spec->id)) {
-      if (scopeSeen && scopeSeen->spec != seen.spec)
+    if (isScope(seen.info->id)) {
+      if (scopeSeen && scopeSeen->info != seen.info)
         return failure(UsageError::conflictingOptions, seen.word, command);
       scopeSeen = &seen;
     }
-    apply(&line, seen.spec->id, values[i]);
+    apply(&line, seen.info->id, values[i]);
   }
   if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
   if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);

@@ -27,7 +27,8 @@ namespace {
 std::string libraryFolder() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&ramAlloc), &info) == 0 || !info.dli_fname) return "";
-  std::string path = info.dli_fname;
+  char resolved[PATH_MAX];
+  std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
@@ -83,13 +84,17 @@ int runRegisterDriver(const CommandLine& line) {
   // The entry: "Name\0Key=value\0...\0\0".
   std::string entry = name + '\0' + "Description=HYV ODBC driver" + '\0' + "Driver=" + driver + '\0' +
                       "Setup=" + setup + '\0' + "Setup64=" + setup + '\0' + '\0';
+  // The inquiry names the folder of odbcinst.ini and writes nothing; it is made first
+  // because every installer call empties the installer's error list.
   char folderOut[PATH_MAX] = {};
   WORD folderLength = 0;
   DWORD usage = 0;
+  SQLInstallDriverEx(entry.data(), nullptr, folderOut, sizeof folderOut, &folderLength, ODBC_INSTALL_INQUIRY, &usage);
+  const std::string file = std::string(folderOut) + "/odbcinst.ini";
   if (!SQLInstallDriverEx(entry.data(), nullptr, folderOut, sizeof folderOut, &folderLength, ODBC_INSTALL_COMPLETE,
                           &usage)) {
-    if (printInstallerErrors(stderr).printed == 0) std::fputs("hyvsetup: the driver could not be registered\n", stderr);
-    return exitRefused;
+    printInstallerErrors(stderr);
+    return complain(exitRefused, "the driver's entry was not written to " + file);
   }
   std::printf("Driver '%s' registered in %s/odbcinst.ini (usage count %lu): Driver=%s, Setup=%s\n",
               printable(name).c_str(), printable(folderOut).c_str(), static_cast<unsigned long>(usage),

@@ -7,9 +7,12 @@
 // are silent (no window) unless -i or edit asks for the property sheet. Exit statuses:
 // see commands.h.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "command_line.h"
 #include "commands.h"
+#include "hyvsetup/setup_info.h"
 
 #ifndef HYV_VERSION
 #define HYV_VERSION "unknown"
@@ -83,6 +86,25 @@ void printUsage(std::FILE* out) {
       out);
 }
 
+// The keywords of the attribute table, long/short, wrapped to 80 columns.
+void printKeywords(std::FILE* out) {
+  std::fputs("\nSettings (KEY as long/short keyword; 'hyvsetup keywords' shows choices and ranges):\n", out);
+  size_t column = 0;
+  for (uint16_t i = 0; i < setupInfoCount; ++i) {
+    const SetupInfo& row = setupInfoTable[i];
+    std::string word = row.keyword;
+    if (row.shortKeyword && std::strcmp(row.shortKeyword, row.keyword) != 0) word.append("/").append(row.shortKeyword);
+    if (i + 1 < setupInfoCount) word += ",";
+    if (column > 0 && column + 1 + word.size() > 80) {
+      std::fputc('\n', out);
+      column = 0;
+    }
+    if (column == 0) column = static_cast<size_t>(std::fprintf(out, " "));
+    column += static_cast<size_t>(std::fprintf(out, " %s", word.c_str()));
+  }
+  std::fputc('\n', out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +119,7 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case ToolAction::help:
       printUsage(stdout);
+      printKeywords(stdout);
       return exitDone;
     case ToolAction::version:
       std::printf("hyvsetup %s\n", HYV_VERSION);

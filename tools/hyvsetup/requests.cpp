@@ -58,11 +58,13 @@ void printSectionToRemove(const std::string& name) {
 std::string nameAfterwards(const CommandLine& line, const std::string& target,
                            const std::vector<std::string>& before) {
   if (!line.interactive) return target;
+  // (unixODBC's read cache does not serve lists of sections: this reads the file again.)
   const std::vector<std::string> after = dataSourceNames(line.scope);
   std::vector<std::string> added;
   for (const auto& name : after)
     if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
-  const bool givenStays = line.dsn[0] != '\0' && !findDataSource(line.scope, line.dsn).empty();
+  bool givenStays = false;
+  for (const auto& name : after) givenStays = givenStays || strcasecmp(name.c_str(), line.dsn) == 0;
   if (added.size() == 1 && !givenStays) return added[0];
   return target;
 }

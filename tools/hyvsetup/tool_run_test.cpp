@@ -2,6 +2,7 @@
 // library, in a private ODBC configuration (ODBCSYSINI / ODBCINI in a temporary
 // directory; see odbc_sandbox.h).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,9 +28,10 @@ struct RunResult {
 
 // Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
 // from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than a minute is killed and reported with status -1.
+// that takes longer than 20 seconds is killed and reported with status -1. asUser
+// (when not 0) runs the child as that user and group.
 RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
-                  bool withoutTerminal = false) {
+                  bool withoutTerminal = false, uid_t asUser = 0) {
   const std::string outPath = sandbox.dir() + "/tool.out";
   const std::string errPath = sandbox.dir() + "/tool.err";
   std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
@@ -46,13 +48,14 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
     execv(argv[0], argv.data());
     _exit(126);
   }
   RunResult result;
   if (child < 0) return result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
@@ -284,6 +287,8 @@ TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
       {"a check value", {}, {"add", "S", "Trace=7"}, 2, "", "hyvsetup: Trace: '7' is neither 0 nor 1\n", nullptr},
       {"a precision not in the list", {}, {"add", "S", "DecimalPrecision=99"}, 2, "",
        "hyvsetup: DecimalPrecision: '99' is not one of 15, 31\n", nullptr},
+      {"a line break, which would write lines of its own", {}, {"add", "S", "DESC=a\n[evil]\nDriver=/tmp/x.so"}, 2, "",
+       "hyvsetup: Description: a value cannot hold a line break\n", nullptr},
       {"a list value in another case is stored as the table spells it", {}, {"add", "S", "prot=appc"}, 0,
        "Data source 'S' added.\n", "",
        [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "S", "Protocol"), "APPC"); }},
@@ -336,6 +341,10 @@ TEST(HyvsetupTool, HelpPointsToTheReferenceAndVersion) {
     EXPECT_NE(r.out.find("Examples:\n  hyvsetup add "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("man hyvsetup"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Bash completion"), std::string::npos) << r.out;
+    // The keywords of the table, every one.
+    EXPECT_NE(r.out.find("  Description/DESC, ServerName/SRVR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" CharSubTypeType,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Database/DB, Action/ACT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const RunResult r = runTool(sandbox, {"--version"});
@@ -491,6 +500,35 @@ TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
 
   r = runTool(sandbox, {"register-driver", "--description", "Bad[Name]"});
   EXPECT_EQ(r.status, 2);
+}
+
+// A user who cannot write the system's file is told so, and nothing counts as done.
+TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
+  // The files readable by everyone, writable by their owner (root) only.
+  for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
+  for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni()})
+    chmod(path.c_str(), 0644);
+  const std::string before = hyvtest::readFile(sandbox.systemIni());
+  const uid_t nobody = 65534;
+  const RunResult r = runTool(sandbox, {"--system", "remove", "Shared"}, false, nobody);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+
+  // The driver's registration names the file it could not write.
+  const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
+  const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
+  EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
+            std::string::npos)
+      << reg.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
+  chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
 // Without a terminal the sheet cannot be shown: the request fails with a reason and
