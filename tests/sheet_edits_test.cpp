@@ -57,12 +57,12 @@ TEST(SheetSaving, ARefusedValueIsNamedAndItsFieldTakesTheFocusOnItsPage) {
     const char* key;
     std::string message;
   };
-  const char* lineBreak = "it contains a line break";
+  const char* lineBreak = "a value cannot hold a line break";
   const Case cases[] = {
       {"UID=ab\ncd", 1, 301, "LogonID", std::string("The value of Logon ID is refused: ") + lineBreak},
       {"DESC=a\nb", 0, 402, "Description", std::string("The value of Description is refused: ") + lineBreak},
       {"ASCT=" + std::string(300, 'x'), 1, 353, "AddStringToCreateTable",
-       "The value of Create table suffix is refused: it is longer than 255 bytes"},
+       "The value of Create table suffix is refused: a value cannot be longer than 255 bytes (this one has 300)"},
       {"PORT=http", 0, 327, "TcpPort", "The value of Port is refused: 'http' is not a number from 1 to 65535"},
       {"PORT=70000", 0, 327, "TcpPort", "The value of Port is refused: '70000' is not a number from 1 to 65535"},
       {"PORT=0", 0, 327, "TcpPort", "The value of Port is refused: '0' is not a number from 1 to 65535"},

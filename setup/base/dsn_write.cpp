@@ -19,7 +19,6 @@
 #include "base/dsn_write.h"
 #include "base/numeric_cut.h"
 #include "base/profile_lock.h"
-#include "base/value_rules.h"
 #include "common/installer_error.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/installer.h"
@@ -41,8 +40,8 @@ void postInvalidName(const char* name) {
   postInstallerError(kErrorInvalidDsn, message);
 }
 
-}  // namespace
-
+// Checks the part of each value that would be written. Returns the first offending
+// row, or -1.
 int firstBadValue(const DSNInfoStruct* record, const char** reason) {
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
@@ -60,8 +59,6 @@ int firstBadValue(const DSNInfoStruct* record, const char** reason) {
   }
   return -1;
 }
-
-namespace {
 
 // The entries of a section that the table does not write, read before the installer
 // drops the section. Every key, value and the array come from ramAlloc.

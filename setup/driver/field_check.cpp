@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/value_rules.h"
 #include "common/resource_text.h"
 #include "driver/setting_rules.h"
 #include "driver/setup_globals.h"
-#include "kqutl16/text.h"
 #include "winui/resource.h"
 
 namespace {
@@ -16,14 +14,16 @@ namespace {
 // The templates of the pages that hold setting controls.
 constexpr int kSettingTemplates[] = {2, 3, 4};
 
-// Why a number row's value is refused (the setting rules shared with the command-line
-// tool), without the keyword the rules' text begins with; false when it is accepted or
-// the row is no number.
-bool numberProblem(const SetupInfo& row, const char* value, char* reason, size_t size) {
-  const SettingRule* rule = settingRuleOf(row);
-  if (!rule || rule->maximum == 0) return false;
+// Why the sheet refuses a row's value (the setting rules shared with the command-line
+// tool), without the keyword the rules' text begins with; false when it is accepted.
+// Every row must be writable (no line break, at most 255 bytes); a number row must also
+// hold a number within its range. Lists and check boxes give values of their own.
+bool refusal(const SetupInfo& row, const char* value, char* reason, size_t size) {
   SettingProblem problem = checkSettingValue(row, value);
-  if (problem == SettingProblem::none) return false;
+  const SettingRule* rule = settingRuleOf(row);
+  bool refused = problem == SettingProblem::lineBreak || problem == SettingProblem::tooLong ||
+                 (problem != SettingProblem::none && rule && rule->maximum > 0);
+  if (!refused) return false;
   char text[256];
   describeSettingProblem(row, value, problem, text, sizeof text);
   size_t keywordLength = std::strlen(row.keyword);
@@ -78,16 +78,10 @@ void fieldLabel(int controlId, const char* fallback, char* out, size_t outSize) 
 
 bool checkFields(const DSNInfoStruct* record, RefusedField* refused) {
   if (!record->values) return true;
-  const char* reason = nullptr;
-  int bad = firstBadValue(record, &reason);
-  if (bad >= 0) {
-    describe(record, bad, reason, refused);
-    return false;
-  }
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
     char problem[256];
-    if (value && numberProblem(record->setupInfo[i], value, problem, sizeof problem)) {
+    if (value && refusal(record->setupInfo[i], value, problem, sizeof problem)) {
       describe(record, i, problem, refused);
       return false;
     }

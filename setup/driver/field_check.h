@@ -1,8 +1,9 @@
 // The checks the sheet makes of the record before the General page writes it, so that a
-// refused value is named by its field and the user can mend it there: the profile's
-// rules for every value (no line break, at most 255 bytes) and the number fields (digits
-// only, within their ranges: the setting rules the command-line tool checks too). Values
-// of pages never opened (for instance given on the command line) are checked as well.
+// refused value is named by its field and the user can mend it there. The rules are the
+// setting rules the command-line tool checks too: every value without a line break and
+// at most 255 bytes, the number fields digits within their ranges (the port 1 to 65535).
+// Values of pages never opened (for instance given on the command line) are checked as
+// well.
 //
 // Threads: the sheet's thread (field labels come from the templates of resourceModule).
 #pragma once
