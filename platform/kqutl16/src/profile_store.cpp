@@ -220,7 +220,8 @@ bool insertLine(StagedSection* s, size_t at, const StagedLine& line) {
   return true;
 }
 
-// Makes the body of a parsed section editable: its lines, pointing into the text.
+// Makes the body of a parsed section editable: its lines, pointing into the text. On
+// failure the section stays unread.
 bool readLines(ProfileStore* store, StagedSection* s) {
   if (s->lines || s->original < 0) return true;
   const ProfileSection& section = store->text.sections[s->original];
@@ -228,7 +229,12 @@ bool readLines(ProfileStore* store, StagedSection* s) {
   for (size_t pos = section.body; kqutl16::profileTextNextLine(store->text, section.end, &pos, &line);) {
     StagedLine staged{store->text.bytes + line.start, line.length, false, line.kind == ProfileLine::entry,
                       line.keyStart - line.start, line.keyLength};
-    if (!insertLine(s, s->lineCount, staged)) return false;
+    if (!insertLine(s, s->lineCount, staged)) {
+      ramFree(s->lines);  // no line is owned yet
+      s->lines = nullptr;
+      s->lineCount = s->lineCapacity = 0;
+      return false;
+    }
   }
   // A section without body lines still needs a non-null array to count as read.
   if (!s->lines) {
@@ -411,7 +417,7 @@ int profileStoreUsesInstaller(const ProfileStore* store) { return store && store
 long profileStoreGet(const ProfileStore* store, const char* section, const char* key, char* out,
                      size_t size) {
   if (out && size > 0) out[0] = '\0';
-  if (!store || store->viaInstaller || !section || !key) return -1;
+  if (!store || store->viaInstaller || !store->text.valid || !section || !key) return -1;
   StagedSection* staged = nullptr;
   long original = -1;
   if (!findSection(store, section, &staged, &original)) return -1;
@@ -491,6 +497,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
     insertAt = i + 1;
   }
   if (!insertLine(staged, insertAt, line)) {
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
     ramFree(text);
     return 1;
   }

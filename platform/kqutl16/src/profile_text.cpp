@@ -61,7 +61,12 @@ bool profileTextParse(char* bytes, size_t size, ProfileText* text) {
   for (size_t pos = 0; pos < size;) {
     size_t eol = 0;
     size_t length = lineLength(bytes, size, pos, &eol);
-    if (bytes[pos] == '[') {
+    // Inside a section the installer trims a line before it looks at it, so an indented
+    // '[' opens a section too; the first section must begin in the first column.
+    size_t first = pos;
+    if (inSection)
+      while (first < pos + length && bytes[first] != '\n' && profileIsBlank(bytes[first])) ++first;
+    if (bytes[first] == '[') {
       if (text->sectionCount == capacity) {
         void* grown = text->sections;
         size_t more = capacity ? capacity * 2 : 64;
@@ -77,7 +82,7 @@ bool profileTextParse(char* bytes, size_t size, ProfileText* text) {
       section.header = pos;
       section.body = pos + length;
       section.end = size;
-      nameOfHeader(bytes, pos, length, &section);
+      nameOfHeader(bytes, first, pos + length - first, &section);
       inSection = true;
     } else if (!inSection) {
       size_t start = pos, end = pos + length;
@@ -105,7 +110,10 @@ long profileTextFindSection(const ProfileText& text, const char* name, size_t na
 }
 
 void profileTextClassify(const char* bytes, ProfileLine* line) {
-  char first = line->length > line->eolLength ? bytes[line->start] : '\n';
+  size_t at = line->start;
+  size_t contentEnd = line->start + line->length - line->eolLength;
+  while (at < contentEnd && profileIsBlank(bytes[at])) ++at;
+  char first = at < contentEnd ? bytes[at] : '\n';
   if (isComment(first)) {
     line->kind = ProfileLine::comment;
     return;

@@ -2,14 +2,14 @@
 // profile store. Nothing is copied or normalised, so that a file written back from it
 // keeps every byte (comments, blank lines, order, spacing, line ends).
 //
-// Lines are classified as the unixODBC installer reads them: a line whose first byte
-// is '[' opens a section (its name is what lies between '[' and the first ']' or the
-// line's end, trimmed); inside a section a line whose first byte is '#' or ';' is a
-// comment, one whose first byte is a blank (or that is empty) is ignored, and any other
+// Lines are classified as the unixODBC installer (2.3.11) reads them: the first section
+// opens with a line whose first byte is '['; before it only blank and comment lines
+// are allowed (a file with anything else there is one the installer refuses: valid is
+// false). Inside the sections a line is looked at without its leading blanks: '[' opens
+// the next section (its name is what lies between '[' and the first ']' or the line's
+// end, trimmed), '#' or ';' begins a comment, an empty line is ignored, and any other
 // line is an entry: the key is what lies before the first '=', the value what lies
 // behind it, both trimmed of blanks (a line without '=' is a key with the empty value).
-// Before the first section only blank and comment lines are allowed; a file with
-// anything else there is one the installer refuses (valid is false).
 //
 // Ownership: a ProfileText owns its bytes and index (ramAlloc); profileTextFree
 // releases them. Not thread-safe; read-only after parsing.
@@ -36,7 +36,7 @@ struct ProfileText {
 
 // One line of a section's body.
 struct ProfileLine {
-  enum Kind { entry, comment, other };
+  enum Kind { entry, comment, other };  // other: empty, or only blanks
   size_t start;       // offset of the line
   size_t length;      // bytes of the line including its line end
   size_t eolLength;   // 0 (last line of the file without one), 1 ("\n") or 2 ("\r\n")
