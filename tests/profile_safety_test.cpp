@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,6 +55,11 @@ std::vector<std::string> temporaryFiles(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
 // Runs body in a child process and returns its exit status (-1 when it did not exit).
@@ -150,7 +156,7 @@ TEST(ProfileSafety, AFileSizeLimitChangesNothing) {
     OdbcSandbox sandbox;
     hyvtest::writeFile(sandbox.userIni(), manyDataSources(20));
     profileStoreRefreshInstallerCache();
-    std::string real = std::string(realpath(sandbox.userIni().c_str(), nullptr));
+    std::string real = realPath(sandbox.userIni());
     off_t size = static_cast<off_t>(hyvtest::readFile(real).size());
     expectRefusedByFullDisk(real, [&] {
       signal(SIGXFSZ, SIG_IGN);
@@ -281,7 +287,7 @@ TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {
   OdbcSandbox sandbox;
   ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=held"}));
   const std::string before = hyvtest::readFile(sandbox.userIni());
-  std::string real = std::string(realpath(sandbox.userIni().c_str(), nullptr));
+  std::string real = realPath(sandbox.userIni());
   int holder = open((real + ".lock").c_str(), O_RDWR);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
