@@ -224,6 +224,22 @@ TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
   }
 }
 
+// unixODBC caches what this process read; after a request the calling program must
+// read what was committed.
+TEST(ConfigDsn, TheCallingProcessReadsTheCommittedValues) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=seen", "SRVR=before"}));
+  char value[64] = "";
+  SQLGetPrivateProfileString("seen", "ServerName", "", value, sizeof(value), "ODBC.INI");
+  ASSERT_STREQ(value, "before");
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=seen", "SRVR=after"}));
+  SQLGetPrivateProfileString("seen", "ServerName", "", value, sizeof(value), "ODBC.INI");
+  EXPECT_STREQ(value, "after");
+  ASSERT_TRUE(configDataSource(ODBC_REMOVE_DSN, {"DSN=seen"}));
+  SQLGetPrivateProfileString("seen", "ServerName", "<gone>", value, sizeof(value), "ODBC.INI");
+  EXPECT_STREQ(value, "<gone>");
+}
+
 TEST(ConfigDsn, ALongestValueRoundTrips) {
   OdbcSandbox sandbox;
   std::string longest(255, 'v');
