@@ -8,6 +8,8 @@
 // Every benchmark reports median, minimum and maximum over its repetitions.
 // unixODBC's own tool is compared as a process by bench/compare_odbcinst.sh.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <fcntl.h>
 #include <odbcinst.h>
 #include <stdlib.h>
@@ -25,20 +27,8 @@
 
 namespace {
 
-// One folder for the whole run: unixODBC caches odbcinst.ini per process and fails every
-// later request once the file it cached is gone, so the file stays until the process ends.
-const std::string& sandboxDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/hyvbench.XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    std::ofstream(d + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-                                       << "Setup=" HYV_SETUP_LIBRARY "\n";
-    setenv("ODBCSYSINI", d.c_str(), 1);
-    setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
+using hyvbench::sandboxDir;
+
 std::string iniPath() { return sandboxDir() + "/odbc.ini"; }
 
 std::string section(const std::string& name) {

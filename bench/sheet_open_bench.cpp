@@ -4,6 +4,8 @@
 // loads the data source through the profile store (one read, one parse) before the
 // sheet opens. Runs the hyvsetup beside this program (../bin/hyvsetup).
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -20,26 +22,8 @@
 
 namespace {
 
-std::string besideThisProgram(const char* name) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return name;
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + name;
-}
-
-const std::string& sandboxDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/hyvsheetbench.XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    std::ofstream(d + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-                                       << "Setup=" HYV_SETUP_LIBRARY "\n";
-    setenv("ODBCSYSINI", d.c_str(), 1);
-    setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
+using hyvbench::sandboxDir;
+using hyvbench::besideThisProgram;
 
 void fillProfile(int count) {
   std::ofstream ini(sandboxDir() + "/odbc.ini", std::ios::trunc);

@@ -191,25 +191,17 @@ TEST(ProfileSafety, ConcurrentConfiguresKeepEveryKeywordsLastValue) {
   ASSERT_EQ(symlink(sandbox.userIni().c_str(), link.c_str()), 0);
   const char* keywords[] = {"DESC", "SRVR", "LOC", "UID", "PLU", "LLU", "ASCT", "DB"};
   constexpr int kProcesses = 8, kEach = 20;
-  pid_t children[kProcesses];
-  for (int p = 0; p < kProcesses; ++p) {
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
-      if (p % 2) setenv("ODBCINI", link.c_str(), 1);
-      int failures = 0;
-      for (int i = 0; i < kEach; ++i) {
-        std::string value = "p" + std::to_string(p) + "-" + std::to_string(i);
-        if (!configDataSource(ODBC_CONFIG_DSN, {"DSN=shared", std::string(keywords[p]) + "=" + value})) ++failures;
-      }
-      _exit(failures);
-    }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_EQ(hyvtest::inProcessesAtOnce(kProcesses, [&](int p) {
+              if (p % 2) setenv("ODBCINI", link.c_str(), 1);
+              int failures = 0;
+              for (int i = 0; i < kEach; ++i) {
+                std::string value = "p" + std::to_string(p) + "-" + std::to_string(i);
+                if (!configDataSource(ODBC_CONFIG_DSN, {"DSN=shared", std::string(keywords[p]) + "=" + value}))
+                  ++failures;
+              }
+              return failures;
+            }),
+            0);
   const char* keys[] = {"Description", "ServerName", "Location", "LogonID", "PartnerLUAlias", "LocalLUAlias",
                         "AddStringToCreateTable", "Database"};
   for (int p = 0; p < kProcesses; ++p)

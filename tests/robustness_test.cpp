@@ -155,24 +155,15 @@ TEST(MissingInstaller, ConfigDsnFailsWithoutCrashing) {
 TEST(Concurrency, ProcessesAddingAtOnceLoseNothing) {
   OdbcSandbox sandbox;
   constexpr int kProcesses = 4, kEach = 10;
-  pid_t children[kProcesses];
-  for (int p = 0; p < kProcesses; ++p) {
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
-      int failures = 0;
-      for (int i = 0; i < kEach; ++i) {
-        std::string dsn = "p" + std::to_string(p) + "n" + std::to_string(i);
-        if (!configDataSource(ODBC_ADD_DSN, {"DSN=" + dsn, "DESC=" + dsn})) ++failures;
-      }
-      _exit(failures);
-    }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_EQ(hyvtest::inProcessesAtOnce(kProcesses, [&](int p) {
+              int failures = 0;
+              for (int i = 0; i < kEach; ++i) {
+                std::string dsn = "p" + std::to_string(p) + "n" + std::to_string(i);
+                if (!configDataSource(ODBC_ADD_DSN, {"DSN=" + dsn, "DESC=" + dsn})) ++failures;
+              }
+              return failures;
+            }),
+            0);
   auto ini = sandbox.user();
   EXPECT_EQ(ini.sections.size(), static_cast<size_t>(kProcesses * kEach));
   for (int p = 0; p < kProcesses; ++p) {
