@@ -263,4 +263,16 @@ TEST(ConfigDsn, ConfigureKeepsEntriesTheTableDoesNotWrite) {
   for (const auto& [k, v] : extra) EXPECT_EQ(entry(sandbox, "tr", k), v) << k;
 }
 
+// More key names than fit the installer's key list: every one stays where it stands.
+TEST(ConfigDsn, ConfigureKeepsHundredsOfForeignEntries) {
+  OdbcSandbox sandbox;
+  std::string text = "[many]\nDriver=HYV ODBC Driver\n";
+  for (int i = 0; i < 300; ++i) text += "ForeignSettingWithALongName" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  hyvtest::writeFile(sandbox.userIni(), text);
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=many", "SRVR=s"}));
+  std::string after = hyvtest::readFile(sandbox.userIni());
+  EXPECT_EQ(after.compare(0, text.size(), text), 0);
+  EXPECT_EQ(entry(sandbox, "many", "ServerName"), "s");
+}
+
 }  // namespace
