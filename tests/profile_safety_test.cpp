@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,11 +285,16 @@ TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   profileStoreSetLockWait(300);
-  for (WORD request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN}) {
-    EXPECT_FALSE(configDataSource(request, {"DSN=held", "DESC=changed"})) << request;
-    auto errors = installerErrors();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+  // Also where the installer cannot name its file: its own functions run locked or not at all.
+  for (bool installerPath : {false, true}) {
+    std::optional<hyvtest::InstallerPathScope> scope;
+    if (installerPath) scope.emplace();
+    for (WORD request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN}) {
+      EXPECT_FALSE(configDataSource(request, {"DSN=held", "DESC=changed"})) << request;
+      auto errors = installerErrors();
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+    }
   }
   profileStoreSetLockWait(-1);
   close(holder);
