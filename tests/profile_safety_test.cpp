@@ -89,6 +89,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
   auto before = sandbox.user();
   std::mt19937 random(20261222);
   const int kKills = 60;
+  int killedDuringACommit = 0;  // runs that left a temporary file: the kill fell inside a commit
   for (int run = 0; run < kKills; ++run) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -104,6 +105,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
+    if (!temporaryFiles(sandbox.dir()).empty()) ++killedDuringACommit;
     auto ini = sandbox.user();
     SCOPED_TRACE("kill " + std::to_string(run));
     for (const auto& section : before.sections) {
@@ -127,6 +129,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
       }
     }
   }
+  EXPECT_GT(killedDuringACommit, 0);
   // A temporary file of a killed writer goes with the next commit.
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "last")));
   EXPECT_EQ(temporaryFiles(sandbox.dir()), std::vector<std::string>{});
