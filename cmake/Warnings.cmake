@@ -5,11 +5,11 @@ function(hyv_warnings target)
 endfunction()
 
 # hyv_unit_test(name SOURCES... LIBS... [TIMEOUT seconds]): a GoogleTest binary
-# registered with CTest; each test gets the timeout (300 seconds unless told).
+# registered with CTest; each test gets the timeout (50 seconds unless told).
 function(hyv_unit_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 50)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)

@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux clang libclang-rt-14-dev hyperfine
+  tmux clang libclang-rt-14-dev hyperfine time
   groff-base nlohmann-json3-dev
   dpkg-dev lintian
 )

@@ -219,4 +219,31 @@ TEST(InteractiveConfigDsn, WithoutATerminalTheRequestFailsAtOnceAndSaysWhy) {
   EXPECT_EQ(sandbox.user().find("tty"), nullptr);
 }
 
+TEST(InteractiveConfigDsn, AResourceFileWithoutAPageDialogSaysWhichAndWhereWithoutShowingAnything) {
+  OdbcSandbox sandbox;
+  // The shipped file without dialog 3 (the Advanced page).
+  std::string text = shippedTemplates(), kept;
+  bool skipping = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    std::string line = text.substr(pos, end - pos);
+    if (line.rfind("DIALOG 3 ", 0) == 0) skipping = true;
+    if (!skipping) kept += line + "\n";
+    if (skipping && line == "END") skipping = false;
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  LibraryCopy library(kept + "STRING 20160 \"Advanced\"\n");
+  ASSERT_NE(library.configDsn, nullptr);
+  ScriptScope scope;
+  std::string attrs = hyvtest::attributeList({"DSN=x"});
+  EXPECT_FALSE(library.configDsn(GetDesktopWindow(), ODBC_ADD_DSN, OdbcSandbox::driverName(), attrs.data()));
+  EXPECT_TRUE(scope.display.modalsStarted.empty());
+  auto errors = installerErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().message, "The setup sheet cannot be shown: dialog 3 (the Advanced page) is missing from " +
+                                       library.dir + "/hyvsetupR.rsc");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #define HYV_DSN_NAME_RULES                                                                   \
   "has 1 to 32 bytes, does not begin or end with a blank, and cannot contain control "      \
@@ -34,4 +35,12 @@ void formatDsnNameError(const char* name, char* out, size_t size) {
   shown[n] = '\0';
   std::snprintf(out, size, "Invalid data source name \"%s%s\": the name %s", shown,
                 name[n] ? "..." : "", dsnNameRules);
+}
+
+bool dsnNameIsReserved(const char* name) {
+  static const char* const reserved[] = {"ODBC", "ODBC Data Sources", "ODBC Drivers", "ODBC Translators",
+                                         "Default"};
+  for (const char* r : reserved)
+    if (strcasecmp(name, r) == 0) return true;
+  return false;
 }

@@ -29,3 +29,7 @@ extern const char dsnNameInvalidMessage[];
 // The installer error's text for name (quoted, at most 40 bytes of it, control
 // characters shown as '?'), with every rule; bounded by size (at least 1).
 void formatDsnNameError(const char* name, char* out, size_t size);
+
+// True for the names of the installer's own sections (ODBC, ODBC Data Sources, ODBC
+// Drivers, ODBC Translators, Default), in any letter case: they cannot name a data source.
+bool dsnNameIsReserved(const char* name);

@@ -15,6 +15,7 @@
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
 #include "winui/display.h"
+#include "winui/resource.h"
 #include "winui/windows.h"
 
 HINSTANCE moduleHandle = nullptr;
@@ -45,6 +46,13 @@ struct SheetOutcome {
   DWORD errorCode = 0;
   std::string message;
 };
+
+// The first page whose dialog template the resource file lacks, or null.
+const SheetPage* pageWithoutTemplate(const SheetPage* pages, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!winuiFindDialogTemplate(resourceModule, pages[i].templateId)) return &pages[i];
+  return nullptr;
+}
 
 // Assembles the four-page sheet over the record and runs it. TRUE when it closed with OK.
 BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
@@ -86,6 +94,14 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   } else if (!resourceModule) {
     outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
     outcome->message = "The setup sheet cannot be shown: its resource file hyvsetupR.rsc was not found";
+  } else if (const SheetPage* page = pageWithoutTemplate(pages, 4)) {
+    char file[MAX_PATH];
+    file[0] = '\0';
+    GetModuleFileNameA(resourceModule, file, sizeof file);
+    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    std::string title = page->title[0] != '\0' ? std::string(" (the ") + page->title + " page)" : "";
+    outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
+                       " is missing from " + file;
   } else {
     // Say whether an Apply Now wrote the data source before the cancel: those changes
     // stay, and the caller must not report that nothing happened.
@@ -99,10 +115,13 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   return FALSE;
 }
 
-}  // namespace
+// Releases the resource library however the request ends. Declared behind the record,
+// so that the library goes before the record does.
+struct ResourceLibraryRelease {
+  ~ResourceLibraryRelease() { bosFreeResourceDLL(&resourceModule, &resourceLoadState); }
+};
 
-extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
-                                          LPCSTR attributes) {
+BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attributes) {
   // Only add, configure and remove are ours; any other code (unixODBC passes 7,
   // ODBC_REMOVE_DEFAULT_DSN, straight through) would otherwise write a data source
   // nobody asked for.
@@ -111,17 +130,30 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
     return FALSE;
   }
 
-  bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
-  profileFileName = "ODBC.INI";
-
   BOOL result = FALSE;
   SheetOutcome outcome;
   {
+    bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
+    profileFileName = "ODBC.INI";
     DSNInfoStruct record(hwndParent, request, driver, attributes, setupInfoTable, setupInfoCount);
+    ResourceLibraryRelease releaseResources;
     uint16_t showDialog = 0;
     if (record.config(&showDialog) != 0) result = showDialog == 0 ? TRUE : runSheet(record, &outcome);
-    bosFreeResourceDLL(&resourceModule, &resourceLoadState);
   }
   if (outcome.errorCode) postInstallerError(outcome.errorCode, outcome.message.c_str());
   return result;
+}
+
+}  // namespace
+
+extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
+                                          LPCSTR attributes) {
+  try {
+    return configDataSource(hwndParent, request, driver, attributes);
+  } catch (...) {
+    // A failed C++ allocation must not unwind into the installer, which would abort the
+    // program that called it.
+    postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; the request was not carried out");
+    return FALSE;
+  }
 }

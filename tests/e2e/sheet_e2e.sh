@@ -13,6 +13,7 @@ sqlite_driver=$4
 standin_user_tool=${5:-}
 
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
+source "$(dirname "$0")/standin_state.sh"
 
 export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
 mkdir -p "$ODBCSYSINI"
@@ -91,6 +92,7 @@ cancel_untouched)
   keys M-d
   text " typed"
   keys Escape
+  # The edit is not applied: Esc asks first.
   wait_screen "Discard the changes?"
   keys y
   # Cancelled with nothing written: status 3 and the file as it was.
@@ -160,23 +162,57 @@ choose_translator)
   expect_value Tr TranslationOption 7
   ;;
 
+refused_name_then_mended)
+  # A refused name puts the cursor back into the name box; mended, Enter saves.
+  start -i add
+  wait_screen "$SHEET"
+  text "Bad["
+  keys Tab
+  text "described"
+  keys Enter
+  wait_screen "Invalid data source name."
+  keys Enter
+  wait_screen_gone "Invalid data source name."
+  keys End BSpace
+  text "Good"
+  keys Enter
+  expect_exit 0
+  expect_value BadGood Description described
+  ;;
+
+apply_says_saved)
+  silent_add Said DESC=before
+  start edit Said
+  wait_screen "$SHEET"
+  keys M-d End
+  text " and after"
+  keys M-a
+  wait_screen "Saved to $ODBCINI"
+  expect_value Said Description "before and after"
+  keys Escape
+  expect_exit 4  # cancelled after an apply had written
+  ;;
+
+standin_user_no_echo)
+  # On a terminal the tool asks for the password and does not show it.
+  [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
+  mkdir -m 700 "$work/home"
+  tm new-session -d -x 80 -y 24 -s t bash -c "'$standin_user_tool' --home '$work/home' add EchoTest; echo exit=\$? > '$work/status'; exec sleep 600"
+  wait_screen "Password:"
+  text "Hidden42"
+  keys Enter
+  wait_file "$work/status"
+  grep -qx "exit=0" "$work/status" || fail "the tool failed: $(cat "$work/status")"
+  expect_no_screen "Hidden42"
+  grep -q "^EchoTest:" "$work/home/.hyvstandin/users" || fail "the user was not added"
+  ;;
+
 bind_packages)
   # The stand-ins keep their users and catalogue beside the setup library; other tests
   # use the same files, so this flow holds their lock and puts the files back at the end.
   [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
   home=$(dirname "$setup_library")
-  state="$home/.hyvstandin"
-  mkdir -p "$state"
-  exec 9> "$state/tests.lock"
-  flock 9
-  for f in users packages received.log; do [ -f "$state/$f" ] && cp -p "$state/$f" "$work/saved.$f"; done
-  restore_standin() {
-    for f in users packages received.log; do
-      if [ -f "$work/saved.$f" ]; then cp -p "$work/saved.$f" "$state/$f"; else rm -f "$state/$f"; fi
-    done
-    cleanup
-  }
-  trap restore_standin EXIT
+  hold_standin_state "$home"
   user="T$$"
   user=${user:0:8}
   package="P$$"
