@@ -8,27 +8,15 @@
 
 #include <cerrno>
 
-#include "kqutl16/installer.h"
+#include <odbcinst.h>
 
-namespace {
-constexpr UWORD kSystemMode = 2;  // ODBC_SYSTEM_DSN
-
-std::string homeDirectory() {
-  if (const char* home = getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "";
-}
-}  // namespace
+#include "kqutl16/installer_variant.h"
 
 std::string ProfileLock::profilePath() {
-  UWORD mode = 0;
-  if (installer().SQLGetConfigMode(&mode) && mode == kSystemMode) {
-    const char* dir = getenv("ODBCSYSINI");
-    return std::string(dir && *dir ? dir : "/etc") + "/odbc.ini";
-  }
-  if (const char* file = getenv("ODBCINI"); file && *file) return file;
-  std::string home = homeDirectory();
-  return home.empty() ? std::string() : home + "/.odbc.ini";
+  UWORD mode = ODBC_USER_DSN;
+  if (!installerConfigMode(&mode)) mode = ODBC_USER_DSN;
+  char path[4096];
+  return installerOdbcIniPath(mode, path, sizeof(path)) ? std::string(path) : std::string();
 }
 
 ProfileLock::ProfileLock(Mode mode) {

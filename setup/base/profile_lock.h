@@ -20,9 +20,8 @@ class ProfileLock {
   ProfileLock& operator=(const ProfileLock&) = delete;
   bool held() const { return fd_ >= 0; }
 
-  // The path of the file that "ODBC.INI" means in the current configuration mode:
-  // $ODBCSYSINI/odbc.ini (or /etc/odbc.ini) for system data sources, $ODBCINI (or
-  // ~/.odbc.ini) for user data sources.
+  // The path of the file that "ODBC.INI" means in the request's configuration mode, as
+  // the bound installer resolves it (the user's file for user and "both" modes).
   static std::string profilePath();
 
  private:

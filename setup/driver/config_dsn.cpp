@@ -11,6 +11,7 @@
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
 #include "winui/display.h"
@@ -103,6 +104,9 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
     return FALSE;
   }
 
+  // The installer's configuration mode as this request was called with it, recorded
+  // before any installer call can change it or block on it.
+  InstallerRequest installerRequest;
   bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
   profileFileName = "ODBC.INI";
 

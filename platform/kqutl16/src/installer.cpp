@@ -4,6 +4,7 @@
 // against any installer.
 #include "kqutl16/installer.h"
 
+#include "installer_adapt.h"
 #include "symbol_finder.h"
 
 #include <dlfcn.h>
@@ -68,6 +69,7 @@ void bindTable(bool searchProcess, const char* soname) {
   finder.bind(table.SQLGetTranslator, "SQLGetTranslator", failGetTranslator);
   finder.bind(table.SQLPostInstallerError, "SQLPostInstallerError", failPostInstallerError);
   finder.bind(table.SQLGetConfigMode, "SQLGetConfigMode", failGetConfigMode);
+  kqutl16::adaptInstallerTable(table);
   boundTable = table;
 }
 

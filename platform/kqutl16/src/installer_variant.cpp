@@ -1,0 +1,412 @@
+// The installer variants: family detection from the bound table's library, the request's
+// configuration mode, the files of each mode, and the adapters of the table.
+#include "kqutl16/installer_variant.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <odbcinst.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "installer_adapt.h"
+#include "kqutl16/installer.h"
+
+namespace {
+
+constexpr BOOL kFalse = 0;
+constexpr BOOL kTrue = 1;
+
+using IniPathFunction = BOOL (*)(char* path, BOOL verify);
+using SetConfigModeFunction = BOOL (*)(UWORD mode);
+
+// What is known of the installer library the table was last bound to.
+struct Variant {
+  InstallerFamily family = InstallerFamily::missing;
+  std::string file;
+  ProfileReader lockFreeReader = nullptr;
+  IniPathFunction userIni = nullptr;
+  IniPathFunction systemIni = nullptr;
+  SetConfigModeFunction setConfigMode = nullptr;
+  InstallerApi original{};  // the entries as bound, before adaptation
+};
+
+std::mutex variantMutex;
+Variant variant;  // written at binding (under variantMutex), read by the adapters
+
+// The running request: one at a time, on the thread of ConfigDSN.
+struct Request {
+  std::atomic<bool> active{false};
+  UWORD mode = ODBC_BOTH_DSN;
+};
+Request request;
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string homeDirectory() {
+  if (const char* home = getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "";
+}
+
+Variant detect(const InstallerApi& table) {
+  Variant found;
+  found.original = table;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(table.SQLValidDSN), &info) == 0 || !info.dli_fname) return found;
+  std::string file = info.dli_fname;
+  std::string name = file.substr(file.rfind('/') + 1);
+  if (name.find("odbcinst") == std::string::npos) return found;  // the table's own stubs
+  found.file = file;
+  // Already loaded (the table points into it): this only takes a handle, kept for the
+  // life of the process like the table's own.
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+  auto symbol = [library](const char* symbolName) { return library ? dlsym(library, symbolName) : nullptr; };
+  found.setConfigMode = reinterpret_cast<SetConfigModeFunction>(symbol("SQLSetConfigMode"));
+  if (name.find("iodbcinst") != std::string::npos) {
+    found.family = InstallerFamily::iodbc;
+    return found;
+  }
+  found.userIni = reinterpret_cast<IniPathFunction>(symbol("_odbcinst_UserINI"));
+  found.systemIni = reinterpret_cast<IniPathFunction>(symbol("_odbcinst_SystemINI"));
+  found.lockFreeReader = reinterpret_cast<ProfileReader>(symbol("__SQLGetPrivateProfileStringNL"));
+  found.family = found.lockFreeReader ? InstallerFamily::unixOdbcConfigLock : InstallerFamily::unixOdbc;
+  return found;
+}
+
+Variant currentVariant() {
+  installerBound();
+  std::lock_guard<std::mutex> hold(variantMutex);
+  return variant;
+}
+
+// --- Files -----------------------------------------------------------------------------
+
+std::string odbcIniPath(const Variant& v, UWORD mode) {
+  bool system = mode == ODBC_SYSTEM_DSN;
+  if (v.family == InstallerFamily::iodbc) {
+    const char* file = getenv(system ? "SYSODBCINI" : "ODBCINI");
+    if (file && *file) return file;
+    if (system) return "/etc/odbc.ini";
+    std::string home = homeDirectory();
+    return home.empty() ? std::string() : home + "/.odbc.ini";
+  }
+  IniPathFunction resolve = system ? v.systemIni : v.userIni;
+  if (resolve) {
+    // unixODBC writes up to FILENAME_MAX bytes and a terminator into the buffer.
+    std::vector<char> path(FILENAME_MAX + 16, '\0');
+    if (resolve(path.data(), kFalse) && path[0] == '/') return path.data();
+    return "";
+  }
+  // No resolver exported: the rules of unixODBC's documentation.
+  if (system) {
+    const char* dir = getenv("ODBCSYSINI");
+    return std::string(dir && *dir ? dir : "/etc") + "/odbc.ini";
+  }
+  if (const char* file = getenv("ODBCINI"); file && *file) return file;
+  std::string home = homeDirectory();
+  return home.empty() ? std::string() : home + "/.odbc.ini";
+}
+
+// --- The mode without the lock (unixODBC 2.3.13+) -------------------------------------
+
+std::atomic<unsigned> probeCounter{0};
+
+// A default text no earlier read used: the installer's read cache compares the default,
+// so a read with it is always answered from the file.
+std::string freshDefault() {
+  return "\x01hyv-probe-" + std::to_string(getpid()) + "-" + std::to_string(probeCounter.fetch_add(1));
+}
+
+off_t fileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The section names the lock-free reader lists for file ("ODBC.INI": the current mode's).
+std::vector<std::string> sectionsSeen(ProfileReader reader, const char* file, size_t sizeHint) {
+  std::vector<std::string> names;
+  std::vector<char> buffer(sizeHint + 4096, '\0');
+  std::string fallback = freshDefault();
+  int length = reader(nullptr, nullptr, fallback.c_str(), buffer.data(), static_cast<int>(buffer.size()) - 1,
+                      file);
+  if (length <= 0) return names;
+  for (size_t at = 0; at < buffer.size() && buffer[at] != '\0';) {
+    std::string name(&buffer[at]);
+    at += name.size() + 1;
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+// An exclusive lock on "<file>.lock", the profile's lock, taken within a bounded wait.
+int lockProfile(const std::string& file) {
+  std::string lockPath = realPath(file) + ".lock";
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  for (int waited = 0; waited < 1000; ++waited) {  // 10 s
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    usleep(10000);
+  }
+  close(fd);
+  return -1;
+}
+
+// Appends a marker section to the user's file under its lock, asks the reader whether
+// the current mode sees it, and takes it out again (the file is cut back to its length,
+// or removed when the marker created it). -1 when the marker could not be placed.
+int markerSeen(ProfileReader reader, const std::string& userFile, size_t sizeHint) {
+  int lock = lockProfile(userFile);
+  if (lock < 0) return -1;
+  int result = -1;
+  bool created = false;
+  int fd = open(userFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(userFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    created = fd >= 0;
+  }
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string name = "HYV mode probe " + freshDefault().substr(1);
+    std::string text = "[" + name + "]\n";
+    if (st.st_size > 0) {
+      char last = '\n';
+      int readFd = open(userFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (readFd >= 0) {
+        if (pread(readFd, &last, 1, st.st_size - 1) != 1) last = '\n';
+        close(readFd);
+      }
+      if (last != '\n') text = "\n" + text;
+    }
+    if (write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()))
+      result = listed(sectionsSeen(reader, "ODBC.INI", sizeHint + text.size()), name) ? 1 : 0;
+    if (created) {
+      unlink(userFile.c_str());
+    } else if (ftruncate(fd, st.st_size) != 0) {
+      result = -1;
+    }
+  }
+  if (fd >= 0) close(fd);
+  close(lock);
+  return result;
+}
+
+UWORD modeFromSearchVariable() {
+  const char* search = getenv("ODBCSEARCH");
+  if (!search) return 0xFFFF;
+  if (std::strcmp(search, "ODBC_SYSTEM_DSN") == 0) return ODBC_SYSTEM_DSN;
+  if (std::strcmp(search, "ODBC_USER_DSN") == 0) return ODBC_USER_DSN;
+  if (std::strcmp(search, "ODBC_BOTH_DSN") == 0) return ODBC_BOTH_DSN;
+  return 0xFFFF;
+}
+
+// The mode inside SQLConfigDataSource: USER for add / configure / remove, SYSTEM for the
+// system requests (both arrive as 1-3), unless ODBCSEARCH says otherwise. "Both" reads
+// the user's file first and writes it, so it is taken as USER.
+UWORD decideModeWithoutLock(const Variant& v) {
+  if (UWORD searched = modeFromSearchVariable(); searched != 0xFFFF)
+    return searched == ODBC_SYSTEM_DSN ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+  std::string userFile = odbcIniPath(v, ODBC_USER_DSN);
+  std::string systemFile = odbcIniPath(v, ODBC_SYSTEM_DSN);
+  if (userFile.empty()) return ODBC_SYSTEM_DSN;
+  if (systemFile.empty() || realPath(userFile) == realPath(systemFile)) return ODBC_USER_DSN;
+  off_t userSize = fileSize(userFile);
+  off_t systemSize = fileSize(systemFile);
+  size_t hint = static_cast<size_t>((userSize > 0 ? userSize : 0) + (systemSize > 0 ? systemSize : 0));
+  std::vector<std::string> userSections, systemSections;
+  if (userSize >= 0) userSections = sectionsSeen(v.lockFreeReader, userFile.c_str(), hint);
+  if (systemSize >= 0) systemSections = sectionsSeen(v.lockFreeReader, systemFile.c_str(), hint);
+  for (const std::string& name : userSections) {
+    if (listed(systemSections, name)) continue;
+    // A section only the user's file has tells the files apart.
+    return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+  }
+  int seen = markerSeen(v.lockFreeReader, userFile, hint);
+  if (seen >= 0) return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+  // The user's file cannot take a marker: a section only the system's file has still
+  // tells SYSTEM from USER.
+  for (const std::string& name : systemSections)
+    if (!listed(userSections, name))
+      return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+  return ODBC_USER_DSN;
+}
+
+// --- Adapters ----------------------------------------------------------------------------
+
+bool inRequest() { return request.active.load(std::memory_order_acquire); }
+
+const InstallerApi& original() { return variant.original; }
+
+// unixODBC 2.3.13+: within a request nothing may take the configuration lock.
+std::string requestOdbcIni() { return odbcIniPath(variant, request.mode); }
+
+bool namesOdbcinst(LPCSTR file) { return std::strstr(file, "odbcinst") || std::strstr(file, "ODBCINST"); }
+
+int lockFreeGetProfile(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, int size, LPCSTR file) {
+  if (!inRequest()) return original().SQLGetPrivateProfileString(section, key, fallback, out, size, file);
+  return variant.lockFreeReader(section, key, fallback, out, size, file);
+}
+
+BOOL lockFreeGetConfigMode(UWORD* mode) {
+  if (!inRequest()) return original().SQLGetConfigMode(mode);
+  if (!mode) return kFalse;
+  *mode = request.mode;
+  return kTrue;
+}
+
+BOOL lockFreeWriteProfile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (!inRequest() || !file || file[0] == '/' || namesOdbcinst(file))
+    return original().SQLWritePrivateProfileString(section, key, value, file);
+  if (!file[0]) return kFalse;
+  std::string path = requestOdbcIni();
+  return !path.empty() && original().SQLWritePrivateProfileString(section, key, value, path.c_str());
+}
+
+BOOL lockFreeRemoveDSN(LPCSTR dsn) {
+  if (!inRequest()) return original().SQLRemoveDSNFromIni(dsn);
+  if (!dsn || !dsn[0]) return kFalse;
+  std::string path = requestOdbcIni();
+  return !path.empty() && original().SQLWritePrivateProfileString(dsn, nullptr, nullptr, path.c_str());
+}
+
+// As the installer does it: the section goes first, then it is written anew with Driver.
+BOOL lockFreeWriteDSN(LPCSTR dsn, LPCSTR driver) {
+  if (!inRequest()) return original().SQLWriteDSNToIni(dsn, driver);
+  lockFreeRemoveDSN(dsn);
+  if (!dsn || !dsn[0]) return kFalse;
+  bool isDefault = strcasecmp(dsn, "DEFAULT") == 0;
+  if (!isDefault && (!driver || !driver[0])) return kFalse;
+  if (!original().SQLValidDSN(dsn)) return kFalse;
+  if (!driver) return kTrue;
+  std::string path = requestOdbcIni();
+  return !path.empty() && original().SQLWritePrivateProfileString(dsn, "Driver", driver, path.c_str());
+}
+
+// iODBC: the recorded mode is set again before each call that depends on it.
+void restoreMode() {
+  if (inRequest() && variant.setConfigMode) variant.setConfigMode(request.mode);
+}
+int iodbcGetProfile(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, int size, LPCSTR file) {
+  restoreMode();
+  return original().SQLGetPrivateProfileString(section, key, fallback, out, size, file);
+}
+BOOL iodbcWriteProfile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  restoreMode();
+  return original().SQLWritePrivateProfileString(section, key, value, file);
+}
+BOOL iodbcRemoveDSN(LPCSTR dsn) {
+  restoreMode();
+  return original().SQLRemoveDSNFromIni(dsn);
+}
+BOOL iodbcWriteDSN(LPCSTR dsn, LPCSTR driver) {
+  restoreMode();
+  return original().SQLWriteDSNToIni(dsn, driver);
+}
+BOOL iodbcGetConfigMode(UWORD* mode) {
+  if (!inRequest() || !mode) return original().SQLGetConfigMode(mode);
+  *mode = request.mode;
+  return kTrue;
+}
+
+}  // namespace
+
+namespace kqutl16 {
+
+void adaptInstallerTable(InstallerApi& table) {
+  Variant found = detect(table);
+  {
+    std::lock_guard<std::mutex> hold(variantMutex);
+    variant = found;
+  }
+  if (found.family == InstallerFamily::unixOdbcConfigLock) {
+    table.SQLGetPrivateProfileString = lockFreeGetProfile;
+    table.SQLGetConfigMode = lockFreeGetConfigMode;
+    table.SQLWritePrivateProfileString = lockFreeWriteProfile;
+    table.SQLRemoveDSNFromIni = lockFreeRemoveDSN;
+    table.SQLWriteDSNToIni = lockFreeWriteDSN;
+  } else if (found.family == InstallerFamily::iodbc) {
+    table.SQLGetPrivateProfileString = iodbcGetProfile;
+    table.SQLGetConfigMode = iodbcGetConfigMode;
+    table.SQLWritePrivateProfileString = iodbcWriteProfile;
+    table.SQLRemoveDSNFromIni = iodbcRemoveDSN;
+    table.SQLWriteDSNToIni = iodbcWriteDSN;
+  }
+}
+
+}  // namespace kqutl16
+
+InstallerFamily installerFamily() { return currentVariant().family; }
+
+bool installerLibraryFile(char* out, size_t size) {
+  if (!out || size == 0) return false;
+  std::string file = currentVariant().file;
+  if (file.size() >= size) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, file.c_str(), file.size() + 1);
+  return true;
+}
+
+void installerRequestBegin() {
+  Variant v = currentVariant();
+  UWORD mode = ODBC_BOTH_DSN;
+  bool record = true;
+  if (v.family == InstallerFamily::unixOdbcConfigLock) {
+    mode = decideModeWithoutLock(v);
+  } else if (v.family == InstallerFamily::iodbc) {
+    if (!v.original.SQLGetConfigMode(&mode)) mode = ODBC_BOTH_DSN;
+  } else {
+    record = false;  // the installer's own mode stays right for the whole request
+  }
+  request.mode = mode;
+  request.active.store(record, std::memory_order_release);
+}
+
+void installerRequestEnd() { request.active.store(false, std::memory_order_release); }
+
+bool installerInRequest() { return inRequest(); }
+
+bool installerConfigMode(UWORD* mode) {
+  if (!mode) return false;
+  if (inRequest()) {
+    *mode = request.mode;
+    return true;
+  }
+  return installer().SQLGetConfigMode(mode) != kFalse;
+}
+
+bool installerOdbcIniPath(UWORD mode, char* out, size_t size) {
+  if (!out || size == 0) return false;
+  std::string path = odbcIniPath(currentVariant(), mode);
+  if (path.empty() || path.size() >= size) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+ProfileReader installerLockFreeReader() { return currentVariant().lockFreeReader; }
