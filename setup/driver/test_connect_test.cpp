@@ -136,16 +136,21 @@ TEST(TestConnect, ResultsOfTheConnect) {
   driverManagerReplace(nullptr);
 }
 
-TEST(TestConnect, AMissingDriverManagerFailsWithoutCrashing) {
+TEST(TestConnect, AMissingDriverManagerIsNamedInTheErrorBox) {
   driverManagerRebind(false, "libhyv-no-such-driver-manager.so.9");
   winui::ScriptedDisplay display;
   winui::setDisplay(&display);
   Record r;
   TestConnect test(&r.record);
   EXPECT_EQ(test.testConnect(), 0u);
-  EXPECT_TRUE(display.messageBoxes.empty());
+  ASSERT_EQ(display.messageBoxes.size(), 1u);
+  EXPECT_EQ(display.messageBoxes[0].caption, "Test Connect Error");
+  EXPECT_EQ(display.messageBoxes[0].text.rfind("The ODBC driver manager could not be loaded: ", 0), 0u)
+      << display.messageBoxes[0].text;
+  EXPECT_NE(display.messageBoxes[0].text.find("libhyv-no-such-driver-manager.so.9"), std::string::npos);
   winui::setDisplay(nullptr);
   driverManagerRebind(true, nullptr);
+  EXPECT_EQ(driverManagerLoadError(), nullptr);
 }
 
 }  // namespace

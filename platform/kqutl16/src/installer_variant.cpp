@@ -162,7 +162,7 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
 
 // An exclusive lock on "<file>.lock", the profile's lock, taken within a bounded wait.
 int lockProfile(const std::string& file) {
-  std::string lockPath = realPath(file) + ".lock";
+  std::string lockPath = file + ".lock";
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   for (int waited = 0; waited < 1000; ++waited) {  // 10 s
@@ -174,12 +174,10 @@ int lockProfile(const std::string& file) {
   return -1;
 }
 
-// Appends a marker section to the user's file under its lock, asks the reader whether
-// the current mode sees it, and takes it out again (the file is cut back to its length,
-// or removed when the marker created it). -1 when the marker could not be placed.
+// Appends a marker section to the user's file (whose lock the caller holds), asks the
+// reader whether the current mode sees it, and takes it out again (the file is cut back
+// to its length, or removed when the marker created it). -1 when it could not be placed.
 int markerSeen(ProfileReader reader, const std::string& userFile, size_t sizeHint) {
-  int lock = lockProfile(userFile);
-  if (lock < 0) return -1;
   int result = -1;
   bool created = false;
   int fd = open(userFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
@@ -209,8 +207,32 @@ int markerSeen(ProfileReader reader, const std::string& userFile, size_t sizeHin
     }
   }
   if (fd >= 0) close(fd);
-  close(lock);
   return result;
+}
+
+// Which of the two files the reader's "ODBC.INI" is. The marker is placed only when the
+// caller holds the user file's lock.
+UWORD lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
+                          bool locked) {
+  off_t userSize = fileSize(userFile);
+  off_t systemSize = fileSize(systemFile);
+  size_t hint = static_cast<size_t>((userSize > 0 ? userSize : 0) + (systemSize > 0 ? systemSize : 0));
+  std::vector<std::string> userSections, systemSections;
+  if (userSize >= 0) userSections = sectionsSeen(v.lockFreeReader, userFile.c_str(), hint);
+  if (systemSize >= 0) systemSections = sectionsSeen(v.lockFreeReader, systemFile.c_str(), hint);
+  for (const std::string& name : userSections) {
+    if (listed(systemSections, name)) continue;
+    // A section only the user's file has tells the files apart.
+    return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+  }
+  int seen = locked ? markerSeen(v.lockFreeReader, userFile, hint) : -1;
+  if (seen >= 0) return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+  // No marker could be placed: a section only the system's file has still tells SYSTEM
+  // from USER.
+  for (const std::string& name : systemSections)
+    if (!listed(userSections, name))
+      return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+  return ODBC_USER_DSN;
 }
 
 UWORD modeFromSearchVariable() {
@@ -232,25 +254,12 @@ UWORD decideModeWithoutLock(const Variant& v) {
   std::string systemFile = odbcIniPath(v, ODBC_SYSTEM_DSN);
   if (userFile.empty()) return ODBC_SYSTEM_DSN;
   if (systemFile.empty() || realPath(userFile) == realPath(systemFile)) return ODBC_USER_DSN;
-  off_t userSize = fileSize(userFile);
-  off_t systemSize = fileSize(systemFile);
-  size_t hint = static_cast<size_t>((userSize > 0 ? userSize : 0) + (systemSize > 0 ? systemSize : 0));
-  std::vector<std::string> userSections, systemSections;
-  if (userSize >= 0) userSections = sectionsSeen(v.lockFreeReader, userFile.c_str(), hint);
-  if (systemSize >= 0) systemSections = sectionsSeen(v.lockFreeReader, systemFile.c_str(), hint);
-  for (const std::string& name : userSections) {
-    if (listed(systemSections, name)) continue;
-    // A section only the user's file has tells the files apart.
-    return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
-  }
-  int seen = markerSeen(v.lockFreeReader, userFile, hint);
-  if (seen >= 0) return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
-  // The user's file cannot take a marker: a section only the system's file has still
-  // tells SYSTEM from USER.
-  for (const std::string& name : systemSections)
-    if (!listed(userSections, name))
-      return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
-  return ODBC_USER_DSN;
+  // Under the user file's lock, so that no writer of ours has it half-written while it
+  // is compared (a file seen empty would be taken for the other one).
+  int lock = lockProfile(userFile);
+  UWORD mode = lookWhichFileIsSeen(v, userFile, systemFile, lock >= 0);
+  if (lock >= 0) close(lock);
+  return mode;
 }
 
 // --- Adapters ----------------------------------------------------------------------------
