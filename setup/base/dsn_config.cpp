@@ -1,14 +1,25 @@
 // DSNInfoStruct::config: turns the arguments of one ConfigDSN call into a complete
 // record and finishes a remove or a silent add / configure.
+//
+// The profile is opened once per request (the profile store: one exclusive lock, one
+// read, one parse) and every row's value is taken from that parse; a silent request
+// writes and commits under the same lock, an interactive one releases it before the
+// sheet opens (each apply of the sheet is a request of its own to the store). A request
+// is refused before the profile is touched when the driver description is missing or
+// the name is reserved; a remove reads no values, and a request without a name reads
+// nothing at all (the installer would read the first section of the file for it).
+#include <cstdio>
 #include <cstring>
 
 #include "base/attribute_list.h"
-#include "base/profile_lock.h"
+#include "base/dsn_write.h"
 #include "hyvsetup/dsn_info.h"
+#include "common/installer_error.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/installer.h"
 #include "kqutl16/mds.h"
 #include "kqutl16/parser.h"
+#include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 #include "winui/windows.h"
@@ -19,12 +30,32 @@ namespace {
 // installer, so a value of 255 bytes (the longest the library writes) reads back whole.
 constexpr int kProfileValueSize = 256;
 
+constexpr DWORD kErrorInvalidName = 7;  // ODBC_ERROR_INVALID_NAME
+
 char* copyBytes(const char* data, size_t length) {
   char* copy = static_cast<char*>(ramAlloc(length + 1));
   if (!copy) return nullptr;
   std::memcpy(copy, data, length);
   copy[length] = '\0';
   return copy;
+}
+
+// Removes the section of name; a section that does not exist is no failure (as with
+// the installer's SQLRemoveDSNFromIni).
+unsigned int removeDataSource(const char* name, ProfileStore* store) {
+  if (!store) {
+    postInstallerError(kErrorInvalidName, "No data source name was given");
+    return 0;
+  }
+  if (profileStoreUsesInstaller(store)) return installer().SQLRemoveDSNFromIni(name) ? 1 : 0;
+  if (!profileStoreHasSection(store, name)) return 1;
+  ProfileStoreError error;
+  if (profileStoreRemoveSection(store, name) != 0 || profileStoreCommit(store, &error) != 0) {
+    if (error.code == 0) std::snprintf(error.message, sizeof(error.message), "Out of memory; nothing was removed");
+    postStoreError(error);
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -40,6 +71,8 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     attributes = empty;
     flags |= dsnOwnsAttributes;
   }
+
+  if (!dsnDriverGiven(this)) return 0;
 
   errorList = new WvErrorList(nullptr, 1);
   if (!errorList) return 0;
@@ -71,42 +104,57 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     dsnName = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
     if (!dsnName) break;
 
+    if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
+
     // 9: every row's value: attribute string, else profile, else default.
-    bool loaded = true;
-    {
-      ProfileLock lock(ProfileLock::shared);
-      char buffer[kProfileValueSize];
-      for (uint16_t i = 0; i < infoCount && loaded; ++i) {
-        const SetupInfo& row = setupInfo[i];
-        const WvSubString* element = parser->getAttributeValue(row.keyword);
-        if (!element && row.shortKeyword) element = parser->getAttributeValue(row.shortKeyword);
-        if (element) {
-          values[i] = copyBytes(element->data(), element->length());
-        } else {
-          buffer[0] = '\0';
-          int got = installer().SQLGetPrivateProfileString(dsnName, row.keyword, row.defaultValue,
-                                                           buffer, sizeof(buffer), "ODBC.INI");
-          if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
-          values[i] = copyBytes(buffer, std::strlen(buffer));
-        }
-        if (!values[i]) loaded = false;
+    ProfileStore* store = nullptr;
+    if (dsnName[0] != '\0') {
+      ProfileStoreError error;
+      store = profileStoreOpen(&error);
+      if (!store) {
+        postStoreError(error);
+        break;
       }
     }
-    if (!loaded) break;
+    bool readsProfile = store && request != 3;
+    bool loaded = true;
+    char buffer[kProfileValueSize];
+    for (uint16_t i = 0; i < infoCount && loaded; ++i) {
+      const SetupInfo& row = setupInfo[i];
+      const WvSubString* element = parser->getAttributeValue(row.keyword);
+      if (!element && row.shortKeyword) element = parser->getAttributeValue(row.shortKeyword);
+      if (element) {
+        values[i] = copyBytes(element->data(), element->length());
+      } else {
+        buffer[0] = '\0';
+        long got = -1;
+        if (readsProfile && profileStoreUsesInstaller(store)) {
+          got = installer().SQLGetPrivateProfileString(dsnName, row.keyword, row.defaultValue, buffer,
+                                                       sizeof(buffer), "ODBC.INI");
+        } else if (readsProfile) {
+          got = profileStoreGet(store, dsnName, row.keyword, buffer, sizeof(buffer));
+        }
+        if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
+        values[i] = copyBytes(buffer, std::strlen(buffer));
+      }
+      if (!values[i]) loaded = false;
+    }
 
     // 10: finish.
-    if (request == 3) {
+    if (!loaded) {
+      // out of memory: nothing more to do
+    } else if (request == 3) {
       *showDialog = 0;
-      ProfileLock lock(ProfileLock::exclusive);
-      result = installer().SQLRemoveDSNFromIni(dsnName) ? 1 : 0;
+      result = removeDataSource(dsnName, store);
     } else if (hwndParent) {
       *showDialog = 1;
       if (hwndParent == GetDesktopWindow()) hwndParent = nullptr;
       result = 1;
     } else {
       *showDialog = 0;
-      result = SetDSNAttributes(this);
+      result = dsnRecordWritable(this) ? dsnRecordWrite(this, store) : 0;
     }
+    profileStoreClose(store);
   } while (false);
 
   // 11: working storage.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 bool dsnNameIsSafe(const char* name) {
   size_t n = std::strlen(name);
@@ -16,3 +17,11 @@ bool dsnNameIsSafe(const char* name) {
   return true;
 }
 
+
+bool dsnNameIsReserved(const char* name) {
+  static const char* const reserved[] = {"ODBC", "ODBC Data Sources", "ODBC Drivers", "ODBC Translators",
+                                         "Default"};
+  for (const char* r : reserved)
+    if (strcasecmp(name, r) == 0) return true;
+  return false;
+}

@@ -5,3 +5,7 @@
 #pragma once
 
 bool dsnNameIsSafe(const char* name);
+
+// True for the names of the installer's own sections (ODBC, ODBC Data Sources, ODBC
+// Drivers, ODBC Translators, Default), in any letter case: they cannot name a data source.
+bool dsnNameIsReserved(const char* name);

@@ -1,26 +1,30 @@
-// SetDSNAttributes: writes the record to the profile through the installer.
+// SetDSNAttributes: writes the record to the profile.
 //
-// Besides the plain sequence (check the name, remove the old section after a rename,
-// register, one entry per row) it guards what the installer does not:
-// - the name and every value are checked before anything is written, because a line
-//   break would write lines of the sender's choosing into the file, a value longer than
-//   255 bytes cannot be read back whole, and a name with surrounding blanks or control
-//   characters makes the installer add a new section on every write;
-// - the write sequence holds the exclusive profile lock, so that concurrent writers
-//   of this library do not wipe each other's entries;
-// - registering a data source makes the installer drop its whole section, so the
-//   entries the table does not write (translator entries, other programs' keys) are read
-//   first and written back after the rows.
+// Besides the plain sequence (check the name, rename the section after a change of
+// name, register the driver, one entry per row) it guards what the installer does not:
+// - the driver description, the name and every value are checked before anything is
+//   touched, because a line break would write lines of the sender's choosing into the
+//   file, a value longer than 255 bytes cannot be read back whole, a name with
+//   surrounding blanks or control characters makes the installer add a new section on
+//   every write, and a reserved name would overwrite the installer's own sections;
+// - the request reads and writes under one exclusive profile lock and commits once
+//   (the profile store), so that concurrent writers lose nothing, a failure leaves the
+//   file as it was, and the section keeps its place, its comments and the entries the
+//   table does not write (translator entries, other programs' keys);
+// - under an installer whose file cannot be resolved, the installer's own sequence runs
+//   under the store's lock, and because registering makes the installer drop the whole
+//   section, the entries the table does not write are read first and written back.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "base/dsn_name.h"
+#include "base/dsn_write.h"
 #include "base/numeric_cut.h"
-#include "base/profile_lock.h"
 #include "common/installer_error.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 
@@ -29,6 +33,7 @@ namespace {
 constexpr size_t kMaxValueLength = 255;
 constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
+constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
 
 void postInvalidName(const char* name) {
@@ -46,7 +51,7 @@ int firstBadValue(const DSNInfoStruct* record, const char** reason) {
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
     if (!value) continue;
-    long cut = numericCutPosition(value);
+    long cut = rowTakesNumericCut(record->setupInfo[i]) ? numericCutPosition(value) : -1;
     size_t length = cut >= 0 ? static_cast<size_t>(cut) : std::strlen(value);
     if (std::memchr(value, '\n', length) || std::memchr(value, '\r', length)) {
       *reason = "it contains a line break";
@@ -155,49 +160,22 @@ bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEnt
   return ok;
 }
 
-}  // namespace
-
-unsigned int SetDSNAttributes(DSNInfoStruct* record) {
+// The installer's entry-by-entry sequence, for an installer whose file the store cannot
+// resolve; the caller holds the store's lock.
+unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
   const char* name = record->dsnName;
-  if (!name || name[0] == '\0') {
-    postInstallerError(kErrorInvalidName, "No data source name was given");
-    return 0;
-  }
-  if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
-    postInvalidName(name);
-    return 0;
-  }
-  const char* reason = nullptr;
-  int bad = record->values ? firstBadValue(record, &reason) : -1;
-  if (bad >= 0) {
-    char message[200];
-    std::snprintf(message, sizeof(message), "Invalid value for keyword %s: %s; nothing was written",
-                  record->setupInfo[bad].keyword, reason);
-    postInstallerError(kErrorInvalidKeywordValue, message);
-    return 0;
-  }
-  if (!record->values) return 0;
-
-  ProfileLock lock(ProfileLock::exclusive);
-
-  bool renamed = strCompareCi(name, record->givenDsn ? record->givenDsn : "") != 0 &&
-                 record->givenDsn && record->givenDsn[0] != '\0';
   CarriedEntries carried;
   if ((renamed && !collectEntries(record, record->givenDsn, &carried)) ||
       !collectEntries(record, name, &carried)) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
     return 0;
   }
-
   if (renamed && !installer().SQLRemoveDSNFromIni(record->givenDsn)) return 0;
   if (!installer().SQLWriteDSNToIni(name, record->driverName)) return 0;
-
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     char* value = record->values[i];
     if (!value) continue;
-    applyNumericCut(value);
-    if (!installer().SQLWritePrivateProfileString(name, record->setupInfo[i].keyword, value,
-                                                  "ODBC.INI"))
+    if (!installer().SQLWritePrivateProfileString(name, record->setupInfo[i].keyword, value, "ODBC.INI"))
       return 0;
   }
   for (size_t i = 0; i < carried.count; ++i) {
@@ -205,4 +183,99 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
       return 0;
   }
   return 1;
+}
+
+// The record's section staged in the store: renamed in place after a change of name
+// (a section of the new name that existed already gives way), then Driver and the rows.
+bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
+  const char* name = record->dsnName;
+  if (renamed && profileStoreHasSection(store, record->givenDsn)) {
+    if (profileStoreRemoveSection(store, name) != 0 ||
+        profileStoreRenameSection(store, record->givenDsn, name) != 0)
+      return false;
+  }
+  if (profileStoreSet(store, name, "Driver", record->driverName) != 0) return false;
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    const char* value = record->values[i];
+    if (value && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void postStoreError(const ProfileStoreError& error) {
+  postInstallerError(error.code ? error.code : kErrorOutOfMemory, error.message);
+}
+
+bool dsnDriverGiven(const DSNInfoStruct* record) {
+  if (record->driverName && record->driverName[0] != '\0') return true;
+  postInstallerError(kErrorInvalidName, "No driver description was given; nothing was changed");
+  return false;
+}
+
+bool dsnNameNotReserved(const char* name) {
+  if (!dsnNameIsReserved(name)) return true;
+  char message[160];
+  std::snprintf(message, sizeof(message),
+                "The name \"%.40s\" is reserved for the installer's own sections and cannot name a data source",
+                name);
+  postInstallerError(kErrorInvalidDsn, message);
+  return false;
+}
+
+bool dsnRecordWritable(DSNInfoStruct* record) {
+  const char* name = record->dsnName;
+  if (!dsnDriverGiven(record)) return false;
+  if (!name || name[0] == '\0') {
+    postInstallerError(kErrorInvalidName, "No data source name was given");
+    return false;
+  }
+  if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
+    postInvalidName(name);
+    return false;
+  }
+  if (!dsnNameNotReserved(name)) return false;
+  if (!record->values) return false;
+  const char* reason = nullptr;
+  int bad = firstBadValue(record, &reason);
+  if (bad >= 0) {
+    char message[200];
+    std::snprintf(message, sizeof(message), "Invalid value for keyword %s: %s; nothing was written",
+                  record->setupInfo[bad].keyword, reason);
+    postInstallerError(kErrorInvalidKeywordValue, message);
+    return false;
+  }
+  return true;
+}
+
+unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
+  const char* name = record->dsnName;
+  bool renamed = record->givenDsn && record->givenDsn[0] != '\0' && strCompareCi(name, record->givenDsn) != 0;
+  for (uint16_t i = 0; i < record->infoCount; ++i)
+    if (record->values[i] && rowTakesNumericCut(record->setupInfo[i])) applyNumericCut(record->values[i]);
+  if (profileStoreUsesInstaller(store)) return writeThroughInstaller(record, renamed);
+  if (!stageRecord(record, store, renamed)) {
+    postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+    return 0;
+  }
+  ProfileStoreError error;
+  if (profileStoreCommit(store, &error) != 0) {
+    postStoreError(error);
+    return 0;
+  }
+  return 1;
+}
+
+unsigned int SetDSNAttributes(DSNInfoStruct* record) {
+  if (!dsnRecordWritable(record)) return 0;
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpen(&error);
+  if (!store) {
+    postStoreError(error);
+    return 0;
+  }
+  unsigned int result = dsnRecordWrite(record, store);
+  profileStoreClose(store);
+  return result;
 }

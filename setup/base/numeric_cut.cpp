@@ -1,6 +1,7 @@
 #include "base/numeric_cut.h"
 
 #include "base/char_class.h"
+#include "hyvsetup/setup_info.h"
 
 long numericCutPosition(const char* value) {
   if (value[0] < '0' || value[0] > '9') return -1;
@@ -17,4 +18,23 @@ long numericCutPosition(const char* value) {
 void applyNumericCut(char* value) {
   long d = numericCutPosition(value);
   if (d >= 0) value[d] = '\0';
+}
+
+bool rowTakesNumericCut(const SetupInfo& row) {
+  switch (row.controlType) {
+    case ctlRadio:
+    case ctlCheck:
+    case ctlCombo:
+    case ctlComboList:
+      return true;
+    case ctlEdit: {
+      const char* d = row.defaultValue;
+      if (!d || !*d) return false;
+      for (; *d; ++d)
+        if (*d < '0' || *d > '9') return false;
+      return true;
+    }
+    default:
+      return false;
+  }
 }

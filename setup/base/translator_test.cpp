@@ -180,7 +180,9 @@ TEST(BaseGetTranslator, AllocationFailureAtEveryStepLeavesAConsistentRecordAndNo
       ramFailNth(0);
       winui::setDisplay(&f.display);
       const DSNInfoStruct& d = r.record;
-      if (!failed) {
+      if (!failed || (status == 0 && d.setupInfo != setupInfoTable)) {
+        // Succeeded, or the failed allocation was a profile read's, which the installer
+        // then answered: the record is complete either way.
         EXPECT_EQ(status, 0u);
         ASSERT_EQ(d.infoCount, setupInfoCount + 3);
         EXPECT_EQ(r.value(setupInfoCount + 2), "3");

@@ -6,7 +6,7 @@
 WvStatus BaseWriteValuesToIni(HWND page, DSNInfoStruct* record) {
   if (BaseSaveToInfoArray(page, record) != 0) return 1;
   const char* name = record->dsnName;
-  if (name && name[0] != '\0' && dsnNameIsSafe(name) && installer().SQLValidDSN(name))
+  if (name && name[0] != '\0' && dsnNameIsSafe(name) && !dsnNameIsReserved(name) && installer().SQLValidDSN(name))
     return SetDSNAttributes(record) != 0 ? 0 : 1;
   MessageBoxA(page,
               "Invalid data source name.  The first character must be a letter, and the name cannot "

@@ -107,6 +107,10 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
   // The installer's configuration mode as this request was called with it, recorded
   // before any installer call can change it or block on it.
   InstallerRequest installerRequest;
+  if (!installerRequest.ok()) {
+    postInstallerError(installerRequest.error().code, installerRequest.error().message);
+    return FALSE;
+  }
   bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
   profileFileName = "ODBC.INI";
 

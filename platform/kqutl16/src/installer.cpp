@@ -45,11 +45,22 @@ int failGetPrivateProfileString(LPCSTR, LPCSTR, LPCSTR, LPSTR out, int outSize, 
 BOOL failGetTranslator(HWND, LPSTR, WORD, WORD*, LPSTR, WORD, WORD*, DWORD*) { return kInstallerFalse; }
 RETCODE failPostInstallerError(DWORD, LPCSTR) { return SQL_ERROR; }
 BOOL failGetConfigMode(UWORD*) { return kInstallerFalse; }
+BOOL failUserIni(char* path, BOOL) {
+  path[0] = '\0';
+  return kInstallerFalse;
+}
+BOOL failSystemIni(char* path, BOOL) {
+  path[0] = '\0';
+  return kInstallerFalse;
+}
+// Every unixODBC profile write clears the read cache when it succeeds; removing a
+// section from /dev/null succeeds and writes nothing anywhere.
+void clearCacheByEmptyWrite() { installer().SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null"); }
 
 constexpr InstallerApi kFailingTable = {
     failValidDSN,          failRemoveDSNFromIni,        failWriteDSNToIni,
     failWritePrivateProfileString, failGetPrivateProfileString, failGetTranslator,
-    failPostInstallerError, failGetConfigMode,
+    failPostInstallerError, failGetConfigMode, failUserIni, failSystemIni, clearCacheByEmptyWrite,
 };
 
 InstallerApi boundTable = kFailingTable;
@@ -69,6 +80,9 @@ void bindTable(bool searchProcess, const char* soname) {
   finder.bind(table.SQLGetTranslator, "SQLGetTranslator", failGetTranslator);
   finder.bind(table.SQLPostInstallerError, "SQLPostInstallerError", failPostInstallerError);
   finder.bind(table.SQLGetConfigMode, "SQLGetConfigMode", failGetConfigMode);
+  finder.bind(table._odbcinst_UserINI, "_odbcinst_UserINI", failUserIni);
+  finder.bind(table._odbcinst_SystemINI, "_odbcinst_SystemINI", failSystemIni);
+  finder.bind(table.clearIniCache, "__clear_ini_cache", clearCacheByEmptyWrite);
   kqutl16::adaptInstallerTable(table);
   boundTable = table;
 }

@@ -3,13 +3,11 @@
 #include "kqutl16/installer_variant.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <odbcinst.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 
 #include "installer_adapt.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/profile_store.h"
 
 namespace {
 
@@ -58,10 +57,14 @@ std::string realPath(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-std::string homeDirectory() {
-  if (const char* home = getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "";
+// The home directory: iODBC asks HOME first, unixODBC the account first.
+std::string homeDirectory(bool environmentFirst) {
+  const char* home = getenv("HOME");
+  const passwd* pw = getpwuid(getuid());
+  const char* account = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : nullptr;
+  if (home && !*home) home = nullptr;
+  const char* chosen = environmentFirst ? (home ? home : account) : (account ? account : home);
+  return chosen ? chosen : "";
 }
 
 Variant detect(const InstallerApi& table) {
@@ -103,7 +106,7 @@ std::string odbcIniPath(const Variant& v, UWORD mode) {
     const char* file = getenv(system ? "SYSODBCINI" : "ODBCINI");
     if (file && *file) return file;
     if (system) return "/etc/odbc.ini";
-    std::string home = homeDirectory();
+    std::string home = homeDirectory(true);
     return home.empty() ? std::string() : home + "/.odbc.ini";
   }
   IniPathFunction resolve = system ? v.systemIni : v.userIni;
@@ -111,7 +114,6 @@ std::string odbcIniPath(const Variant& v, UWORD mode) {
     // unixODBC writes up to FILENAME_MAX bytes and a terminator into the buffer.
     std::vector<char> path(FILENAME_MAX + 16, '\0');
     if (resolve(path.data(), kFalse) && path[0] == '/') return path.data();
-    return "";
   }
   // No resolver exported: the rules of unixODBC's documentation.
   if (system) {
@@ -119,7 +121,7 @@ std::string odbcIniPath(const Variant& v, UWORD mode) {
     return std::string(dir && *dir ? dir : "/etc") + "/odbc.ini";
   }
   if (const char* file = getenv("ODBCINI"); file && *file) return file;
-  std::string home = homeDirectory();
+  std::string home = homeDirectory(false);
   return home.empty() ? std::string() : home + "/.odbc.ini";
 }
 
@@ -160,60 +162,32 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-// An exclusive lock on "<file>.lock", the profile's lock, taken within a bounded wait.
-int lockProfile(const std::string& file) {
-  std::string lockPath = file + ".lock";
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
-  for (int waited = 0; waited < 1000; ++waited) {  // 10 s
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
-    usleep(10000);
+// Whether the reader's "ODBC.INI" shows a marker section written into the user's file
+// (through the store, whose lock the caller holds), which is then taken out again.
+// -1, with error filled in, when the marker could not be written or taken out.
+int markerSeen(ProfileStore* store, ProfileReader reader, size_t sizeHint, ProfileStoreError* error) {
+  std::string name = "HYV mode probe " + freshDefault().substr(1);
+  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) {
+    error->code = ODBC_ERROR_OUT_OF_MEM;
+    std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
+    return -1;
   }
-  close(fd);
-  return -1;
+  if (profileStoreCommit(store, error) != 0) return -1;
+  int seen = listed(sectionsSeen(reader, "ODBC.INI", sizeHint + name.size() + 32), name) ? 1 : 0;
+  if (profileStoreRemoveSection(store, name.c_str()) != 0 || profileStoreCommit(store, error) != 0) {
+    if (error->code == 0) {
+      error->code = ODBC_ERROR_OUT_OF_MEM;
+      std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
+    }
+    return -1;
+  }
+  return seen;
 }
 
-// Appends a marker section to the user's file (whose lock the caller holds), asks the
-// reader whether the current mode sees it, and takes it out again (the file is cut back
-// to its length, or removed when the marker created it). -1 when it could not be placed.
-int markerSeen(ProfileReader reader, const std::string& userFile, size_t sizeHint) {
-  int result = -1;
-  bool created = false;
-  int fd = open(userFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ENOENT) {
-    fd = open(userFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    created = fd >= 0;
-  }
-  struct stat st {};
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string name = "HYV mode probe " + freshDefault().substr(1);
-    std::string text = "[" + name + "]\n";
-    if (st.st_size > 0) {
-      char last = '\n';
-      int readFd = open(userFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-      if (readFd >= 0) {
-        if (pread(readFd, &last, 1, st.st_size - 1) != 1) last = '\n';
-        close(readFd);
-      }
-      if (last != '\n') text = "\n" + text;
-    }
-    if (write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()))
-      result = listed(sectionsSeen(reader, "ODBC.INI", sizeHint + text.size()), name) ? 1 : 0;
-    if (created) {
-      unlink(userFile.c_str());
-    } else if (ftruncate(fd, st.st_size) != 0) {
-      result = -1;
-    }
-  }
-  if (fd >= 0) close(fd);
-  return result;
-}
-
-// Which of the two files the reader's "ODBC.INI" is. The marker is placed only when the
-// caller holds the user file's lock.
-UWORD lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
-                          bool locked) {
+// Which of the two files the reader's "ODBC.INI" is; -1 (error filled in) when that
+// cannot be told. The marker is placed only when the caller holds the user file's store.
+int lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
+                        ProfileStore* userStore, ProfileStoreError* error) {
   off_t userSize = fileSize(userFile);
   off_t systemSize = fileSize(systemFile);
   size_t hint = static_cast<size_t>((userSize > 0 ? userSize : 0) + (systemSize > 0 ? systemSize : 0));
@@ -225,14 +199,17 @@ UWORD lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const s
     // A section only the user's file has tells the files apart.
     return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
   }
-  int seen = locked ? markerSeen(v.lockFreeReader, userFile, hint) : -1;
-  if (seen >= 0) return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
-  // No marker could be placed: a section only the system's file has still tells SYSTEM
-  // from USER.
-  for (const std::string& name : systemSections)
-    if (!listed(userSections, name))
-      return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
-  return ODBC_USER_DSN;
+  // Without a store of the user's file, a section only the system's file has still
+  // tells SYSTEM from USER.
+  if (!userStore) {
+    for (const std::string& name : systemSections)
+      if (!listed(userSections, name))
+        return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+    return -1;
+  }
+  int seen = markerSeen(userStore, v.lockFreeReader, hint, error);
+  if (seen < 0) return -1;
+  return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
 }
 
 UWORD modeFromSearchVariable() {
@@ -247,18 +224,22 @@ UWORD modeFromSearchVariable() {
 // The mode inside SQLConfigDataSource: USER for add / configure / remove, SYSTEM for the
 // system requests (both arrive as 1-3), unless ODBCSEARCH says otherwise. "Both" reads
 // the user's file first and writes it, so it is taken as USER.
-UWORD decideModeWithoutLock(const Variant& v) {
+int decideModeWithoutLock(const Variant& v, ProfileStoreError* error) {
   if (UWORD searched = modeFromSearchVariable(); searched != 0xFFFF)
     return searched == ODBC_SYSTEM_DSN ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
   std::string userFile = odbcIniPath(v, ODBC_USER_DSN);
   std::string systemFile = odbcIniPath(v, ODBC_SYSTEM_DSN);
   if (userFile.empty()) return ODBC_SYSTEM_DSN;
   if (systemFile.empty() || realPath(userFile) == realPath(systemFile)) return ODBC_USER_DSN;
-  // Under the user file's lock, so that no writer of ours has it half-written while it
-  // is compared (a file seen empty would be taken for the other one).
-  int lock = lockProfile(userFile);
-  UWORD mode = lookWhichFileIsSeen(v, userFile, systemFile, lock >= 0);
-  if (lock >= 0) close(lock);
+  // Under the user file's store lock, so that no writer has it half-written while it is
+  // compared (a file seen empty would be taken for the other one).
+  ProfileStore* store = profileStoreOpenFile(userFile.c_str(), error);
+  if (!store && error->code == ODBC_ERROR_OUT_OF_MEM) return -1;
+  ProfileStoreError openError = *error;
+  *error = ProfileStoreError{};
+  int mode = lookWhichFileIsSeen(v, userFile, systemFile, store, error);
+  profileStoreClose(store);
+  if (mode < 0 && error->code == 0) *error = openError;
   return mode;
 }
 
@@ -379,12 +360,23 @@ bool installerLibraryFile(char* out, size_t size) {
   return true;
 }
 
-void installerRequestBegin() {
+bool installerRequestBegin(ProfileStoreError* error) {
+  *error = ProfileStoreError{};
   Variant v = currentVariant();
   UWORD mode = ODBC_BOTH_DSN;
   bool record = true;
   if (v.family == InstallerFamily::unixOdbcConfigLock) {
-    mode = decideModeWithoutLock(v);
+    int decided = decideModeWithoutLock(v, error);
+    if (decided < 0) {
+      if (error->code == 0) error->code = ODBC_ERROR_REQUEST_FAILED;
+      char reason[sizeof(error->message)];
+      std::snprintf(reason, sizeof(reason), "%s", error->message);
+      std::snprintf(error->message, sizeof(error->message),
+                    "Cannot tell whether this is a user or a system data source%s%.560s", reason[0] ? ": " : "",
+                    reason);
+      return false;
+    }
+    mode = static_cast<UWORD>(decided);
   } else if (v.family == InstallerFamily::iodbc) {
     if (!v.original.SQLGetConfigMode(&mode)) mode = ODBC_BOTH_DSN;
   } else {
@@ -392,6 +384,7 @@ void installerRequestBegin() {
   }
   request.mode = mode;
   request.active.store(record, std::memory_order_release);
+  return true;
 }
 
 void installerRequestEnd() { request.active.store(false, std::memory_order_release); }

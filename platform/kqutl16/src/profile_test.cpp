@@ -86,7 +86,7 @@ TEST_F(ProfileTest, FailedOrUnterminatedInstallerResultsStayBounded) {
     installerReplace(&table);
     char out[9];
     out[8] = '#';
-    int length = ntGetProfileString("Dsn", "Key", "dflt", out, 8, "ODBC.INI", 0);
+    int length = ntGetProfileString("Dsn", "Key", "dflt", out, 8, "ODBCINST.INI", 0);
     EXPECT_EQ(std::string(out), c.expected);
     EXPECT_EQ(length, static_cast<int>(c.expected.size()));
     EXPECT_EQ(out[8], '#');

@@ -11,6 +11,8 @@
 // and must not race with calls.
 #pragma once
 #include <sqltypes.h>
+
+#include <cstddef>
 #include "kqutl16/export.h"
 
 struct InstallerApi {
@@ -24,7 +26,19 @@ struct InstallerApi {
                            WORD pathMax, WORD* pathOut, DWORD* option);
   RETCODE (*SQLPostInstallerError)(DWORD code, LPCSTR message);
   BOOL (*SQLGetConfigMode)(UWORD* mode);
+  // unixODBC's resolution of the file "ODBC.INI" means for user and for system data
+  // sources (path: at least kInstallerPathSize bytes). Stubs return FALSE.
+  BOOL (*_odbcinst_UserINI)(char* path, BOOL verify);
+  BOOL (*_odbcinst_SystemINI)(char* path, BOOL verify);
+  // Makes the installer forget its per-process read cache (unixODBC 2.3.13+ export
+  // __clear_ini_cache). Where it is missing, an installer write that changes nothing
+  // (a section removed from /dev/null) clears the cache the same way.
+  void (*clearIniCache)();
 };
+
+// Size of the path buffers of _odbcinst_UserINI / _odbcinst_SystemINI (unixODBC fills
+// up to ODBC_FILENAME_MAX + 1 bytes).
+constexpr size_t kInstallerPathSize = 4352;
 
 // The table in use (bound at first call).
 KQ_API const InstallerApi& installer();

@@ -24,6 +24,7 @@
 #include <cstddef>
 
 #include "kqutl16/export.h"
+#include "kqutl16/profile_store.h"
 
 enum class InstallerFamily {
   missing,             // no installer could be bound
@@ -43,19 +44,29 @@ KQ_API bool installerLibraryFile(char* out, size_t size);
 // called with. Under unixODBC 2.3.13+ the mode has no lock-free reader, so it is decided
 // by comparing what the installer's lock-free reader sees for "ODBC.INI" with the user's
 // and the system's file (ODBCSEARCH, which the installer obeys, is obeyed first); when
-// the two files cannot be told apart that way, a marker section is appended to the
-// user's file under the profile lock, looked for and taken out again.
-KQ_API void installerRequestBegin();
+// the two files cannot be told apart that way, a marker section is written into the
+// user's file through the profile store (under its lock), looked for and taken out
+// again. False when the mode cannot be told (out of memory, the marker could not be
+// written and nothing else tells the files apart), with the reason in *error: the request
+// must then fail rather than write a file it may not mean (installerRequestEnd is still
+// to be called).
+KQ_API bool installerRequestBegin(ProfileStoreError* error);
 KQ_API void installerRequestEnd();
 KQ_API bool installerInRequest();
 
 // RAII form of a request.
 class InstallerRequest {
  public:
-  InstallerRequest() { installerRequestBegin(); }
+  InstallerRequest() : ok_(installerRequestBegin(&error_)) {}
   ~InstallerRequest() { installerRequestEnd(); }
+  bool ok() const { return ok_; }
+  const ProfileStoreError& error() const { return error_; }
   InstallerRequest(const InstallerRequest&) = delete;
   InstallerRequest& operator=(const InstallerRequest&) = delete;
+
+ private:
+  ProfileStoreError error_;
+  bool ok_;
 };
 
 // The configuration mode (ODBC_BOTH_DSN, ODBC_USER_DSN, ODBC_SYSTEM_DSN): inside a

@@ -1,0 +1,97 @@
+// The profile store: one request's read-modify-write of the ODBC profile "ODBC.INI".
+//
+// A request opens the store once. Opening resolves the file the installer would use
+// for the current configuration mode (then its real path, so that every writer that
+// reaches the file by any path takes the same lock), takes the exclusive lock on
+// "<real path>.lock" with a bounded wait, reads the file once and parses it into lines
+// that keep every byte. Lookups follow the installer's rules: section and key names
+// without regard to case, the first of duplicate sections or keys wins, blanks around
+// '=' and at the ends of values are trimmed, lines beginning with '#' or ';' are
+// comments, indented lines are ignored.
+//
+// Changes are staged in memory and reach the file only through profileStoreCommit,
+// which builds the new file from the parsed lines with only the changed sections
+// rewritten (entries replaced where they stand, other entries and comments kept, new
+// sections appended at the end), writes it to a new temporary file in the same
+// directory, flushes it, renames it over the original and flushes the directory. A
+// failed commit leaves the original byte for byte as it was.
+//
+// When the installer offers no way to resolve the file (it lacks _odbcinst_UserINI and
+// _odbcinst_SystemINI), the store still takes the lock, on the path the installer
+// documents, but reads nothing: profileStoreUsesInstaller is then 1 and the caller
+// works through the installer's own profile functions while it holds the store open.
+//
+// Ownership: the store and all its memory come from ramAlloc; profileStoreClose frees
+// it and releases the lock (dropping uncommitted changes). Every function returns a
+// code and throws nothing. A store is used by one thread; different stores of one
+// process exclude each other through the lock like stores of different processes.
+#pragma once
+#include <cstddef>
+
+#include "kqutl16/export.h"
+
+struct ProfileStore;
+
+// Why an operation failed, ready to be posted with SQLPostInstallerError.
+struct ProfileStoreError {
+  unsigned long code;  // ODBC_ERROR_* (1-22); 0 when nothing failed
+  char message[640];   // names the file and the reason
+};
+
+// Opens "ODBC.INI" of the current configuration mode. Null on failure (the lock could
+// not be had, the file could not be read, out of memory), with error filled in.
+KQ_API ProfileStore* profileStoreOpen(ProfileStoreError* error);
+// Opens the profile file at path (absolute; a missing file counts as empty and is
+// created by the commit). Null on failure, with error filled in.
+KQ_API ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* error);
+// Releases the lock and frees the store; uncommitted changes are dropped. Null is ignored.
+KQ_API void profileStoreClose(ProfileStore* store);
+
+// The real path of the file the store works on (also in the installer case).
+KQ_API const char* profileStorePath(const ProfileStore* store);
+// 1 when the file could not be resolved and the caller must use the installer's profile
+// functions (under the store's lock); 0 when the store has read the file.
+KQ_API int profileStoreUsesInstaller(const ProfileStore* store);
+
+// Copies the value of key in section (as the installer would return it) into out,
+// NUL-terminated and cut to size. Returns the value's whole length, or -1 when the
+// section or the key does not exist (out then holds the empty text).
+KQ_API long profileStoreGet(const ProfileStore* store, const char* section, const char* key,
+                            char* out, size_t size);
+// 1 when the section exists.
+KQ_API int profileStoreHasSection(const ProfileStore* store, const char* section);
+
+// Staged changes. Each returns 0 on success and 1 on failure (out of memory, a name or
+// value holding a line break, a section or key that cannot be written); a failed
+// change leaves the staged state as it was.
+//
+// Sets key in section to value: the first entry of that key is replaced where it
+// stands, else the entry is added behind the section's last entry; a missing section
+// is appended at the end of the file.
+KQ_API WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key,
+                                const char* value);
+// Takes the section (its header, entries, comments up to the next section) out. A
+// missing section is not an error.
+KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section);
+// Renames section from to to in place. 1 when from does not exist.
+KQ_API WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to);
+
+// Writes the staged changes to the file (see above). 0 on success; 1 on failure with
+// error filled in and the file left as it was. The lock stays held until close.
+KQ_API WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error);
+
+// Reads one value of "ODBC.INI" of the current configuration mode outside a store,
+// without the lock (commits replace the file in one rename, so a reader sees the old
+// or the new file whole). In the mode that searches both files the user's file is
+// searched first. Returns as profileStoreGet; -2 when the file cannot be resolved or
+// the read runs out of memory (the caller then asks the installer).
+KQ_API long profileStoreReadValue(const char* section, const char* key, char* out, size_t size);
+
+// Makes the installer's per-process read cache forget what it read, so that
+// SQLGetPrivateProfileString in this process sees a commit at once.
+KQ_API void profileStoreRefreshInstallerCache();
+
+// --- Test hooks ---------------------------------------------------------------------
+// How long an open waits for the lock: milliseconds >= 0, or -1 for the default (the
+// environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds).
+KQ_API void profileStoreSetLockWait(long milliseconds);

@@ -1,0 +1,170 @@
+#include "profile_commit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <odbcinst.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kqutl16/profile_store.h"
+#include "profile_error.h"
+#include "kqutl16/ram.h"
+
+namespace kqutl16 {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+constexpr const char kTemporaryMark[] = ".new-";
+std::atomic<unsigned> temporaryCounter{0};
+
+void reportFailure(ProfileStoreError* error, const char* target, int why) {
+  kqutl16::profileError(error, why == ENOMEM ? ODBC_ERROR_OUT_OF_MEM : ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write %s: %s; the file was left unchanged",
+                target, std::strerror(why));
+}
+
+// Splits target into its directory and its name (both bounded by the caller's buffers).
+void splitPath(const char* target, char* dir, size_t dirSize, const char** name) {
+  const char* slash = std::strrchr(target, '/');
+  size_t dirLength = slash ? (slash == target ? 1 : static_cast<size_t>(slash - target)) : 1;
+  if (dirLength >= dirSize) dirLength = dirSize - 1;
+  if (slash) {
+    std::memcpy(dir, target, dirLength);
+  } else {
+    dir[0] = '.';
+  }
+  dir[dirLength] = '\0';
+  *name = slash ? slash + 1 : target;
+}
+
+// Removes temporary files of earlier commits of this file ("." name ".new-" ...).
+void removeLeftovers(const char* dir, const char* name) {
+  DIR* listing = opendir(dir);
+  if (!listing) return;
+  size_t nameLength = std::strlen(name);
+  while (dirent* entry = readdir(listing)) {
+    const char* n = entry->d_name;
+    if (n[0] == '.' && std::strncmp(n + 1, name, nameLength) == 0 &&
+        std::strncmp(n + 1 + nameLength, kTemporaryMark, sizeof(kTemporaryMark) - 1) == 0)
+      (void)unlinkat(dirfd(listing), n, 0);
+  }
+  closedir(listing);
+}
+
+void writeAll(ProfileCommit* commit, const char* bytes, size_t length) {
+  while (length > 0 && commit->failure == 0) {
+    ssize_t done = write(commit->fd, bytes, length);
+    if (done < 0) {
+      if (errno != EINTR) commit->failure = errno;
+    } else if (done == 0) {
+      commit->failure = EIO;
+    } else {
+      bytes += done;
+      length -= static_cast<size_t>(done);
+    }
+  }
+}
+
+void flushPending(ProfileCommit* commit) {
+  writeAll(commit, commit->buffer, commit->pending);
+  commit->pending = 0;
+}
+
+}  // namespace
+
+bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
+                        ProfileStoreError* error) {
+  commit->target = target;
+  char dir[4096];
+  const char* name = nullptr;
+  splitPath(target, dir, sizeof(dir), &name);
+  removeLeftovers(dir, name);
+  commit->buffer = static_cast<char*>(ramAlloc(kBufferSize));
+  if (!commit->buffer) {
+    reportFailure(error, target, ENOMEM);
+    return false;
+  }
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  for (int attempt = 0; attempt < 100 && commit->fd < 0; ++attempt) {
+    unsigned serial = temporaryCounter.fetch_add(1);
+    int n = std::snprintf(commit->temporary, sizeof(commit->temporary), "%s/.%s%s%ld-%lx-%u",
+                          std::strcmp(dir, "/") == 0 ? "" : dir, name, kTemporaryMark,
+                          static_cast<long>(getpid()), static_cast<unsigned long>(now.tv_nsec), serial);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(commit->temporary)) {
+      commit->temporary[0] = '\0';
+      reportFailure(error, target, ENAMETOOLONG);
+      return false;
+    }
+    // Without an original the kernel applies the umask to 0666, as for any new file.
+    commit->fd = open(commit->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      original ? 0600 : 0666);
+    if (commit->fd < 0 && errno != EEXIST) break;
+  }
+  if (commit->fd < 0) {
+    int why = errno;
+    commit->temporary[0] = '\0';
+    reportFailure(error, target, why);
+    return false;
+  }
+  if (original) {
+    if (original->st_uid != geteuid() || original->st_gid != getegid())
+      (void)fchown(commit->fd, original->st_uid, original->st_gid);  // where permitted
+    if (fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
+  }
+  return true;
+}
+
+void profileCommitWrite(ProfileCommit* commit, const char* bytes, size_t length) {
+  if (commit->failure != 0) return;
+  if (length >= kBufferSize) {
+    flushPending(commit);
+    writeAll(commit, bytes, length);
+    return;
+  }
+  if (commit->pending + length > kBufferSize) flushPending(commit);
+  std::memcpy(commit->buffer + commit->pending, bytes, length);
+  commit->pending += length;
+}
+
+bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
+  flushPending(commit);
+  if (commit->failure == 0 && fsync(commit->fd) != 0) commit->failure = errno;
+  if (close(commit->fd) != 0 && commit->failure == 0) commit->failure = errno;
+  commit->fd = -1;
+  if (commit->failure == 0 && rename(commit->temporary, commit->target) != 0) commit->failure = errno;
+  if (commit->failure != 0) {
+    reportFailure(error, commit->target, commit->failure);
+    profileCommitAbandon(commit);
+    return false;
+  }
+  commit->temporary[0] = '\0';  // it is the profile now
+  char dir[4096];
+  const char* name = nullptr;
+  splitPath(commit->target, dir, sizeof(dir), &name);
+  int dirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    // The rename is done: a directory that cannot be flushed does not undo it.
+    (void)fsync(dirFd);
+    close(dirFd);
+  }
+  ramFree(commit->buffer);
+  commit->buffer = nullptr;
+  return true;
+}
+
+void profileCommitAbandon(ProfileCommit* commit) {
+  if (commit->fd >= 0) close(commit->fd);
+  commit->fd = -1;
+  if (commit->temporary[0] != '\0') unlink(commit->temporary);
+  commit->temporary[0] = '\0';
+  ramFree(commit->buffer);
+  commit->buffer = nullptr;
+}
+
+}  // namespace kqutl16

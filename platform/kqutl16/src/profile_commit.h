@@ -1,0 +1,38 @@
+// Writing a profile file all or nothing: the new content goes to a new temporary file
+// in the same directory (exclusive create, the original's permissions and, where
+// permitted, owner), is flushed to disk, renamed over the original, and the directory
+// is flushed. Any failure on the way leaves the original as it was and removes the
+// temporary file. Temporary files that a killed writer left behind are removed by the
+// next commit (the caller holds the profile's lock, so no other commit is running).
+// One ProfileCommit is used by one thread.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstddef>
+
+struct ProfileStoreError;
+
+namespace kqutl16 {
+
+struct ProfileCommit {
+  const char* target = nullptr;  // real path of the file being replaced
+  int fd = -1;
+  int failure = 0;               // errno of the first failure, 0 while all is well
+  char temporary[4200] = "";
+  char* buffer = nullptr;        // pending output (ramAlloc)
+  size_t pending = 0;
+};
+
+// Creates the temporary file. original is the file's status, or null when it does not
+// exist yet (the new file then gets the permissions the umask allows). False with
+// error filled in.
+bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
+                        ProfileStoreError* error);
+// Appends bytes. Failures are kept and reported by profileCommitFinish.
+void profileCommitWrite(ProfileCommit* commit, const char* bytes, size_t length);
+// Flushes, syncs and renames. False with error filled in (the original unchanged).
+bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error);
+// Gives up: removes the temporary file. Safe after Finish and after a failed Begin.
+void profileCommitAbandon(ProfileCommit* commit);
+
+}  // namespace kqutl16

@@ -1,0 +1,156 @@
+#include "profile_lock.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <odbcinst.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kqutl16/profile_store.h"
+#include "profile_error.h"
+
+namespace kqutl16 {
+
+namespace {
+
+constexpr long kDefaultWaitMilliseconds = 10000;
+std::atomic<long> waitSetting{-1};
+
+long elapsedSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+void sleepMilliseconds(long ms) {
+  timespec pause = {ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// The lock file's permissions: those of the guarded file without the read bits of the
+// classes that cannot write it; the owner keeps read and write.
+mode_t lockMode(const struct stat* guarded) {
+  if (!guarded) return 0600;
+  mode_t mode = guarded->st_mode & 0666;
+  if (!(mode & S_IWGRP)) mode &= ~S_IRGRP;
+  if (!(mode & S_IWOTH)) mode &= ~S_IROTH;
+  return mode | S_IRUSR | S_IWUSR;
+}
+
+void fail(ProfileStoreError* error, const char* realPath, const char* lockPath, const char* why) {
+  kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: its lock file %s %s", realPath,
+                lockPath, why);
+}
+
+// Opens (creating when needed) the lock file. -1 with error filled in.
+int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* error) {
+  struct stat guarded;
+  bool haveGuarded = stat(realPath, &guarded) == 0;
+  mode_t mode = lockMode(haveGuarded ? &guarded : nullptr);
+  int fd = open(lockPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    // The umask must not take bits away from those who may write the profile.
+    (void)fchmod(fd, mode);
+    if (haveGuarded && geteuid() == 0) (void)fchown(fd, guarded.st_uid, guarded.st_gid);
+  } else if (errno == EEXIST) {
+    fd = open(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd < 0) {
+    int why = errno;
+    char reason[200];
+    if (why == ELOOP) {
+      std::snprintf(reason, sizeof(reason), "is a symbolic link");
+    } else if (why == EISDIR) {
+      std::snprintf(reason, sizeof(reason), "is a directory");
+    } else {
+      std::snprintf(reason, sizeof(reason), "cannot be opened for writing (%s)", std::strerror(why));
+    }
+    fail(error, realPath, lockPath, reason);
+    return -1;
+  }
+  struct stat lock;
+  if (fstat(fd, &lock) != 0 || !S_ISREG(lock.st_mode)) {
+    close(fd);
+    fail(error, realPath, lockPath, "is not a regular file");
+    return -1;
+  }
+  // A lock file of ours that lets readers of the profile hold it is corrected.
+  mode_t current = lock.st_mode & 0777;
+  if (lock.st_uid == geteuid() && (current & ~mode) != 0) (void)fchmod(fd, current & mode);
+  return fd;
+}
+
+// True when the descriptor still is the file at lockPath (nobody replaced it).
+bool stillAtPath(int fd, const char* lockPath) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && lstat(lockPath, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+long profileLockWait() {
+  long set = waitSetting.load();
+  if (set >= 0) return set;
+  if (const char* env = getenv("KQUTL16_PROFILE_LOCK_WAIT_MS"); env && *env) {
+    char* end = nullptr;
+    long ms = std::strtol(env, &end, 10);
+    if (end && *end == '\0' && ms >= 0) return ms;
+  }
+  return kDefaultWaitMilliseconds;
+}
+
+void profileLockSetWait(long milliseconds) { waitSetting.store(milliseconds < 0 ? -1 : milliseconds); }
+
+int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreError* error) {
+  char lockPath[PATH_MAX + 8];
+  if (std::snprintf(lockPath, sizeof(lockPath), "%s.lock", realPath) >= static_cast<int>(sizeof(lockPath))) {
+    fail(error, realPath, "", "name is too long");
+    return -1;
+  }
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause = 1;
+  for (;;) {
+    int fd = openLockFile(realPath, lockPath, error);
+    if (fd < 0) return -1;
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (stillAtPath(fd, lockPath)) return fd;
+        break;  // replaced while we waited: lock the file that is there now
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        int why = errno;
+        close(fd);
+        char reason[160];
+        std::snprintf(reason, sizeof(reason), "cannot be locked (%s)", std::strerror(why));
+        fail(error, realPath, lockPath, reason);
+        return -1;
+      }
+      if (elapsedSince(start) >= waitMilliseconds) {
+        close(fd);
+        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: another program is changing it (waited %g s)", realPath,
+                      static_cast<double>(waitMilliseconds) / 1000.0);
+        return -1;
+      }
+      sleepMilliseconds(pause);
+      if (pause < 20) pause *= 2;
+    }
+    close(fd);
+  }
+}
+
+void profileLockRelease(int descriptor) {
+  if (descriptor >= 0) close(descriptor);  // closing releases the flock
+}
+
+}  // namespace kqutl16

@@ -1,0 +1,612 @@
+// The profile store: open (resolve, lock, read, parse), lookups over the parse and the
+// staged changes, and the commit that writes the parsed bytes back with only the
+// changed sections rebuilt.
+#include "kqutl16/profile_store.h"
+#include "profile_error.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <odbcinst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kqutl16/installer.h"
+#include "kqutl16/ram.h"
+#include "profile_commit.h"
+#include "profile_lock.h"
+#include "profile_path.h"
+#include "profile_text.h"
+
+using kqutl16::ProfileLine;
+using kqutl16::ProfileSection;
+using kqutl16::ProfileText;
+
+namespace {
+
+// One line of a section that is being changed: either bytes of the parsed text or a
+// line of our own (owned, ramAlloc).
+struct StagedLine {
+  const char* text;
+  size_t length;  // including the line end, if any
+  bool owned;
+  bool entry;
+  size_t keyOffset, keyLength;  // entry only, relative to text
+};
+
+// A section that differs from the parsed text: changed, renamed, removed or new.
+struct StagedSection {
+  long original;  // index of the parsed section, -1 for a new one
+  char* name;     // owned when renamed or new; else null (the parsed name stands)
+  size_t nameLength;
+  bool removed;
+  const char* eol;    // line end of the lines we add: that of the section's header
+  StagedLine* lines;  // null until the body is first changed
+  size_t lineCount, lineCapacity;
+};
+
+}  // namespace
+
+struct ProfileStore {
+  char path[PATH_MAX];
+  int lock;
+  bool viaInstaller;
+  bool exists;
+  struct stat original;
+  ProfileText text;
+  const char* eol;  // line end of lines we add: that of the file's first line
+  StagedSection* staged;
+  size_t stagedCount, stagedCapacity;
+};
+
+namespace {
+
+void clearError(ProfileStoreError* error) {
+  error->code = 0;
+  error->message[0] = '\0';
+}
+
+void outOfMemory(ProfileStoreError* error, const char* path) {
+  kqutl16::profileError(error, ODBC_ERROR_OUT_OF_MEM, "Out of memory while reading %s", path);
+}
+
+// Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
+// empty (exists false). 0 on success, else the errno.
+int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists) {
+  *bytes = nullptr;
+  *size = 0;
+  *exists = false;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return errno;
+    *bytes = static_cast<char*>(ramAlloc(1));
+    return *bytes ? 0 : ENOMEM;
+  }
+  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
+    int why = S_ISREG(status->st_mode) ? errno : EINVAL;
+    close(fd);
+    return why;
+  }
+  *exists = true;
+  size_t capacity = static_cast<size_t>(status->st_size) + 1;
+  void* block = ramAlloc(capacity + 1);
+  if (!block) {
+    close(fd);
+    return ENOMEM;
+  }
+  size_t used = 0;
+  for (;;) {
+    if (used == capacity) {  // the file grew since fstat
+      capacity *= 2;
+      if (ramResize(&block, capacity + 1) != 0) {
+        ramFree(block);
+        close(fd);
+        return ENOMEM;
+      }
+    }
+    ssize_t got = read(fd, static_cast<char*>(block) + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int why = errno;
+      ramFree(block);
+      close(fd);
+      return why;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  close(fd);
+  *bytes = static_cast<char*>(block);
+  *size = used;
+  return 0;
+}
+
+// Reads and parses path. 0 on success, else the errno.
+int loadText(const char* path, ProfileText* text, struct stat* status, bool* exists) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  int why = readWholeFile(path, &bytes, &size, status, exists);
+  if (why != 0) return why;
+  return kqutl16::profileTextParse(bytes, size, text) ? 0 : ENOMEM;
+}
+
+const char* sectionName(const ProfileStore* store, long original, size_t* length) {
+  const ProfileSection& s = store->text.sections[original];
+  *length = s.nameLength;
+  return store->text.bytes + s.nameStart;
+}
+
+const char* currentName(const ProfileStore* store, const StagedSection& staged, size_t* length) {
+  if (staged.name) {
+    *length = staged.nameLength;
+    return staged.name;
+  }
+  return sectionName(store, staged.original, length);
+}
+
+StagedSection* stagedFor(ProfileStore* store, long original) {
+  for (size_t i = 0; i < store->stagedCount; ++i)
+    if (store->staged[i].original == original) return &store->staged[i];
+  return nullptr;
+}
+
+// The first section of that name as the file would read after a commit: a staged one
+// (returned in *staged) or a parsed one (its index). False when there is none.
+bool findSection(const ProfileStore* store, const char* name, StagedSection** staged, long* original) {
+  size_t nameLength = std::strlen(name);
+  auto* self = const_cast<ProfileStore*>(store);
+  for (size_t i = 0; i < store->text.sectionCount; ++i) {
+    StagedSection* s = store->stagedCount ? stagedFor(self, static_cast<long>(i)) : nullptr;
+    size_t length = 0;
+    const char* current = s ? currentName(store, *s, &length) : sectionName(store, static_cast<long>(i), &length);
+    if ((!s || !s->removed) && kqutl16::profileNamesEqual(current, length, name, nameLength)) {
+      *staged = s;
+      *original = static_cast<long>(i);
+      return true;
+    }
+  }
+  for (size_t i = 0; i < store->stagedCount; ++i) {
+    StagedSection& s = store->staged[i];
+    if (s.original < 0 && !s.removed && kqutl16::profileNamesEqual(s.name, s.nameLength, name, nameLength)) {
+      *staged = &s;
+      *original = -1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool growArray(void** block, size_t* capacity, size_t count, size_t elementSize) {
+  if (count < *capacity) return true;
+  size_t more = *capacity ? *capacity * 2 : 16;
+  if (ramResize(block, more * elementSize) != 0) return false;
+  *capacity = more;
+  return true;
+}
+
+// Adds a staged section (lines not yet read). Null when out of memory.
+StagedSection* addStaged(ProfileStore* store, long original, const char* name) {
+  void* block = store->staged;
+  if (!growArray(&block, &store->stagedCapacity, store->stagedCount, sizeof(StagedSection))) return nullptr;
+  store->staged = static_cast<StagedSection*>(block);
+  StagedSection s{};
+  s.original = original;
+  s.eol = store->eol;
+  if (original >= 0) {
+    const ProfileSection& section = store->text.sections[original];
+    if (section.body - section.header >= 2 && store->text.bytes[section.body - 2] == '\r') s.eol = "\r\n";
+    else if (section.body > section.header && store->text.bytes[section.body - 1] == '\n') s.eol = "\n";
+  }
+  if (name) {
+    s.nameLength = std::strlen(name);
+    s.name = static_cast<char*>(ramAlloc(s.nameLength + 1));
+    if (!s.name) return nullptr;
+    std::memcpy(s.name, name, s.nameLength + 1);
+  }
+  store->staged[store->stagedCount] = s;
+  return &store->staged[store->stagedCount++];
+}
+
+bool insertLine(StagedSection* s, size_t at, const StagedLine& line) {
+  void* block = s->lines;
+  if (!growArray(&block, &s->lineCapacity, s->lineCount, sizeof(StagedLine))) return false;
+  s->lines = static_cast<StagedLine*>(block);
+  std::memmove(s->lines + at + 1, s->lines + at, (s->lineCount - at) * sizeof(StagedLine));
+  s->lines[at] = line;
+  ++s->lineCount;
+  return true;
+}
+
+// Makes the body of a parsed section editable: its lines, pointing into the text. On
+// failure the section stays unread.
+bool readLines(ProfileStore* store, StagedSection* s) {
+  if (s->lines || s->original < 0) return true;
+  const ProfileSection& section = store->text.sections[s->original];
+  ProfileLine line;
+  for (size_t pos = section.body; kqutl16::profileTextNextLine(store->text, section.end, &pos, &line);) {
+    StagedLine staged{store->text.bytes + line.start, line.length, false, line.kind == ProfileLine::entry,
+                      line.keyStart - line.start, line.keyLength};
+    if (!insertLine(s, s->lineCount, staged)) {
+      ramFree(s->lines);  // no line is owned yet
+      s->lines = nullptr;
+      s->lineCount = s->lineCapacity = 0;
+      return false;
+    }
+  }
+  // A section without body lines still needs a non-null array to count as read.
+  if (!s->lines) {
+    void* block = nullptr;
+    if (!growArray(&block, &s->lineCapacity, 0, sizeof(StagedLine))) return false;
+    s->lines = static_cast<StagedLine*>(block);
+  }
+  return true;
+}
+
+bool hasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+// What the installer could not read back as written: a name or value with a line
+// break, a key that a reader would not see as this key, a section name with ']'.
+bool writable(const char* section, const char* key, const char* value) {
+  if (!section || !*section || hasLineBreak(section) || std::strchr(section, ']')) return false;
+  if (!key) return true;
+  if (!*key || hasLineBreak(key) || std::strchr(key, '=') || key[0] == '[' || key[0] == '#' ||
+      key[0] == ';' || kqutl16::profileIsBlank(key[0]) || kqutl16::profileIsBlank(key[std::strlen(key) - 1]))
+    return false;
+  return value && !hasLineBreak(value);
+}
+
+void freeStaged(StagedSection* s) {
+  for (size_t i = 0; i < s->lineCount; ++i)
+    if (s->lines[i].owned) ramFree(const_cast<char*>(s->lines[i].text));
+  ramFree(s->lines);
+  ramFree(s->name);
+}
+
+ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* error) {
+  auto* store = static_cast<ProfileStore*>(ramAllocZ(sizeof(ProfileStore)));
+  if (!store) {
+    outOfMemory(error, path);
+    return nullptr;
+  }
+  store->lock = -1;
+  store->viaInstaller = viaInstaller;
+  store->eol = "\n";
+  if (!kqutl16::profileRealPath(path, store->path, sizeof(store->path))) {
+    kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot open %s: %s", path, std::strerror(errno));
+    ramFree(store);
+    return nullptr;
+  }
+  store->lock = kqutl16::profileLockTake(store->path, kqutl16::profileLockWait(), error);
+  if (store->lock < 0) {
+    ramFree(store);
+    return nullptr;
+  }
+  if (!viaInstaller) {
+    int why = loadText(store->path, &store->text, &store->original, &store->exists);
+    if (why != 0) {
+      if (why == ENOMEM) {
+        outOfMemory(error, store->path);
+      } else {
+        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot read %s: %s", store->path,
+                      std::strerror(why));
+      }
+      profileStoreClose(store);
+      return nullptr;
+    }
+    const char* firstBreak = static_cast<const char*>(std::memchr(store->text.bytes, '\n', store->text.size));
+    if (firstBreak && firstBreak > store->text.bytes && firstBreak[-1] == '\r') store->eol = "\r\n";
+  }
+  return store;
+}
+
+// --- Writing the new file -------------------------------------------------------------
+
+struct Output {
+  kqutl16::ProfileCommit commit;
+  char tail[3] = {0, 0, 0};  // the last bytes written, newest last
+  size_t written = 0;
+
+  void put(const char* bytes, size_t length) {
+    if (length == 0) return;
+    kqutl16::profileCommitWrite(&commit, bytes, length);
+    for (size_t i = length > 3 ? length - 3 : 0; i < length; ++i) {
+      tail[0] = tail[1];
+      tail[1] = tail[2];
+      tail[2] = bytes[i];
+    }
+    written += length;
+  }
+  bool endsLine() const { return written == 0 || tail[2] == '\n'; }
+  // Empty, or the last line is an empty one.
+  bool endsBlankLine() const {
+    if (written == 0) return true;
+    if (tail[2] != '\n') return false;
+    return (written >= 2 && tail[1] == '\n') || (written >= 3 && tail[1] == '\r' && tail[0] == '\n');
+  }
+  void finishLine(const char* eol) {
+    if (!endsLine()) put(eol, std::strlen(eol));
+  }
+};
+
+void writeHeader(Output* out, const char* name, size_t length, const char* eol) {
+  out->put("[", 1);
+  out->put(name, length);
+  out->put("]", 1);
+  out->put(eol, std::strlen(eol));
+}
+
+void writeStaged(const ProfileStore* store, const StagedSection& s, Output* out) {
+  if (s.removed) return;
+  const ProfileText& text = store->text;
+  if (s.original >= 0) {
+    const ProfileSection& section = text.sections[s.original];
+    if (s.name) {
+      // Renamed: the header's line end stays.
+      size_t eolLength = 0;
+      for (size_t i = section.header; i < section.body; ++i)
+        if (text.bytes[i] == '\r' || text.bytes[i] == '\n') {
+          eolLength = section.body - i;
+          break;
+        }
+      out->put("[", 1);
+      out->put(s.name, s.nameLength);
+      out->put("]", 1);
+      out->put(text.bytes + section.body - eolLength, eolLength);
+    } else {
+      out->put(text.bytes + section.header, section.body - section.header);
+    }
+    if (!s.lines) {
+      out->put(text.bytes + section.body, section.end - section.body);
+      return;
+    }
+  } else {
+    // A new section goes at the end, behind an empty line, as the installer writes them.
+    out->finishLine(store->eol);
+    if (!out->endsBlankLine()) out->put(store->eol, std::strlen(store->eol));
+    writeHeader(out, s.name, s.nameLength, store->eol);
+  }
+  for (size_t i = 0; i < s.lineCount; ++i) {
+    out->finishLine(s.eol);
+    out->put(s.lines[i].text, s.lines[i].length);
+  }
+  if (s.original < 0) {
+    out->finishLine(s.eol);
+    out->put(s.eol, std::strlen(s.eol));
+  }
+}
+
+}  // namespace
+
+ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* error) {
+  clearError(error);
+  if (!path || path[0] != '/') {
+    kqutl16::profileError(error, ODBC_ERROR_INVALID_PATH, "The profile path %s is not absolute",
+                  path ? path : "(null)");
+    return nullptr;
+  }
+  return openAt(path, false, error);
+}
+
+ProfileStore* profileStoreOpen(ProfileStoreError* error) {
+  clearError(error);
+  char path[kInstallerPathSize];
+  kqutl16::ProfilePathSource source;
+  if (!kqutl16::profileWritePath(path, sizeof(path), &source)) {
+    kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot find the ODBC profile: the account has no home directory and ODBCINI is not set");
+    return nullptr;
+  }
+  return openAt(path, source == kqutl16::ProfilePathSource::documented, error);
+}
+
+void profileStoreClose(ProfileStore* store) {
+  if (!store) return;
+  for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);
+  ramFree(store->staged);
+  kqutl16::profileTextFree(&store->text);
+  kqutl16::profileLockRelease(store->lock);
+  ramFree(store);
+}
+
+const char* profileStorePath(const ProfileStore* store) { return store ? store->path : ""; }
+
+int profileStoreUsesInstaller(const ProfileStore* store) { return store && store->viaInstaller ? 1 : 0; }
+
+long profileStoreGet(const ProfileStore* store, const char* section, const char* key, char* out,
+                     size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  if (!store || store->viaInstaller || !store->text.valid || !section || !key) return -1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return -1;
+  size_t keyLength = std::strlen(key);
+  const char* value = nullptr;
+  size_t valueLength = 0;
+  if (staged && staged->lines) {
+    for (size_t i = 0; i < staged->lineCount && !value; ++i) {
+      const StagedLine& line = staged->lines[i];
+      if (!line.entry || !kqutl16::profileNamesEqual(line.text + line.keyOffset, line.keyLength, key, keyLength))
+        continue;
+      ProfileLine parsed{0, line.length, 0, ProfileLine::entry, 0, 0, 0, 0};
+      if (line.length > 0 && line.text[line.length - 1] == '\n')
+        parsed.eolLength = line.length > 1 && line.text[line.length - 2] == '\r' ? 2 : 1;
+      kqutl16::profileTextClassify(line.text, &parsed);
+      value = line.text + parsed.valueStart;
+      valueLength = parsed.valueLength;
+      break;
+    }
+    if (!value) return -1;
+  } else {
+    if (original < 0) return -1;
+    ProfileLine line;
+    if (!kqutl16::profileTextFindEntry(store->text, static_cast<size_t>(original), key, keyLength, &line))
+      return -1;
+    value = store->text.bytes + line.valueStart;
+    valueLength = line.valueLength;
+  }
+  if (out && size > 0) {
+    size_t n = valueLength < size - 1 ? valueLength : size - 1;
+    std::memcpy(out, value, n);
+    out[n] = '\0';
+  }
+  return static_cast<long>(valueLength);
+}
+
+int profileStoreHasSection(const ProfileStore* store, const char* section) {
+  StagedSection* staged = nullptr;
+  long original = -1;
+  return store && section && findSection(store, section, &staged, &original) ? 1 : 0;
+}
+
+WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key, const char* value) {
+  if (!store || store->viaInstaller || !writable(section, key, value)) return 1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  size_t stagedBefore = store->stagedCount;
+  if (!findSection(store, section, &staged, &original)) {
+    staged = addStaged(store, -1, section);
+  } else if (!staged) {
+    staged = addStaged(store, original, nullptr);
+  }
+  size_t keyLength = std::strlen(key), valueLength = std::strlen(value);
+  size_t eolLength = staged ? std::strlen(staged->eol) : 0;
+  size_t length = keyLength + 1 + valueLength + eolLength;
+  char* text = staged ? static_cast<char*>(ramAlloc(length)) : nullptr;
+  if (!text || !readLines(store, staged)) {
+    // Undo a section staged just now, so that a failure leaves the state as it was.
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    ramFree(text);
+    return 1;
+  }
+  std::memcpy(text, key, keyLength);
+  text[keyLength] = '=';
+  std::memcpy(text + keyLength + 1, value, valueLength);
+  std::memcpy(text + keyLength + 1 + valueLength, staged->eol, eolLength);
+  StagedLine line{text, length, true, true, 0, keyLength};
+  size_t insertAt = 0;
+  for (size_t i = 0; i < staged->lineCount; ++i) {
+    StagedLine& existing = staged->lines[i];
+    if (!existing.entry) continue;
+    if (kqutl16::profileNamesEqual(existing.text + existing.keyOffset, existing.keyLength, key, keyLength)) {
+      if (existing.owned) ramFree(const_cast<char*>(existing.text));
+      existing = line;
+      return 0;
+    }
+    insertAt = i + 1;
+  }
+  if (!insertLine(staged, insertAt, line)) {
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    ramFree(text);
+    return 1;
+  }
+  return 0;
+}
+
+WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
+  if (!store || store->viaInstaller || !section) return 1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return 0;
+  if (!staged) staged = addStaged(store, original, nullptr);
+  if (!staged) return 1;
+  staged->removed = true;
+  return 0;
+}
+
+WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to) {
+  if (!store || store->viaInstaller || !from || !writable(to, nullptr, nullptr)) return 1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, from, &staged, &original)) return 1;
+  size_t length = std::strlen(to);
+  char* name = static_cast<char*>(ramAlloc(length + 1));
+  if (!name) return 1;
+  std::memcpy(name, to, length + 1);
+  if (!staged) staged = addStaged(store, original, nullptr);
+  if (!staged) {
+    ramFree(name);
+    return 1;
+  }
+  ramFree(staged->name);
+  staged->name = name;
+  staged->nameLength = length;
+  return 0;
+}
+
+WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
+  clearError(error);
+  if (!store || store->viaInstaller) {
+    kqutl16::profileError(error, ODBC_ERROR_GENERAL_ERR, "The profile store has not read the file");
+    return 1;
+  }
+  const ProfileText& text = store->text;
+  if (!text.valid) {
+    kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write %s: it has text before its first section, which the installer cannot "
+                  "read; the file was left unchanged",
+                  store->path);
+    return 1;
+  }
+  Output out;
+  if (!kqutl16::profileCommitBegin(&out.commit, store->path, store->exists ? &store->original : nullptr, error))
+    return 1;
+  size_t first = text.sectionCount ? text.sections[0].header : text.size;
+  out.put(text.bytes, first);
+  for (size_t i = 0; i < text.sectionCount; ++i) {
+    const StagedSection* s = store->stagedCount ? stagedFor(store, static_cast<long>(i)) : nullptr;
+    if (s) {
+      writeStaged(store, *s, &out);
+    } else {
+      const ProfileSection& section = text.sections[i];
+      // Runs of unchanged sections go out in one piece.
+      size_t j = i + 1;
+      while (j < text.sectionCount && !stagedFor(store, static_cast<long>(j))) ++j;
+      size_t end = j < text.sectionCount ? text.sections[j].header : text.size;
+      out.put(text.bytes + section.header, end - section.header);
+      i = j - 1;
+    }
+  }
+  for (size_t i = 0; i < store->stagedCount; ++i)
+    if (store->staged[i].original < 0) writeStaged(store, store->staged[i], &out);
+  if (!kqutl16::profileCommitFinish(&out.commit, error)) return 1;
+  profileStoreRefreshInstallerCache();
+  return 0;
+}
+
+long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  char paths[2][kInstallerPathSize];
+  int count = kqutl16::profileReadPaths(paths, 2);
+  if (count == 0) return -2;
+  if (!section || !key) return -1;
+  for (int i = 0; i < count; ++i) {
+    ProfileText text;
+    struct stat status;
+    bool exists = false;
+    int why = loadText(paths[i], &text, &status, &exists);
+    if (why == ENOMEM) return -2;  // the installer can still read it
+    if (why != 0) continue;
+    long found = kqutl16::profileTextFindSection(text, section, std::strlen(section));
+    long result = -1;
+    ProfileLine line;
+    if (found >= 0 && text.valid &&
+        kqutl16::profileTextFindEntry(text, static_cast<size_t>(found), key, std::strlen(key), &line)) {
+      result = static_cast<long>(line.valueLength);
+      if (out && size > 0) {
+        size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
+        std::memcpy(out, text.bytes + line.valueStart, n);
+        out[n] = '\0';
+      }
+    }
+    bool decided = found >= 0 && text.valid;
+    kqutl16::profileTextFree(&text);
+    // The first file that holds the section decides, as the installer's merged read does.
+    if (decided) return result;
+  }
+  return -1;
+}
+
+void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }
+
+void profileStoreSetLockWait(long milliseconds) { kqutl16::profileLockSetWait(milliseconds); }

@@ -1,0 +1,290 @@
+#include "kqutl16/profile_store.h"
+
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kqutl16/profile.h"
+#include "kqutl16/ram.h"
+#include "private_odbc_ini_test_support.h"
+#include "temp_directory_test_support.h"
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A staged change: set (key and value), remove (section only) or rename (key is the new name).
+struct Change {
+  enum { set, remove, rename } kind;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
+  struct Case {
+    const char* before;
+    std::vector<Change> changes;
+    const char* after;
+  };
+  const Case cases[] = {
+      // an entry replaced where it stands; comments, spacing and the next section kept
+      {"; top\n[a]\nK = old\n# in\nL=1\n\n[b]\nK = v\n", {{Change::set, "a", "K", "new"}},
+       "; top\n[a]\nK=new\n# in\nL=1\n\n[b]\nK = v\n"},
+      // a new entry behind the section's last entry, before its trailing lines
+      {"[a]\nK=1\n\n# about b\n[b]\n", {{Change::set, "a", "N", "2"}}, "[a]\nK=1\nN=2\n\n# about b\n[b]\n"},
+      // a new section at the end, behind an empty line, as the installer writes it
+      {"[a]\nK=1\n", {{Change::set, "n", "K", "v"}, {Change::set, "n", "L", "w"}}, "[a]\nK=1\n\n[n]\nK=v\nL=w\n\n"},
+      {"", {{Change::set, "n", "K", "v"}}, "[n]\nK=v\n\n"},
+      {"[a]\nK=1\n\n", {{Change::set, "n", "K", "v"}}, "[a]\nK=1\n\n[n]\nK=v\n\n"},
+      // no line end at the end of the file
+      {"[a]\nK=1", {{Change::set, "a", "L", "2"}}, "[a]\nK=1\nL=2\n"},
+      {"[a]\nK=1", {{Change::set, "n", "K", "v"}}, "[a]\nK=1\n\n[n]\nK=v\n\n"},
+      // CRLF sections get CRLF lines; a file of LF lines gets LF lines
+      {"# x\n[a]\r\nK=1\r\n", {{Change::set, "a", "L", "2"}}, "# x\n[a]\r\nK=1\r\nL=2\r\n"},
+      // names without regard to case; the first of duplicate sections and keys is changed
+      {"[A]\nkey=1\nKEY=2\n[a]\nkey=3\n", {{Change::set, "a", "Key", "9"}}, "[A]\nKey=9\nKEY=2\n[a]\nkey=3\n"},
+      // tabs around '=' and an indented line (which the installer ignores)
+      {"[a]\n  K=1\nM\t=\tx\n", {{Change::set, "a", "M", "2"}}, "[a]\n  K=1\nM=2\n"},
+      {"[a]\n  # c\n", {{Change::set, "a", "K", "2"}}, "[a]\nK=2\n  # c\n"},
+      {"[a]\nK=1\n  [b]\nK=2\n", {{Change::set, "b", "K", "3"}}, "[a]\nK=1\n  [b]\nK=3\n"},
+      // a removed section goes with its entries and comments, up to the next section
+      {"# top\n[a]\nK=1\n; c\n\n[b]\nK=2\n", {{Change::remove, "A", nullptr, nullptr}}, "# top\n[b]\nK=2\n"},
+      {"[b]\nK=2\n", {{Change::remove, "a", nullptr, nullptr}}, "[b]\nK=2\n"},
+      // renamed in place, its line end kept
+      {"[x]\nK=1\n[a]\r\nK=2\r\n[y]\n", {{Change::rename, "a", "b", nullptr}}, "[x]\nK=1\n[b]\r\nK=2\r\n[y]\n"},
+      {"[a]\nK=1\n[b]\nK=2\n", {{Change::remove, "b", nullptr, nullptr}, {Change::rename, "a", "b", nullptr},
+        {Change::set, "b", "L", "3"}},
+       "[b]\nK=1\nL=3\n"},
+  };
+  TempDirectory dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.file("p" + std::to_string(n++) + ".ini", c.before);
+    SCOPED_TRACE(c.before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    for (const Change& change : c.changes) {
+      WvStatus status = change.kind == Change::set      ? profileStoreSet(store, change.section, change.key, change.value)
+                        : change.kind == Change::remove ? profileStoreRemoveSection(store, change.section)
+                                                        : profileStoreRenameSection(store, change.section, change.key);
+      EXPECT_EQ(status, 0u);
+    }
+    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    profileStoreClose(store);
+    EXPECT_EQ(readBytes(path), c.after);
+  }
+}
+
+// Every lookup rule against the installer itself, reading the same file.
+TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"[a]\nK = v \n", "a", "K"},         {"[ a ]\nk=v", "A", "K"},          {"[a]\n#K=v\n", "a", "#K"},
+      {"[a]\n#K=v\n", "a", "K"},           {"[a]\n;K=v\n", "a", "K"},         {"[a]\n K=v\n", "a", "K"},
+      {"[a]\nK\n", "a", "K"},              {"[a]\nK=x=y\n", "a", "K"},        {"[a]\nK=1\n[a]\nL=2\n", "a", "L"},
+      {"[a]\nK=1\nk=2\n", "a", "K"},       {"[a]\r\nK=v\r\n", "a", "K"},      {"[a]\nK=v", "a", "K"},
+      {"[a]\nK=\t\n", "a", "K"},           {"[a\nK=v\n", "a", "K"},           {"[a]x\nK=v\n", "a", "K"},
+      {"\n# c\n; d\n[a]\nK=v\n", "a", "K"}, {"K=v\n[a]\nK=1\n", "a", "K"},    {"[a]\n[b]\nK=v\n", "a", "K"},
+      {"[a]\nK = \"q\" ; not a comment\n", "a", "K"}, {"[a]\nK=v\n", "b", "K"}, {"[a]\n=v\nK=w\n", "a", "K"},
+  };
+  TempDirectory dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.file("r" + std::to_string(n++) + ".ini", c.text);
+    SCOPED_TRACE(std::string(c.text) + " [" + c.section + "] " + c.key);
+    char expected[256] = "";
+    int installerResult =
+        SQLGetPrivateProfileString(c.section, c.key, "<missing>", expected, sizeof(expected), path.c_str());
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    char got[256];
+    long length = profileStoreGet(store, c.section, c.key, got, sizeof(got));
+    profileStoreClose(store);
+    if (installerResult < 0 || std::strcmp(expected, "<missing>") == 0) {
+      EXPECT_EQ(length, -1) << got;
+    } else {
+      EXPECT_STREQ(got, expected);
+      EXPECT_EQ(length, static_cast<long>(std::strlen(expected)));
+    }
+  }
+}
+
+TEST(ProfileStore, RefusesWhatCouldNotBeReadBackAndLeavesTheStagedStateAsItWas) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr);
+  const Change refused[] = {
+      {Change::set, "a", "K", "x\ny"}, {Change::set, "a\n[b", "K", "v"}, {Change::set, "a]", "K", "v"},
+      {Change::set, "a", "K=L", "v"},  {Change::set, "a", " K", "v"},     {Change::set, "a", "#K", "v"},
+      {Change::set, "", "K", "v"},     {Change::rename, "a", "b\r", nullptr}, {Change::rename, "zz", "b", nullptr},
+  };
+  for (const Change& c : refused) {
+    WvStatus status = c.kind == Change::set ? profileStoreSet(store, c.section, c.key, c.value)
+                                            : profileStoreRenameSection(store, c.section, c.key);
+    EXPECT_EQ(status, 1u) << c.section << " " << c.key;
+  }
+  profileStoreClose(store);
+  // Out of memory at each allocation of a change: refused, nothing staged, nothing leaked.
+  long live = ramLiveBlocks();
+  for (long nth = 1; nth < 20; ++nth) {
+    store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr);
+    ramFailNth(nth);
+    WvStatus status = profileStoreSet(store, "new", "K", "v");
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    EXPECT_EQ(status, failed ? 1u : 0u);
+    EXPECT_EQ(profileStoreHasSection(store, "new"), failed ? 0 : 1) << nth;
+    if (!failed) {
+      EXPECT_EQ(profileStoreCommit(store, &error), 0u);
+    }
+    profileStoreClose(store);
+    EXPECT_EQ(ramLiveBlocks(), live) << nth;
+    if (!failed) break;
+  }
+  EXPECT_EQ(readBytes(path), "[a]\nK=1\n\n[new]\nK=v\n\n");
+}
+
+TEST(ProfileStore, AFileTheInstallerRejectsIsNotWritten) {
+  TempDirectory dir;
+  std::string before = "stray text\n[a]\nK=1\n";
+  std::string path = dir.file("odbc.ini", before);
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  EXPECT_EQ(profileStoreCommit(store, &error), 1u);
+  EXPECT_NE(std::string(error.message).find(path), std::string::npos) << error.message;
+  profileStoreClose(store);
+  EXPECT_EQ(readBytes(path), before);
+}
+
+TEST(ProfileStore, KeepsTheFilesPermissionsAndWritesThroughASymlinkToTheRealFile) {
+  TempDirectory dir;
+  std::string real = dir.file("real.ini", "[a]\nK=1\n");
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  std::string link = dir.path() + "/odbc.ini";
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(link.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  EXPECT_EQ(std::string(profileStorePath(store)), std::filesystem::canonical(real).string());
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  ASSERT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+  profileStoreClose(store);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(readBytes(real), "[a]\nK=2\n");
+  // Only the file and its lock remain: the temporary file became the file.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"odbc.ini", "real.ini", "real.ini.lock"}));
+}
+
+TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
+  struct Case {
+    mode_t profile;
+    mode_t lock;
+  };
+  const Case cases[] = {{0644, 0600}, {0664, 0660}, {0666, 0666}, {0600, 0600}, {0444, 0600}};
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    std::string path = dir.file("odbc.ini", "[a]\n");
+    ASSERT_EQ(chmod(path.c_str(), c.profile), 0);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    profileStoreClose(store);
+    struct stat st;
+    ASSERT_EQ(stat((path + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.lock) << std::oct << c.profile;
+  }
+}
+
+TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTheFile) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  std::string link = dir.path() + "/other-name.ini";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  profileStoreSetLockWait(150);
+  ProfileStoreError error;
+  ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(profileStoreOpenFile(link.c_str(), &error), nullptr);
+  std::string canonical = std::filesystem::canonical(path).string();
+  EXPECT_EQ(std::string(error.message),
+            "Cannot lock " + canonical + ": another program is changing it (waited 0.15 s)");
+  EXPECT_EQ(error.code, static_cast<unsigned long>(ODBC_ERROR_REQUEST_FAILED));
+  profileStoreClose(holder);
+  ProfileStore* next = profileStoreOpenFile(link.c_str(), &error);
+  EXPECT_NE(next, nullptr) << error.message;
+  profileStoreClose(next);
+  profileStoreSetLockWait(-1);
+}
+
+TEST(ProfileStore, TemporaryFilesOfAKilledWriterAreRemovedByTheNextCommit) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  std::string leftover = dir.file(".odbc.ini.new-123-abc-0", "[half");
+  std::string unrelated = dir.file(".odbc.ini.keep", "x");
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "1"), 0u);
+  ASSERT_EQ(profileStoreCommit(store, &error), 0u);
+  profileStoreClose(store);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+// After a commit the installer's per-process read cache must not hand out old values.
+TEST(ProfileStore, TheInstallerInThisProcessReadsTheCommittedValues) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  ASSERT_TRUE(SQLWritePrivateProfileString("cached", "Key", "old", "ODBC.INI"));
+  char value[64] = "";
+  SQLGetPrivateProfileString("cached", "Key", "", value, sizeof(value), "ODBC.INI");
+  ASSERT_STREQ(value, "old");  // now in the installer's cache
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpen(&error);
+  ASSERT_NE(store, nullptr) << error.message;
+  EXPECT_EQ(std::string(profileStorePath(store)),
+            std::filesystem::canonical(ini.directory() + "/odbc.ini").string());
+  ASSERT_EQ(profileStoreSet(store, "cached", "Key", "new"), 0u);
+  ASSERT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+  profileStoreClose(store);
+  SQLGetPrivateProfileString("cached", "Key", "", value, sizeof(value), "ODBC.INI");
+  EXPECT_STREQ(value, "new");
+  char read[64];
+  EXPECT_EQ(ntGetProfileString("cached", "key", "", read, sizeof(read), "ODBC.INI", 0), 3);
+  EXPECT_STREQ(read, "new");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "profile_text.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "kqutl16/ram.h"
+
+namespace kqutl16 {
+
+bool profileIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool profileNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength != bLength) return false;
+  for (size_t i = 0; i < aLength; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+namespace {
+
+// The bounds [start, end) with blanks cut from both ends.
+void trim(const char* bytes, size_t* start, size_t* end) {
+  while (*start < *end && profileIsBlank(bytes[*start])) ++*start;
+  while (*end > *start && profileIsBlank(bytes[*end - 1])) --*end;
+}
+
+// Length of the line at pos (up to and including its '\n') and of its line end.
+size_t lineLength(const char* bytes, size_t size, size_t pos, size_t* eolLength) {
+  const void* newline = std::memchr(bytes + pos, '\n', size - pos);
+  if (!newline) {
+    *eolLength = 0;
+    return size - pos;
+  }
+  size_t length = static_cast<size_t>(static_cast<const char*>(newline) - (bytes + pos)) + 1;
+  *eolLength = length >= 2 && bytes[pos + length - 2] == '\r' ? 2 : 1;
+  return length;
+}
+
+void nameOfHeader(const char* bytes, size_t start, size_t length, ProfileSection* section) {
+  size_t nameStart = start + 1;
+  size_t nameEnd = nameStart;
+  size_t lineEnd = start + length;
+  while (nameEnd < lineEnd && bytes[nameEnd] != ']' && bytes[nameEnd] != '\0') ++nameEnd;
+  trim(bytes, &nameStart, &nameEnd);
+  section->nameStart = nameStart;
+  section->nameLength = nameEnd - nameStart;
+}
+
+bool isComment(char c) { return c == '#' || c == ';'; }
+
+}  // namespace
+
+bool profileTextParse(char* bytes, size_t size, ProfileText* text) {
+  *text = ProfileText{};
+  bytes[size] = '\0';
+  text->bytes = bytes;
+  text->size = size;
+  size_t capacity = 0;
+  bool inSection = false;
+  for (size_t pos = 0; pos < size;) {
+    size_t eol = 0;
+    size_t length = lineLength(bytes, size, pos, &eol);
+    // Inside a section the installer trims a line before it looks at it, so an indented
+    // '[' opens a section too; the first section must begin in the first column.
+    size_t first = pos;
+    if (inSection)
+      while (first < pos + length && bytes[first] != '\n' && profileIsBlank(bytes[first])) ++first;
+    if (bytes[first] == '[') {
+      if (text->sectionCount == capacity) {
+        void* grown = text->sections;
+        size_t more = capacity ? capacity * 2 : 64;
+        if (ramResize(&grown, more * sizeof(ProfileSection)) != 0) {
+          profileTextFree(text);
+          return false;
+        }
+        text->sections = static_cast<ProfileSection*>(grown);
+        capacity = more;
+      }
+      if (inSection) text->sections[text->sectionCount - 1].end = pos;
+      ProfileSection& section = text->sections[text->sectionCount++];
+      section.header = pos;
+      section.body = pos + length;
+      section.end = size;
+      nameOfHeader(bytes, first, pos + length - first, &section);
+      inSection = true;
+    } else if (!inSection) {
+      size_t start = pos, end = pos + length;
+      trim(bytes, &start, &end);
+      if (start < end && !isComment(bytes[start])) text->valid = false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+void profileTextFree(ProfileText* text) {
+  ramFree(text->bytes);
+  ramFree(text->sections);
+  *text = ProfileText{};
+}
+
+long profileTextFindSection(const ProfileText& text, const char* name, size_t nameLength) {
+  for (size_t i = 0; i < text.sectionCount; ++i) {
+    const ProfileSection& s = text.sections[i];
+    if (profileNamesEqual(text.bytes + s.nameStart, s.nameLength, name, nameLength))
+      return static_cast<long>(i);
+  }
+  return -1;
+}
+
+void profileTextClassify(const char* bytes, ProfileLine* line) {
+  size_t at = line->start;
+  size_t contentEnd = line->start + line->length - line->eolLength;
+  while (at < contentEnd && profileIsBlank(bytes[at])) ++at;
+  char first = at < contentEnd ? bytes[at] : '\n';
+  if (isComment(first)) {
+    line->kind = ProfileLine::comment;
+    return;
+  }
+  if (profileIsBlank(first) || first == '\0') {
+    line->kind = ProfileLine::other;
+    return;
+  }
+  line->kind = ProfileLine::entry;
+  size_t end = line->start + line->length;
+  // A NUL ends the line for the installer, which reads it as a C string.
+  const void* nul = std::memchr(bytes + line->start, '\0', line->length);
+  if (nul) end = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+  const void* equals = std::memchr(bytes + line->start, '=', end - line->start);
+  size_t keyEnd = equals ? static_cast<size_t>(static_cast<const char*>(equals) - bytes) : end;
+  size_t keyStart = line->start;
+  trim(bytes, &keyStart, &keyEnd);
+  line->keyStart = keyStart;
+  line->keyLength = keyEnd - keyStart;
+  size_t valueStart = equals ? static_cast<size_t>(static_cast<const char*>(equals) - bytes) + 1 : end;
+  size_t valueEnd = end;
+  trim(bytes, &valueStart, &valueEnd);
+  line->valueStart = valueStart;
+  line->valueLength = valueEnd - valueStart;
+}
+
+bool profileTextNextLine(const ProfileText& text, size_t end, size_t* pos, ProfileLine* line) {
+  if (*pos >= end) return false;
+  line->start = *pos;
+  line->length = lineLength(text.bytes, end, *pos, &line->eolLength);
+  profileTextClassify(text.bytes, line);
+  *pos += line->length;
+  return true;
+}
+
+bool profileTextFindEntry(const ProfileText& text, size_t section, const char* key,
+                          size_t keyLength, ProfileLine* line) {
+  const ProfileSection& s = text.sections[section];
+  for (size_t pos = s.body; profileTextNextLine(text, s.end, &pos, line);) {
+    if (line->kind == ProfileLine::entry &&
+        profileNamesEqual(text.bytes + line->keyStart, line->keyLength, key, keyLength))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace kqutl16

@@ -1,0 +1,25 @@
+// Writing the record to the profile, in two steps that a request can run under one
+// profile lock: the checks that refuse a record before anything is touched, and the
+// write itself through an open profile store. SetDSNAttributes is both steps with a
+// store of its own; DSNInfoStruct::config runs them with the store it loaded from.
+#pragma once
+
+struct DSNInfoStruct;
+struct ProfileStore;
+
+// Each check below posts an installer error that says why when it refuses.
+// A driver description is given (an empty one would register nothing).
+bool dsnDriverGiven(const DSNInfoStruct* record);
+// The name is not one of the installer's own sections.
+bool dsnNameNotReserved(const char* name);
+// Checks the driver description, the name (not empty, safe, accepted by SQLValidDSN, not
+// reserved) and every value. False after posting an installer error that says why.
+bool dsnRecordWritable(DSNInfoStruct* record);
+// Writes the checked record: the old section renamed after a change of name, the
+// section's entries set in row order (the numeric cut applied to the rows that take
+// it), one commit. Under an installer that cannot name its file (the store then only
+// holds the lock), the installer's entry-by-entry sequence instead. 1 when written,
+// 0 after posting an installer error.
+unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store);
+// Posts a failure of the store as the request's installer error.
+void postStoreError(const struct ProfileStoreError& error);
