@@ -314,6 +314,14 @@ BOOL iodbcWriteDSN(LPCSTR dsn, LPCSTR driver) {
   restoreMode();
   return original().SQLWriteDSNToIni(dsn, driver);
 }
+// iODBC has neither unixODBC's file resolvers nor its read cache: entries that the
+// binding filled from unixODBC's library must not stand in for them.
+BOOL iodbcHasNoResolver(char* path, BOOL) {
+  if (path) path[0] = '\0';
+  return kFalse;
+}
+void iodbcHasNoCache() {}
+
 BOOL iodbcGetConfigMode(UWORD* mode) {
   if (!inRequest() || !mode) return original().SQLGetConfigMode(mode);
   *mode = request.mode;
@@ -342,6 +350,9 @@ void adaptInstallerTable(InstallerApi& table) {
     table.SQLWritePrivateProfileString = iodbcWriteProfile;
     table.SQLRemoveDSNFromIni = iodbcRemoveDSN;
     table.SQLWriteDSNToIni = iodbcWriteDSN;
+    table._odbcinst_UserINI = iodbcHasNoResolver;
+    table._odbcinst_SystemINI = iodbcHasNoResolver;
+    table.clearIniCache = iodbcHasNoCache;
   }
 }
 
