@@ -29,6 +29,7 @@
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/object.h"
 #include "kqutl16/ram.h"
+#include "winui/windows.h"
 #include "winui/winuser.h"
 
 namespace {
@@ -60,8 +61,11 @@ bool needsHelper() {
          &driverManager() == &driverManagerBound();
 }
 
-// A window a driver could prompt with: one of another toolkit, not of ours.
-bool driverCanUseWindow(HWND window) { return window != nullptr && !IsWindow(window); }
+// A window a driver could prompt with: one of another toolkit, not of ours (our desktop
+// window included).
+bool driverCanUseWindow(HWND window) {
+  return window != nullptr && window != GetDesktopWindow() && !IsWindow(window);
+}
 
 // The driver manager the helper is to load: the one bound here, else the installer's own.
 std::string helperDriverManager() {

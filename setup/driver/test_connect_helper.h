@@ -35,6 +35,9 @@ class TestConnectHelper {
 
   void end();
 
+  // The helper's process id while a session runs, else -1.
+  pid_t pid() const { return pid_; }
+
  private:
   int fd_ = -1;
   pid_t pid_ = -1;
