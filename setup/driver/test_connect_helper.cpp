@@ -238,13 +238,13 @@ void TestConnectHelper::end() {
   if (pid_ > 0) {
     // A helper stuck in a driver gets two seconds, then is ended.
     int status = 0;
-    for (int tries = 0; tries < 200; ++tries) {
+    for (int tries = 0; tries < 2000; ++tries) {
       pid_t done = waitpid(pid_, &status, WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) {
         pid_ = -1;
         return;
       }
-      usleep(10000);
+      usleep(1000);
     }
     kill(pid_, SIGKILL);
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
