@@ -79,11 +79,13 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   record.sheetState = nullptr;
   ramFree(sheet);
   if (status == 0) return TRUE;
+  // Not ODBC_ERROR_REQUEST_FAILED for these: iODBC's administrator shows every posted
+  // error in its error box except those of that code, and the user must learn why.
   if (!winui::currentDisplay()) {
-    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = std::string("The setup sheet cannot be shown: ") + winui::displayUnavailableReason();
   } else if (!resourceModule) {
-    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = "The setup sheet cannot be shown: its resource file hyvsetupR.rsc was not found";
   } else {
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
