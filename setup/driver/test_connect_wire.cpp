@@ -7,19 +7,29 @@
 
 namespace testconnectwire {
 
-void Wire::putBytes(const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (ok_ && size > 0) {
-    // send with MSG_NOSIGNAL: a helper that ended must not take the host down with SIGPIPE.
-    ssize_t n = send(fd_, at, size, MSG_NOSIGNAL);
+namespace {
+
+// Moves size bytes with step (one send or one read), retrying after signals; false when
+// the other end has gone or the descriptor failed.
+template <typename Step>
+bool transfer(char* at, size_t size, Step step) {
+  while (size > 0) {
+    ssize_t n = step(at, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok_ = false;
-      return;
-    }
+    if (n <= 0) return false;
     at += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+void Wire::putBytes(const void* data, size_t size) {
+  // send with MSG_NOSIGNAL: a helper that ended must not take the host down with SIGPIPE.
+  if (ok_)
+    ok_ = transfer(const_cast<char*>(static_cast<const char*>(data)), size,
+                   [this](char* at, size_t n) { return send(fd_, at, n, MSG_NOSIGNAL); });
 }
 
 void Wire::putText(const char* data, size_t size) {
@@ -28,17 +38,7 @@ void Wire::putText(const char* data, size_t size) {
 }
 
 void Wire::getBytes(void* data, size_t size) {
-  char* at = static_cast<char*>(data);
-  while (ok_ && size > 0) {
-    ssize_t n = read(fd_, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok_ = false;
-      return;
-    }
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (ok_) ok_ = transfer(static_cast<char*>(data), size, [this](char* at, size_t n) { return read(fd_, at, n); });
 }
 
 std::string Wire::getText(size_t maxSize) {

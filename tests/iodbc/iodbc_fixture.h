@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "odbc_sandbox.h"
+#include "../installer_support.h"
 
 namespace hyvtest {
 
@@ -38,11 +38,6 @@ struct Iodbc {
     }();
     return loaded;
   }
-};
-
-struct IodbcError {
-  DWORD code;
-  std::string message;
 };
 
 class IodbcTest : public testing::Test {
@@ -71,18 +66,7 @@ class IodbcTest : public testing::Test {
     std::string list = attributeList(elements);
     return Iodbc::get().configDataSource(nullptr, code, kIodbcDriver, list.data());
   }
-  static std::vector<IodbcError> errors() {
-    std::vector<IodbcError> found;
-    for (WORD i = 1; i <= 8; ++i) {
-      DWORD code = 0;
-      char message[1024] = "";
-      WORD length = 0;
-      RETCODE rc = Iodbc::get().installerError(i, &code, message, sizeof(message), &length);
-      if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-      found.push_back({code, message});
-    }
-    return found;
-  }
+  static std::vector<InstallerError> errors() { return installerErrorsFrom(Iodbc::get().installerError); }
   // The value of key in section of file, or a marker text.
   static std::string value(const std::string& file, const std::string& section, const std::string& key) {
     hyvtest::IniFile ini = readIniFile(file);

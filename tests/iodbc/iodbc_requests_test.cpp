@@ -5,7 +5,7 @@
 
 namespace {
 
-using hyvtest::IodbcError;
+using hyvtest::InstallerError;
 using hyvtest::IodbcTest;
 
 // Each data source lands in the file of its kind, and stays out of the other.
@@ -52,13 +52,13 @@ TEST_F(IodbcTest, PostedErrorsAreReadBackIntact) {
   for (const Case& c : cases) {
     EXPECT_FALSE(request(c.code, c.elements));
     // Ours comes first; iODBC adds its own "Request failed" behind it.
-    std::vector<IodbcError> found = errors();
+    std::vector<InstallerError> found = errors();
     ASSERT_GE(found.size(), 1u) << c.expectedText;
-    const IodbcError& ours = found.front();
+    const InstallerError& ours = found.front();
     EXPECT_NE(ours.message.find(c.expectedText), std::string::npos) << ours.message;
     EXPECT_GE(ours.code, 1u);
     EXPECT_LE(ours.code, 22u);
-    for (const IodbcError& e : found)
+    for (const InstallerError& e : found)
       for (unsigned char ch : e.message) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << e.message;  // no garbage
   }
 }
