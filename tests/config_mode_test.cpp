@@ -43,7 +43,8 @@ TEST(ConfigMode, EachRequestReachesTheFileOfItsKind) {
       ASSERT_TRUE(configDataSource(r.add, {"DSN=Added", "DESC=new"})) << label;
       std::string mine = r.system ? OdbcSandbox::systemIni() : sandbox.userIni();
       std::string other = r.system ? sandbox.userIni() : OdbcSandbox::systemIni();
-      const hyvtest::IniSection* added = readIniFile(mine).find("Added");
+      hyvtest::IniFile written = readIniFile(mine);
+      const hyvtest::IniSection* added = written.find("Added");
       ASSERT_NE(added, nullptr) << label;
       ASSERT_NE(added->find("Description"), nullptr) << label;
       EXPECT_EQ(*added->find("Description"), "new") << label;
