@@ -1,80 +1,48 @@
-// Cost of a silent add of one data source with all 32 settings through
-// SQLConfigDataSource, with odbc.ini holding 10 or 1000 other data sources. The counter
-// "installer_share" is the part of the time spent inside the installer's functions
-// (measured by timing wrappers around the installer table), the rest is our own code.
+// Cost of one request through SQLConfigDataSource with odbc.ini holding 10, 1,000 or
+// 5,000 other data sources of 33 entries each: a silent add with all 32 settings, a
+// configure of one setting, a remove. Each runs through the profile store and through
+// the installer's entry-by-entry path (what the library does where the installer cannot
+// name its file), beside a plain one-rewrite baseline: lock, read, replace the section,
+// write a temporary file, flush it, rename it, flush the directory.
 //
-// Compare with unixODBC's own tool: bench/compare_odbcinst.sh runs both as processes.
+// Every benchmark reports median, minimum and maximum over its repetitions.
+// unixODBC's own tool is compared as a process by bench/compare_odbcinst.sh.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kqutl16/installer.h"
+#include "kqutl16/profile_store.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double installerSeconds = 0;
+using hyvbench::sandboxDir;
 
-InstallerApi bound;
-InstallerApi timed;
+std::string iniPath() { return sandboxDir() + "/odbc.ini"; }
 
-// Runs one installer call and adds its time to installerSeconds.
-template <typename F>
-auto timedCall(F f) {
-  auto start = Clock::now();
-  auto r = f();
-  installerSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-  return r;
+std::string section(const std::string& name) {
+  std::string text = "[" + name + "]\nDriver=HYV ODBC Driver\n";
+  for (int k = 0; k < 32; ++k) text += "Key" + std::to_string(k) + "=value" + std::to_string(k) + "\n";
+  return text + "\n";
 }
 
-void installTimingTable() {
-  bound = installerBound();
-  timed = bound;
-  timed.SQLValidDSN = [](LPCSTR d) { return timedCall([&] { return bound.SQLValidDSN(d); }); };
-  timed.SQLRemoveDSNFromIni = [](LPCSTR d) {
-    return timedCall([&] { return bound.SQLRemoveDSNFromIni(d); });
-  };
-  timed.SQLWriteDSNToIni = [](LPCSTR d, LPCSTR drv) {
-    return timedCall([&] { return bound.SQLWriteDSNToIni(d, drv); });
-  };
-  timed.SQLWritePrivateProfileString = [](LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f) {
-    return timedCall([&] { return bound.SQLWritePrivateProfileString(s, k, v, f); });
-  };
-  timed.SQLGetPrivateProfileString = [](LPCSTR s, LPCSTR k, LPCSTR d, LPSTR o, int n, LPCSTR f) {
-    return timedCall([&] { return bound.SQLGetPrivateProfileString(s, k, d, o, n, f); });
-  };
-  timed.SQLGetConfigMode = [](UWORD* m) { return timedCall([&] { return bound.SQLGetConfigMode(m); }); };
-  installerReplace(&timed);
-}
-
-// One folder for the whole run: unixODBC caches odbcinst.ini per process and fails every
-// later request once the file it cached is gone, so the file stays until the process ends.
-const std::string& sandboxDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/hyvbench.XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    std::ofstream(d + "/odbcinst.ini") << "[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-                                       << "Setup=" HYV_SETUP_LIBRARY "\n";
-    setenv("ODBCSYSINI", d.c_str(), 1);
-    setenv("ODBCINI", (d + "/odbc.ini").c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
-
-// Rewrites odbc.ini with `others` data sources of 32 entries each.
+// odbc.ini with `others` data sources, the one named "target" among them.
 void fillProfile(int others) {
-  std::ofstream ini(sandboxDir() + "/odbc.ini", std::ios::trunc);
-  for (int i = 0; i < others; ++i) {
-    ini << "[other" << i << "]\nDriver=HYV ODBC Driver\n";
-    for (int k = 0; k < 32; ++k) ini << "Key" << k << "=value" << k << "\n";
-  }
+  std::ofstream ini(iniPath(), std::ios::trunc);
+  for (int i = 0; i < others; ++i) ini << section(i == others / 2 ? "target" : "other" + std::to_string(i));
+  ini.close();
+  profileStoreRefreshInstallerCache();
 }
 
 const char kAllSettings[] =
@@ -84,27 +52,136 @@ const char kAllSettings[] =
     "DP=15\0SD=SINGLE_QUOTE\0IL=CURSOR_STABILITY\0RR=DEALLOCATION\0PO=owner\0DS=32\0WH=0\0"
     "ASCT=\0DB=/tmp/x.db\0ACT=REPLACE\0";
 
-void BM_SilentAdd(benchmark::State& state) {
-  fillProfile(static_cast<int>(state.range(0)));
-  installTimingTable();
-  installerSeconds = 0;
-  auto start = Clock::now();
-  for (auto _ : state) {
-    if (!SQLConfigDataSource(nullptr, ODBC_ADD_DSN, "HYV ODBC Driver", kAllSettings)) {
-      DWORD code = 0;
-      char message[256] = "";
-      WORD length = 0;
-      SQLInstallerError(1, &code, message, sizeof(message), &length);
-      std::string why = "SQLConfigDataSource failed: " + std::string(message);
-      state.SkipWithError(why.c_str());
-      break;
-    }
-  }
-  double total = std::chrono::duration<double>(Clock::now() - start).count();
-  installerReplace(nullptr);
-  state.counters["installer_share"] = total > 0 ? installerSeconds / total : 0;
+BOOL noPath(char* path, BOOL) {
+  path[0] = '\0';
+  return 0;
 }
-BENCHMARK(BM_SilentAdd)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The installer's entry-by-entry path: the table without the functions that name the file.
+struct Path {
+  InstallerApi table = installerBound();
+  explicit Path(bool throughInstaller) {
+    if (!throughInstaller) return;
+    table._odbcinst_UserINI = noPath;
+    table._odbcinst_SystemINI = noPath;
+    installerReplace(&table);
+  }
+  ~Path() { installerReplace(nullptr); }
+};
+
+bool request(benchmark::State& state, WORD code, const std::string& attributes) {
+  if (SQLConfigDataSource(nullptr, code, "HYV ODBC Driver", attributes.c_str())) return true;
+  DWORD error = 0;
+  char message[512] = "";
+  WORD length = 0;
+  SQLInstallerError(1, &error, message, sizeof(message), &length);
+  state.SkipWithError(("SQLConfigDataSource failed: " + std::string(message)).c_str());
+  return false;
+}
+
+// Undoes what a timed request changed, through the store (never timed).
+void restore(const char* removeName, bool addTarget) {
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpen(&error);
+  if (removeName) profileStoreRemoveSection(store, removeName);
+  if (addTarget) {
+    profileStoreSet(store, "target", "Driver", "HYV ODBC Driver");
+    for (int k = 0; k < 32; ++k)
+      profileStoreSet(store, "target", ("Key" + std::to_string(k)).c_str(), ("value" + std::to_string(k)).c_str());
+  }
+  profileStoreCommit(store, &error);
+  profileStoreClose(store);
+}
+
+enum Operation { add, configure, removal };
+
+void runRequest(benchmark::State& state, Operation operation, bool throughInstaller) {
+  fillProfile(static_cast<int>(state.range(0)));
+  Path path(throughInstaller);
+  std::string attributes(kAllSettings, sizeof(kAllSettings));
+  int n = 0;
+  for (auto _ : state) {
+    bool ok = true;
+    switch (operation) {
+      case add:
+        ok = request(state, ODBC_ADD_DSN, attributes);
+        break;
+      case configure:
+        ok = request(state, ODBC_CONFIG_DSN, "DSN=target" + std::string(1, '\0') + "SRVR=v" + std::to_string(++n) +
+                                                 std::string(2, '\0'));
+        break;
+      case removal:
+        ok = request(state, ODBC_REMOVE_DSN, "DSN=target" + std::string(2, '\0'));
+        break;
+    }
+    if (!ok) break;
+    state.PauseTiming();
+    if (operation != configure) {
+      installerReplace(nullptr);
+      restore(operation == add ? "bench" : nullptr, operation == removal);
+      if (throughInstaller) installerReplace(&path.table);
+    }
+    state.ResumeTiming();
+  }
+}
+
+// The plain rewrite the store is measured against.
+void oneRewrite() {
+  std::string ini = iniPath();
+  int lock = open((ini + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  flock(lock, LOCK_EX);
+  std::ifstream in(ini, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  size_t start = text.find("[target]\n");
+  size_t end = text.find("\n[", start + 1);
+  end = end == std::string::npos ? text.size() : end + 1;
+  text.replace(start, end - start, section("target"));
+  std::string temporary = ini + ".tmp";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (write(fd, text.data(), text.size()) < 0) perror("write");
+  fsync(fd);
+  close(fd);
+  rename(temporary.c_str(), ini.c_str());
+  int dir = open(sandboxDir().c_str(), O_RDONLY | O_DIRECTORY);
+  fsync(dir);
+  close(dir);
+  close(lock);
+}
+
+void BM_OneRewriteBaseline(benchmark::State& state) {
+  fillProfile(static_cast<int>(state.range(0)));
+  for (auto _ : state) oneRewrite();
+}
+
+void BM_AddStore(benchmark::State& s) { runRequest(s, add, false); }
+void BM_AddInstallerPath(benchmark::State& s) { runRequest(s, add, true); }
+void BM_ConfigureStore(benchmark::State& s) { runRequest(s, configure, false); }
+void BM_ConfigureInstallerPath(benchmark::State& s) { runRequest(s, configure, true); }
+void BM_RemoveStore(benchmark::State& s) { runRequest(s, removal, false); }
+void BM_RemoveInstallerPath(benchmark::State& s) { runRequest(s, removal, true); }
+
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void fast(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)
+      ->ComputeStatistics("min", minimum)->ComputeStatistics("max", maximum)->ReportAggregatesOnly(true);
+}
+// The installer path takes seconds per request at 5,000: a few single runs.
+void slow(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+      ->ComputeStatistics("min", minimum)->ComputeStatistics("max", maximum)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_OneRewriteBaseline)->Apply(fast);
+BENCHMARK(BM_AddStore)->Apply(fast);
+BENCHMARK(BM_ConfigureStore)->Apply(fast);
+BENCHMARK(BM_RemoveStore)->Apply(fast);
+BENCHMARK(BM_AddInstallerPath)->Apply(slow);
+BENCHMARK(BM_ConfigureInstallerPath)->Apply(slow);
+BENCHMARK(BM_RemoveInstallerPath)->Apply(slow);
 
 }  // namespace
 

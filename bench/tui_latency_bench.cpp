@@ -4,6 +4,8 @@
 // page switch there and back). Runs tui_demo (beside this program, or $HYV_TUI_DEMO)
 // with the shipped resource file (../lib/hyvsetupR.rsc, or $HYV_TUI_RESOURCES).
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,13 +19,7 @@
 
 namespace {
 
-std::string besideThisProgram(const char* name) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return name;
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + name;
-}
+using hyvbench::besideThisProgram;
 
 std::string demoPath() {
   const char* env = std::getenv("HYV_TUI_DEMO");

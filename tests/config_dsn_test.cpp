@@ -1,5 +1,6 @@
 // ConfigDSN through the real unixODBC installer: SQLConfigDataSource loads the setup
 // library from the test odbcinst.ini, and the tests read odbc.ini back.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,24 +99,74 @@ TEST(ConfigDsn, OnlyTheFirst2048BytesOfTheListAreParsed) {
 TEST(ConfigDsn, NumericValuesAreCutBeforeADash) {
   struct Case {
     WinuiCodePage codePage;
+    const char* keyword;
+    const char* key;
     std::string value;
     std::string written;
   };
   const Case cases[] = {
-      {winuiCodePageUtf8, "15 - fifteen", "15"},
-      {winuiCodePageUtf8, "32-bit", "32"},
-      {winuiCodePageUtf8, "64", "64"},
-      {winuiCodePageUtf8, "-1", "-1"},
-      {winuiCodePageUtf8, "1 2-3", "1 2-3"},
-      {winuiCodePageShiftJis, "15\x81-", "15\x81-"},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "15 - fifteen", "15"},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "32-bit", "32"},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "64", "64"},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "-1", "-1"},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "1 2-3", "1 2-3"},
+      {winuiCodePageShiftJis, "QBS", "QueryBlockSize", "15\x81-", "15\x81-"},
+      {winuiCodePageUtf8, "DP", "DecimalPrecision", "31 - thirty-one", "31"},  // a list
+      {winuiCodePageUtf8, "TR", "Trace", "1-on", "1"},                         // a check box
+      // free text is written as given
+      {winuiCodePageUtf8, "DB", "Database", "2024-sales.db", "2024-sales.db"},
+      {winuiCodePageUtf8, "SRVR", "ServerName", "10-0-0-5.db.internal", "10-0-0-5.db.internal"},
+      {winuiCodePageUtf8, "DESC", "Description", "15 - fifteen", "15 - fifteen"},
+      {winuiCodePageUtf8, "IP", "IpAddress", "10-1.example", "10-1.example"},
+      {winuiCodePageUtf8, "UID", "LogonID", "7-x", "7-x"},
   };
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
     winuiSetSystemCodePage(c.codePage);
-    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=n", "QBS=" + c.value}));
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=n", std::string(c.keyword) + "=" + c.value}));
     winuiSetSystemCodePage(winuiCodePageUtf8);
-    EXPECT_EQ(entry(sandbox, "n", "QueryBlockSize"), c.written) << c.value;
+    EXPECT_EQ(entry(sandbox, "n", c.key), c.written) << c.value;
   }
+}
+
+// Requests refused before the profile is touched: the installer's own sections cannot
+// be data sources, and a request needs a driver description.
+TEST(ConfigDsn, ReservedNamesAndAMissingDriverAreRefusedBeforeAnythingIsTouched) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=existing", "DESC=before"}));
+  std::string text = hyvtest::readFile(sandbox.userIni());
+  text += "[ODBC]\nTrace=No\n\n[ODBC Data Sources]\nexisting=HYV ODBC Driver\n\n[Default]\nDriver=x\n";
+  hyvtest::writeFile(sandbox.userIni(), text);
+  struct Case {
+    WORD request;
+    const char* driver;
+    const char* name;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {ODBC_ADD_DSN, OdbcSandbox::driverName(), "ODBC", ODBC_ERROR_INVALID_DSN},
+      {ODBC_CONFIG_DSN, OdbcSandbox::driverName(), "odbc data sources", ODBC_ERROR_INVALID_DSN},
+      {ODBC_REMOVE_DSN, OdbcSandbox::driverName(), "ODBC Drivers", ODBC_ERROR_INVALID_DSN},
+      {ODBC_ADD_DSN, OdbcSandbox::driverName(), "ODBC TRANSLATORS", ODBC_ERROR_INVALID_DSN},
+      {ODBC_REMOVE_DSN, OdbcSandbox::driverName(), "default", ODBC_ERROR_INVALID_DSN},
+      {ODBC_CONFIG_DSN, "", "existing", ODBC_ERROR_INVALID_NAME},
+      {ODBC_CONFIG_DSN, nullptr, "existing", ODBC_ERROR_INVALID_NAME},
+      {ODBC_ADD_DSN, "", "existing", ODBC_ERROR_INVALID_NAME},
+  };
+  // The installer refuses an empty driver itself, so ConfigDSN is called directly.
+  void* library = dlopen(HYV_SETUP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  auto configDsn = reinterpret_cast<BOOL (*)(HWND, WORD, LPCSTR, LPCSTR)>(dlsym(library, "ConfigDSN"));
+  for (const auto& c : cases) {
+    std::string list = hyvtest::attributeList({std::string("DSN=") + c.name, "DESC=changed"});
+    SQLValidDSN("x");  // clears the installer's error list, as SQLConfigDataSource would
+    EXPECT_FALSE(configDsn(nullptr, c.request, c.driver, list.data())) << c.name;
+    auto errors = installerErrors();
+    ASSERT_EQ(errors.size(), 1u) << c.name;
+    EXPECT_EQ(errors[0].code, c.code) << errors[0].message;
+    EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), text) << c.name;
+  }
+  dlclose(library);
 }
 
 TEST(ConfigDsn, RemoveIsSilentAlsoWithAWindow) {
@@ -173,6 +224,22 @@ TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
   }
 }
 
+// unixODBC caches what this process read; after a request the calling program must
+// read what was committed.
+TEST(ConfigDsn, TheCallingProcessReadsTheCommittedValues) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=seen", "SRVR=before"}));
+  char value[64] = "";
+  SQLGetPrivateProfileString("seen", "ServerName", "", value, sizeof(value), "ODBC.INI");
+  ASSERT_STREQ(value, "before");
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=seen", "SRVR=after"}));
+  SQLGetPrivateProfileString("seen", "ServerName", "", value, sizeof(value), "ODBC.INI");
+  EXPECT_STREQ(value, "after");
+  ASSERT_TRUE(configDataSource(ODBC_REMOVE_DSN, {"DSN=seen"}));
+  SQLGetPrivateProfileString("seen", "ServerName", "<gone>", value, sizeof(value), "ODBC.INI");
+  EXPECT_STREQ(value, "<gone>");
+}
+
 TEST(ConfigDsn, ALongestValueRoundTrips) {
   OdbcSandbox sandbox;
   std::string longest(255, 'v');
@@ -194,6 +261,18 @@ TEST(ConfigDsn, ConfigureKeepsEntriesTheTableDoesNotWrite) {
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=tr", "DESC=changed"}));
   EXPECT_EQ(entry(sandbox, "tr", "Description"), "changed");
   for (const auto& [k, v] : extra) EXPECT_EQ(entry(sandbox, "tr", k), v) << k;
+}
+
+// More key names than fit the installer's key list: every one stays where it stands.
+TEST(ConfigDsn, ConfigureKeepsHundredsOfForeignEntries) {
+  OdbcSandbox sandbox;
+  std::string text = "[many]\nDriver=HYV ODBC Driver\n";
+  for (int i = 0; i < 300; ++i) text += "ForeignSettingWithALongName" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  hyvtest::writeFile(sandbox.userIni(), text);
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=many", "SRVR=s"}));
+  std::string after = hyvtest::readFile(sandbox.userIni());
+  EXPECT_EQ(after.compare(0, text.size(), text), 0);
+  EXPECT_EQ(entry(sandbox, "many", "ServerName"), "s");
 }
 
 }  // namespace

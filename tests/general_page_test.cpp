@@ -43,6 +43,24 @@ TEST(GeneralPage, AddInteractivelyWritesTheTypedValues) {
   EXPECT_EQ(entry(sandbox, "Typed", "QueryBlockSize"), "8");
 }
 
+// The installer would read the first section of the file for an empty name; an add
+// without a name must show the defaults, not another data source's settings.
+TEST(GeneralPage, AnAddWithoutANameReadsNothingFromTheProfile) {
+  OdbcSandbox sandbox;
+  const std::string text = "[first]\nDriver=HYV ODBC Driver\nDescription=secret\nTcpPort=1111\n";
+  hyvtest::writeFile(sandbox.userIni(), text);
+  ScriptScope scope;
+  std::string description, port;
+  scope.display.then([&] {
+    description = controlText(pageControl(402));
+    port = controlText(pageControl(327));
+  }).cancel();
+  EXPECT_FALSE(configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow()));
+  EXPECT_EQ(description, "");
+  EXPECT_EQ(port, "5179");
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), text);
+}
+
 TEST(GeneralPage, AnAddWithANameLocksTheNameAndAConfigureDoesNot) {
   struct Case {
     WORD request;

@@ -2,7 +2,10 @@
 // SQLConfigDataSource, which loads the library registered in odbcinst.ini.
 #pragma once
 #include <odbcinst.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,23 @@ inline BOOL configDataSource(WORD request, const std::vector<std::string>& eleme
                              HWND window = nullptr) {
   std::string list = attributeList(elements);
   return SQLConfigDataSource(window, request, OdbcSandbox::driverName(), list.data());
+}
+
+// Runs body(p) for p = 0 .. count-1, each in a process of its own, all at once. Returns
+// how many of them did not exit with 0 (the body's result is the exit status).
+inline int inProcessesAtOnce(int count, const std::function<int(int)>& body) {
+  std::vector<pid_t> children;
+  for (int p = 0; p < count; ++p) {
+    pid_t child = fork();
+    if (child == 0) _exit(body(p));
+    if (child > 0) children.push_back(child);
+  }
+  int failed = count - static_cast<int>(children.size());
+  for (pid_t child : children) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  return failed;
 }
 
 }  // namespace hyvtest

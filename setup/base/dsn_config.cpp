@@ -105,10 +105,13 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     if (!dsnName) break;
 
     if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
+    // A silent add or configure with a name it cannot write is refused without locking
+    // or reading the profile (the rows still get their values).
+    bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName);
 
     // 9: every row's value: attribute string, else profile, else default.
     ProfileStore* store = nullptr;
-    if (dsnName[0] != '\0') {
+    if (dsnName[0] != '\0' && !refused) {
       ProfileStoreError error;
       store = profileStoreOpen(&error);
       if (!store) {
@@ -141,8 +144,8 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     }
 
     // 10: finish.
-    if (!loaded) {
-      // out of memory: nothing more to do
+    if (!loaded || refused) {
+      // out of memory, or refused above: nothing more to do
     } else if (request == 3) {
       *showDialog = 0;
       result = removeDataSource(dsnName, store);

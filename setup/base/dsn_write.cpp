@@ -224,9 +224,7 @@ bool dsnNameNotReserved(const char* name) {
   return false;
 }
 
-bool dsnRecordWritable(DSNInfoStruct* record) {
-  const char* name = record->dsnName;
-  if (!dsnDriverGiven(record)) return false;
+bool dsnNameWritable(const char* name) {
   if (!name || name[0] == '\0') {
     postInstallerError(kErrorInvalidName, "No data source name was given");
     return false;
@@ -235,7 +233,11 @@ bool dsnRecordWritable(DSNInfoStruct* record) {
     postInvalidName(name);
     return false;
   }
-  if (!dsnNameNotReserved(name)) return false;
+  return dsnNameNotReserved(name);
+}
+
+bool dsnRecordWritable(DSNInfoStruct* record) {
+  if (!dsnDriverGiven(record) || !dsnNameWritable(record->dsnName)) return false;
   if (!record->values) return false;
   const char* reason = nullptr;
   int bad = firstBadValue(record, &reason);

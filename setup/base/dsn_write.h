@@ -12,6 +12,8 @@ struct ProfileStore;
 bool dsnDriverGiven(const DSNInfoStruct* record);
 // The name is not one of the installer's own sections.
 bool dsnNameNotReserved(const char* name);
+// The name is not empty, safe (dsn_name.h), accepted by SQLValidDSN and not reserved.
+bool dsnNameWritable(const char* name);
 // Checks the driver description, the name (not empty, safe, accepted by SQLValidDSN, not
 // reserved) and every value. False after posting an installer error that says why.
 bool dsnRecordWritable(DSNInfoStruct* record);

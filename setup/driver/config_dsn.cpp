@@ -94,10 +94,13 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   return FALSE;
 }
 
-}  // namespace
+// Releases the resource library however the request ends. Declared behind the record,
+// so that the library goes before the record does.
+struct ResourceLibraryRelease {
+  ~ResourceLibraryRelease() { bosFreeResourceDLL(&resourceModule, &resourceLoadState); }
+};
 
-extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
-                                          LPCSTR attributes) {
+BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attributes) {
   // Only add, configure and remove are ours; any other code (unixODBC passes 7,
   // ODBC_REMOVE_DEFAULT_DSN, straight through) would otherwise write a data source
   // nobody asked for.
@@ -113,17 +116,30 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
     postInstallerError(installerRequest.error().code, installerRequest.error().message);
     return FALSE;
   }
-  bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
-  profileFileName = "ODBC.INI";
-
   BOOL result = FALSE;
   SheetOutcome outcome;
   {
+    bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
+    profileFileName = "ODBC.INI";
     DSNInfoStruct record(hwndParent, request, driver, attributes, setupInfoTable, setupInfoCount);
+    ResourceLibraryRelease releaseResources;
     uint16_t showDialog = 0;
     if (record.config(&showDialog) != 0) result = showDialog == 0 ? TRUE : runSheet(record, &outcome);
-    bosFreeResourceDLL(&resourceModule, &resourceLoadState);
   }
   if (outcome.errorCode) postInstallerError(outcome.errorCode, outcome.message.c_str());
   return result;
+}
+
+}  // namespace
+
+extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
+                                          LPCSTR attributes) {
+  try {
+    return configDataSource(hwndParent, request, driver, attributes);
+  } catch (...) {
+    // A failed C++ allocation must not unwind into the installer, which would abort the
+    // program that called it.
+    postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; the request was not carried out");
+    return FALSE;
+  }
 }

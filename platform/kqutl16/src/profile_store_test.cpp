@@ -226,6 +226,17 @@ TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
     ASSERT_EQ(stat((path + ".lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, c.lock) << std::oct << c.profile;
   }
+  // A lock file of ours that readers of the profile could hold is corrected.
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  std::string lock = dir.file("odbc.ini.lock", "");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  ProfileStoreError error;
+  profileStoreClose(profileStoreOpenFile(path.c_str(), &error));
+  struct stat st;
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTheFile) {

@@ -1,0 +1,299 @@
+// What the profile store guarantees to every request, through ConfigDSN: a writer
+// killed at any moment loses nothing, a full disk changes nothing, concurrent writers
+// keep each other's values, and a lock that cannot be had fails the request.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "installer_support.h"
+#include "kqutl16/profile_store.h"
+
+namespace {
+
+using hyvtest::configDataSource;
+using hyvtest::installerErrors;
+using hyvtest::OdbcSandbox;
+
+// A data source of 32 entries behind its Driver entry, as the installer writes it.
+std::string dataSource(const std::string& name, const std::string& value) {
+  std::string text = "[" + name + "]\nDriver=HYV ODBC Driver\n";
+  for (int k = 0; k < 32; ++k) text += "Key" + std::to_string(k) + "=" + value + "\n";
+  return text + "\n";
+}
+
+std::string manyDataSources(int count) {
+  std::string text = "# data sources of other programs\n";
+  for (int i = 0; i < count; ++i) text += dataSource("other" + std::to_string(i), "value" + std::to_string(i));
+  return text;
+}
+
+// Names in dir that a commit may leave behind.
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find(".new-") != std::string::npos) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// Runs body in a child process and returns its exit status (-1 when it did not exit).
+int inChild(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The elements of a configure that sets the free-text settings of target to value.
+std::vector<std::string> generation(const std::string& target, const std::string& value) {
+  std::vector<std::string> elements = {"DSN=" + target};
+  for (const char* key : {"DESC", "SRVR", "LOC", "UID", "PLU", "LLU", "ASCT", "DB"})
+    elements.push_back(std::string(key) + "=" + value);
+  return elements;
+}
+
+TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
+  OdbcSandbox sandbox;
+  const std::string others = manyDataSources(200);
+  hyvtest::writeFile(sandbox.userIni(), others);
+  profileStoreRefreshInstallerCache();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "g0")));
+  auto before = sandbox.user();
+  std::mt19937 random(20261222);
+  const int kKills = 60;
+  for (int run = 0; run < kKills; ++run) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Configures the target and adds new data sources until it is killed.
+      for (int i = 1;; ++i) {
+        configDataSource(ODBC_CONFIG_DSN, generation("target", "r" + std::to_string(run) + "g" + std::to_string(i)));
+        configDataSource(ODBC_ADD_DSN, {"DSN=new" + std::to_string(run) + "x" + std::to_string(i), "DESC=added"});
+      }
+    }
+    timespec pause = {0, static_cast<long>(std::uniform_int_distribution<int>(200, 15000)(random)) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    auto ini = sandbox.user();
+    SCOPED_TRACE("kill " + std::to_string(run));
+    for (const auto& section : before.sections) {
+      if (section.name == "target") continue;
+      const auto* now = ini.find(section.name);
+      ASSERT_NE(now, nullptr) << section.name;
+      EXPECT_EQ(now->entries, section.entries) << section.name;
+    }
+    // The target is wholly of one generation; every added data source is whole.
+    const auto* target = ini.find("target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->entries.size(), 33u);
+    const std::string* generationSeen = target->find("Description");
+    ASSERT_NE(generationSeen, nullptr);
+    for (const char* key : {"ServerName", "Location", "LogonID", "PartnerLUAlias", "LocalLUAlias",
+                            "AddStringToCreateTable", "Database"})
+      EXPECT_EQ(*target->find(key), *generationSeen) << key;
+    for (const auto& section : ini.sections) {
+      if (section.name.rfind("new", 0) == 0) {
+        EXPECT_EQ(section.entries.size(), 33u) << section.name;
+      }
+    }
+  }
+  // A temporary file of a killed writer goes with the next commit.
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "last")));
+  EXPECT_EQ(temporaryFiles(sandbox.dir()), std::vector<std::string>{});
+}
+
+// The request fails with an installer error that names the file and the reason, and
+// the file stays byte for byte as it was.
+void expectRefusedByFullDisk(const std::string& ini, const std::function<void()>& limit, const char* reason) {
+  const std::string before = hyvtest::readFile(ini);
+  std::string expected = "Cannot write " + ini + ": " + reason + "; the file was left unchanged";
+  int status = inChild([&] {
+    limit();
+    if (configDataSource(ODBC_ADD_DSN, {"DSN=big", "DESC=" + std::string(200, 'd')})) return 1;
+    auto errors = installerErrors();
+    if (errors.empty() || errors[0].code != ODBC_ERROR_WRITING_SYSINFO_FAILED) return 2;
+    return errors[0].message == expected ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected;
+  EXPECT_EQ(hyvtest::readFile(ini), before);
+  size_t slash = ini.rfind('/');
+  EXPECT_EQ(temporaryFiles(ini.substr(0, slash)), std::vector<std::string>{});
+}
+
+TEST(ProfileSafety, AFileSizeLimitChangesNothing) {
+  // The limit falls inside the data source being written, and inside the other data
+  // sources (where the installer would cut the file itself).
+  for (double share : {1.0, 0.5}) {
+    OdbcSandbox sandbox;
+    hyvtest::writeFile(sandbox.userIni(), manyDataSources(20));
+    profileStoreRefreshInstallerCache();
+    std::string real = realPath(sandbox.userIni());
+    off_t size = static_cast<off_t>(hyvtest::readFile(real).size());
+    expectRefusedByFullDisk(real, [&] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(static_cast<double>(size) * share) + 40, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }, "File too large");
+  }
+}
+
+TEST(ProfileSafety, AFullDiskChangesNothing) {
+  OdbcSandbox sandbox;
+  std::string mountPoint = sandbox.dir() + "/small";
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
+  if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  std::string ini = mountPoint + "/odbc.ini";
+  // Leave less room than the new file needs beside the old one.
+  hyvtest::writeFile(ini, manyDataSources(60).substr(0, 36 * 1024) + "\n");
+  hyvtest::writeFile(mountPoint + "/filler", std::string(20 * 1024, 'f'));
+  setenv("ODBCINI", ini.c_str(), 1);
+  profileStoreRefreshInstallerCache();
+  expectRefusedByFullDisk(ini, [] {}, "No space left on device");
+  setenv("ODBCINI", sandbox.userIni().c_str(), 1);
+  umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+TEST(ProfileSafety, ConcurrentConfiguresKeepEveryKeywordsLastValue) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=shared"}));
+  // Half of the writers reach the file by another path.
+  std::string link = sandbox.dir() + "/link.ini";
+  ASSERT_EQ(symlink(sandbox.userIni().c_str(), link.c_str()), 0);
+  const char* keywords[] = {"DESC", "SRVR", "LOC", "UID", "PLU", "LLU", "ASCT", "DB"};
+  constexpr int kProcesses = 8, kEach = 20;
+  EXPECT_EQ(hyvtest::inProcessesAtOnce(kProcesses, [&](int p) {
+              if (p % 2) setenv("ODBCINI", link.c_str(), 1);
+              int failures = 0;
+              for (int i = 0; i < kEach; ++i) {
+                std::string value = "p" + std::to_string(p) + "-" + std::to_string(i);
+                if (!configDataSource(ODBC_CONFIG_DSN, {"DSN=shared", std::string(keywords[p]) + "=" + value}))
+                  ++failures;
+              }
+              return failures;
+            }),
+            0);
+  const char* keys[] = {"Description", "ServerName", "Location", "LogonID", "PartnerLUAlias", "LocalLUAlias",
+                        "AddStringToCreateTable", "Database"};
+  for (int p = 0; p < kProcesses; ++p)
+    EXPECT_EQ(hyvtest::entry(sandbox, "shared", keys[p]), "p" + std::to_string(p) + "-" + std::to_string(kEach - 1));
+}
+
+// ConfigDSN of the setup library called directly, as a child that may have dropped
+// its privileges can (it cannot read the test's odbcinst.ini).
+using ConfigDsnFn = BOOL (*)(HWND, WORD, LPCSTR, LPCSTR);
+ConfigDsnFn configDsn() {
+  static void* library = dlopen(HYV_SETUP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  return library ? reinterpret_cast<ConfigDsnFn>(dlsym(library, "ConfigDSN")) : nullptr;
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST(ProfileSafety, ALockFileThatCannotBeOpenedFailsTheRequestAndWritesNothing) {
+  ASSERT_NE(configDsn(), nullptr);
+  struct Case {
+    const char* what;
+    bool asOtherUser;
+    std::function<void(const std::string& dir, const std::string& lock)> prepare;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a symbolic link", false, [](const std::string& dir, const std::string& lock) {
+         hyvtest::writeFile(dir + "/elsewhere", "");
+         symlink((dir + "/elsewhere").c_str(), lock.c_str());
+       }, "is a symbolic link"},
+      {"a directory", false, [](const std::string&, const std::string& lock) { mkdir(lock.c_str(), 0777); },
+       "is a directory"},
+      {"mode 000", true, [](const std::string&, const std::string& lock) {
+         hyvtest::writeFile(lock, "");
+         chmod(lock.c_str(), 0);
+       }, "cannot be opened for writing (Permission denied)"},
+      {"0600 of another user", true, [](const std::string&, const std::string& lock) {
+         hyvtest::writeFile(lock, "");
+         chmod(lock.c_str(), 0600);
+       }, "cannot be opened for writing (Permission denied)"},
+      {"in a directory the user cannot write", true, [](const std::string& dir, const std::string&) {
+         chmod(dir.c_str(), 0755);
+       }, "cannot be opened for writing (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asOtherUser && geteuid() != 0) continue;  // needs root to become another user
+    OdbcSandbox sandbox;
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);  // the other user may pass
+    std::string dir = sandbox.dir() + "/profile";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    std::string ini = dir + "/odbc.ini";
+    const std::string before = dataSource("existing", "v");
+    hyvtest::writeFile(ini, before);
+    chmod(ini.c_str(), 0666);
+    c.prepare(dir, ini + ".lock");
+    std::string expected = "Cannot lock " + ini + ": its lock file " + ini + ".lock " + c.reason;
+    int status = inChild([&] {
+      setenv("ODBCINI", ini.c_str(), 1);
+      if (c.asOtherUser && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 4;
+      std::string list = hyvtest::attributeList({"DSN=existing", "DESC=changed"});
+      if (configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data())) return 1;
+      auto errors = installerErrors();
+      if (errors.empty() || errors[0].code != ODBC_ERROR_REQUEST_FAILED) return 2;
+      if (errors[0].message == expected) return 0;
+      std::fprintf(stderr, "message: %s\n", errors[0].message.c_str());
+      return 3;
+    });
+    EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected;
+    EXPECT_EQ(hyvtest::readFile(ini), before);
+  }
+}
+
+TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=held"}));
+  const std::string before = hyvtest::readFile(sandbox.userIni());
+  std::string real = realPath(sandbox.userIni());
+  int holder = open((real + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  profileStoreSetLockWait(300);
+  for (WORD request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN}) {
+    EXPECT_FALSE(configDataSource(request, {"DSN=held", "DESC=changed"})) << request;
+    auto errors = installerErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+  }
+  profileStoreSetLockWait(-1);
+  close(holder);
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+  EXPECT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=held", "DESC=changed"}));
+}
+
+}  // namespace
