@@ -39,6 +39,8 @@ constexpr UINT kErrorStyle = MB_OKCANCEL | MB_ICONWARNING;
 
 // The table the running test calls: the helper's during a test that needs it.
 const DriverManagerApi* activeTable = nullptr;
+// True while the test's handles are the helper's.
+bool helperHandles = false;
 
 const DriverManagerApi& calls() { return activeTable ? *activeTable : driverManager(); }
 
@@ -167,6 +169,26 @@ unsigned int TestConnect::testInit() {
 }
 
 unsigned int TestConnect::testConnect() {
+  // Exported: a failed allocation (the helper's texts) ends the test as a failure instead
+  // of leaving the library as an exception.
+  try {
+    unsigned int result = connectWithHelperIfNeeded();
+    helperHandles = false;
+    return result;
+  } catch (...) {
+    // Handles of a helper's session ended with it; handles of this process are freed.
+    if (helperHandles) {
+      hdbc = SQL_NULL_HDBC;
+      henv = SQL_NULL_HENV;
+    } else {
+      testTerm();
+    }
+    helperHandles = false;
+    return 0;
+  }
+}
+
+unsigned int TestConnect::connectWithHelperIfNeeded() {
   if (buildAttrStr() != 0) return 0;
   TestConnectHelper helper;
   const DriverManagerApi* table = nullptr;
@@ -185,6 +207,7 @@ unsigned int TestConnect::testConnect() {
     }
   }
   ActiveTable active(table);
+  helperHandles = table != nullptr;
   if (testInit() == 0) return 0;
   const DriverManagerApi& dm = calls();
   // A string too long for the 16-bit length is passed as NUL-terminated instead of with

@@ -235,10 +235,14 @@ int decideModeWithoutLock(const Variant& v, ProfileStoreError* error) {
   // compared (a file seen empty would be taken for the other one).
   ProfileStore* store = profileStoreOpenFile(userFile.c_str(), error);
   if (!store && error->code == ODBC_ERROR_OUT_OF_MEM) return -1;
+  // Closed (and its lock released) however the look ends, a failed allocation included.
+  struct Closer {
+    ProfileStore* store;
+    ~Closer() { profileStoreClose(store); }
+  } closer{store};
   ProfileStoreError openError = *error;
   *error = ProfileStoreError{};
   int mode = lookWhichFileIsSeen(v, userFile, systemFile, store, error);
-  profileStoreClose(store);
   if (mode < 0 && error->code == 0) *error = openError;
   return mode;
 }
@@ -249,8 +253,16 @@ bool inRequest() { return request.active.load(std::memory_order_acquire); }
 
 const InstallerApi& original() { return variant.original; }
 
-// unixODBC 2.3.13+: within a request nothing may take the configuration lock.
-std::string requestOdbcIni() { return odbcIniPath(variant, request.mode); }
+// unixODBC 2.3.13+: within a request nothing may take the configuration lock. The path
+// of the request's file, "" when it cannot be resolved (nor allocated: the adapters are
+// called like the installer's functions and throw nothing).
+std::string requestOdbcIni() {
+  try {
+    return odbcIniPath(variant, request.mode);
+  } catch (...) {
+    return std::string();
+  }
+}
 
 bool namesOdbcinst(LPCSTR file) { return std::strstr(file, "odbcinst") || std::strstr(file, "ODBCINST"); }
 
@@ -371,7 +383,8 @@ bool installerLibraryFile(char* out, size_t size) {
   return true;
 }
 
-bool installerRequestBegin(ProfileStoreError* error) {
+// The request's start; an allocation that fails on the way throws.
+bool beginRequest(ProfileStoreError* error) {
   *error = ProfileStoreError{};
   Variant v = currentVariant();
   UWORD mode = ODBC_BOTH_DSN;
@@ -396,6 +409,17 @@ bool installerRequestBegin(ProfileStoreError* error) {
   request.mode = mode;
   request.active.store(record, std::memory_order_release);
   return true;
+}
+
+bool installerRequestBegin(ProfileStoreError* error) {
+  try {
+    return beginRequest(error);
+  } catch (...) {
+    error->code = ODBC_ERROR_OUT_OF_MEM;
+    std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
+    request.active.store(false, std::memory_order_release);
+    return false;
+  }
 }
 
 void installerRequestEnd() { request.active.store(false, std::memory_order_release); }
