@@ -4,10 +4,14 @@
 // installer's lock-free reader sees (with a marker when the files look alike); the
 // marker must leave the user's file as it was, comments included.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <string>
 
 #include "installer_support.h"
+#include "kqutl16/driver_manager.h"
+#include "kqutl16/installer_variant.h"
 
 namespace {
 
@@ -58,6 +62,22 @@ TEST(ConfigMode, EachRequestReachesTheFileOfItsKind) {
     }
   }
   writeFile(OdbcSandbox::systemIni(), "");
+}
+
+// The installer's family follows the library the process loaded: Debian's 2.3.11, or
+// 2.3.14 built from source when the suite runs against it.
+TEST(ConfigMode, TheFamilyFollowsTheLoadedInstaller) {
+  bool built = getenv("HYV_EXPECT_ODBCINST") != nullptr;
+  EXPECT_EQ(installerFamily(), built ? InstallerFamily::unixOdbcConfigLock : InstallerFamily::unixOdbc);
+  EXPECT_EQ(installerLockFreeReader() != nullptr, built);
+  char installerFile[4096], managerFile[4096], expected[4096];
+  ASSERT_TRUE(installerLibraryFile(installerFile, sizeof(installerFile)));
+  ASSERT_TRUE(driverManagerLibraryFile(managerFile, sizeof(managerFile)));
+  ASSERT_TRUE(driverManagerForInstaller(installerFile, expected, sizeof(expected)));
+  char realManager[PATH_MAX], realExpected[PATH_MAX];
+  ASSERT_NE(realpath(managerFile, realManager), nullptr);
+  ASSERT_NE(realpath(expected, realExpected), nullptr);
+  EXPECT_STREQ(realManager, realExpected) << "the driver manager of the installer's own directory";
 }
 
 }  // namespace
