@@ -15,6 +15,10 @@ if [ ! -f "$tarball" ]; then
   exit 0
 fi
 sum="$(sha256sum "$tarball" | cut -d' ' -f1)"
+# Build trees share the build: one builder at a time, the others wait and reuse it.
+mkdir -p "$(dirname "$dir")"
+exec 9>"$dir.lock"
+flock 9
 if [ -f "$dir/stamp" ] && [ "$(cat "$dir/stamp")" = "$sum" ] && [ -e "$dir/prefix/lib/libodbcinst.so.2" ]; then
   exit 0
 fi
