@@ -85,8 +85,9 @@ Variant detect(const InstallerApi& table) {
     found.family = InstallerFamily::iodbc;
     return found;
   }
-  found.userIni = reinterpret_cast<IniPathFunction>(symbol("_odbcinst_UserINI"));
-  found.systemIni = reinterpret_cast<IniPathFunction>(symbol("_odbcinst_SystemINI"));
+  // The table's resolvers fail (as stubs) where the installer lacks them.
+  found.userIni = table._odbcinst_UserINI;
+  found.systemIni = table._odbcinst_SystemINI;
   found.lockFreeReader = reinterpret_cast<ProfileReader>(symbol("__SQLGetPrivateProfileStringNL"));
   found.family = found.lockFreeReader ? InstallerFamily::unixOdbcConfigLock : InstallerFamily::unixOdbc;
   return found;
@@ -111,8 +112,7 @@ std::string odbcIniPath(const Variant& v, UWORD mode) {
   }
   IniPathFunction resolve = system ? v.systemIni : v.userIni;
   if (resolve) {
-    // unixODBC writes up to FILENAME_MAX bytes and a terminator into the buffer.
-    std::vector<char> path(FILENAME_MAX + 16, '\0');
+    std::vector<char> path(kInstallerPathSize, '\0');
     if (resolve(path.data(), kFalse) && path[0] == '/') return path.data();
   }
   // No resolver exported: the rules of unixODBC's documentation.
