@@ -233,29 +233,6 @@ TEST(AboutPage, OkOnTheAboutPageEndsTheAnimationAndWritesADescribedDataSource) {
   EXPECT_EQ(profileEntry(sandbox, "about", "Description"), "after");
 }
 
-TEST(AboutPage, ApplyNowOnTheAboutPageKeepsItsAnimation) {
-  OdbcSandbox sandbox;
-  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=about", "DESC=before"}));
-  ScriptScope scope;
-  int baseline = 0, afterApply = 0;
-  bool animatedAfterApply = false;
-  scope.display.then([&] { baseline = threadCount(); })
-      .replace(402, "applied")
-      .page(3)
-      .then([&] { animationSeen(); })
-      .applyNow()
-      .then([&] {
-        afterApply = threadCount();
-        animatedAfterApply = animationSeen();
-      })
-      .cancel();
-  EXPECT_FALSE(configDataSource(ODBC_CONFIG_DSN, {"DSN=about"}, GetDesktopWindow()));
-  EXPECT_EQ(profileEntry(sandbox, "about", "Description"), "applied");
-  EXPECT_EQ(afterApply, baseline + 1);
-  EXPECT_TRUE(animatedAfterApply);
-  EXPECT_EQ(threadCount(), baseline);
-}
-
 TEST(AboutPage, RunAsADialogFromTheGeneralPageItAnimatesAndItsButtonsCloseIt) {
   OdbcSandbox sandbox;
   ScriptScope scope;

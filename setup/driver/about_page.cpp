@@ -54,11 +54,6 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
     case PSN_KILLACTIVE:
       stopAnimation(record);
       return TRUE;
-    case PSN_APPLY:
-      // Apply Now leaves the page (PSN_KILLACTIVE) without activating it again; while it
-      // stays the page shown, its animation goes on. An OK closes the sheet instead.
-      if (!reinterpret_cast<const PSHNOTIFY*>(n)->lParam && IsWindowVisible(page)) startAnimation(page, record);
-      return FALSE;
     case PSN_RESET:
       setSaveOk(record, true);
       stopAnimation(record);
