@@ -26,7 +26,8 @@ std::vector<InstallerError> installerErrorsFrom(ErrorFunction readError) {
     DWORD code = 0;
     char message[1024] = "";
     WORD length = 0;
-    RETCODE rc = readError(i, &code, message, sizeof(message), &length);
+    // unixODBC writes a NUL at message[size] when it cuts: pass one byte less.
+    RETCODE rc = readError(i, &code, message, sizeof(message) - 1, &length);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     errors.push_back({code, message});
   }
