@@ -61,6 +61,8 @@ TEST(TestConnectHelper, AnswersAsTheSameCallsInThisProcess) {
     std::string error;
     ASSERT_TRUE(helper.start(kHelper, "libodbc.so.2", &error)) << error;
     Outcome remote = connectOnce(helper.table(), connection);
+    // The connection string (it may hold a password) never stands on the command line.
+    EXPECT_EQ(hyvtest::readFile("/proc/" + std::to_string(helper.pid()) + "/cmdline"), std::string(kHelper) + '\0');
     Outcome local = connectOnce(driverManagerBound(), connection);
     EXPECT_EQ(remote.connect, local.connect) << connection;
     EXPECT_EQ(remote.diagnostics, local.diagnostics) << connection;
