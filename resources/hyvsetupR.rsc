@@ -61,68 +61,70 @@ CONTROL 0   STATIC      1  2 20 1 "&Description:"
 CONTROL 402 EDIT       22  2 53 1 "" TABSTOP
 CONTROL 0   STATIC      1  3 20 1 "&Protocol:"
 CONTROL 304 COMBOBOX   22  3  9 1 "" TABSTOP
-CONTROL 343 STATIC     38  3 13 1 "&Server name:"
-CONTROL 303 EDIT       52  3 23 1 "" TABSTOP
+CONTROL 343 STATIC     40  3 13 1 "&Server name:"
+CONTROL 303 EDIT       54  3 21 1 "" TABSTOP
 
 CONTROL 0   GROUPBOX    1  5 36 4 "Host location"
 CONTROL 356 STATIC      3  6 12 1 "&Location:"
 CONTROL 310 EDIT       16  6 18 1 "" TABSTOP GROUP
 CONTROL 357 STATIC      3  7 12 1 "C&ollection:"
-CONTROL 308 EDIT       16  7 19 1 "" TABSTOP
+CONTROL 308 EDIT       16  7 18 1 "" TABSTOP
 
 CONTROL 0   GROUPBOX   38  5 37 4 "Database"
-CONTROL 358 STATIC     40  6 10 1 "Data&base:"
-CONTROL 355 EDIT       51  6 22 1 "" TABSTOP GROUP
+CONTROL 358 STATIC     40  6 13 1 "Data&base:"
+CONTROL 355 EDIT       54  6 18 1 "" TABSTOP GROUP
 
 CONTROL 332 GROUPBOX    1 10 36 4 "TCP/IP"
 CONTROL 333 STATIC      3 11 12 1 "&IP address:"
-CONTROL 326 EDIT       16 11 19 1 "" TABSTOP GROUP
+CONTROL 326 EDIT       16 11 18 1 "" TABSTOP GROUP
 CONTROL 339 STATIC      3 12 12 1 "Po&rt:"
 CONTROL 327 EDIT       16 12  8 1 "" TABSTOP
 
 CONTROL 334 GROUPBOX   38 10 37 5 "APPC"
 CONTROL 335 STATIC     40 11 13 1 "Partner L&U:"
-CONTROL 328 EDIT       54 11 19 1 "" TABSTOP GROUP
+CONTROL 328 EDIT       54 11 18 1 "" TABSTOP GROUP
 CONTROL 336 STATIC     40 12 13 1 "Lo&cal LU:"
-CONTROL 329 EDIT       54 12 19 1 "" TABSTOP
+CONTROL 329 EDIT       54 12 18 1 "" TABSTOP
 CONTROL 338 STATIC     40 13 13 1 "&Mode name:"
-CONTROL 330 EDIT       54 13 19 1 "" TABSTOP
+CONTROL 330 EDIT       54 13 18 1 "" TABSTOP
 END
 
 # Advanced page: the logon id (301, which gets the focus), the translator button
 # (305), the conversation settings, the data and statement settings and the trace.
+# The fields of each column start in one column and the drop-down lists of a column
+# end in one column, so that their arrows line up.
 DIALOG 3 0 0 76 18 "Advanced" CHILD
 CONTROL 0   STATIC      1  1 20 1 "&Logon ID:"
-CONTROL 301 EDIT       24  1 10 1 "" TABSTOP GROUP
-CONTROL 305 BUTTON     58  1 16 1 "Tra&nslator..." TABSTOP
+CONTROL 301 EDIT       25  1 10 1 "" TABSTOP GROUP
+CONTROL 305 BUTTON     57  1 17 1 "Tra&nslator..." TABSTOP
 
 CONTROL 0   GROUPBOX    1  3 74 5 "Conversation"
-CONTROL 0   STATIC      3  4 20 1 "Con&versation type:"
-CONTROL 340 COMBOBOX   24  4 14 1 "" TABSTOP GROUP
-CONTROL 0   STATIC     41  4 17 1 "&Query block size:"
-CONTROL 311 EDIT       59  4  4 1 "" NUMBER TABSTOP
-CONTROL 0   STATIC      3  5 20 1 "&Close conversation:"
-CONTROL 313 COMBOBOX   24  5 12 1 "" TABSTOP
-CONTROL 0   STATIC     41  5 17 1 "&User buffer size:"
-CONTROL 314 EDIT       59  5  4 1 "" NUMBER TABSTOP
-CONTROL 0   STATIC      3  6 20 1 "Character &subtype:"
-CONTROL 341 COMBOBOX   24  6 16 1 "" TABSTOP
-CONTROL 0   STATIC     41  6 17 1 "&Maximum clients:"
-CONTROL 315 EDIT       59  6  4 1 "" NUMBER TABSTOP
+CONTROL 0   STATIC      3  4 21 1 "Con&versation type:"
+CONTROL 340 COMBOBOX   25  4 18 1 "" TABSTOP GROUP
+CONTROL 0   STATIC     45  4 17 1 "&Query block size:"
+CONTROL 311 EDIT       64  4  4 1 "" NUMBER TABSTOP
+CONTROL 0   STATIC      3  5 21 1 "&Close conversation:"
+CONTROL 313 COMBOBOX   25  5 18 1 "" TABSTOP
+CONTROL 0   STATIC     45  5 17 1 "&User buffer size:"
+CONTROL 314 EDIT       64  5  4 1 "" NUMBER TABSTOP
+CONTROL 0   STATIC      3  6 21 1 "Character &subtype:"
+CONTROL 341 COMBOBOX   25  6 18 1 "" TABSTOP
+CONTROL 0   STATIC     45  6 17 1 "&Maximum clients:"
+CONTROL 315 EDIT       64  6  4 1 "" NUMBER TABSTOP
 
-CONTROL 0   GROUPBOX    1  8 74 6 "Data and statements"
-CONTROL 0   STATIC      3  9 20 1 "&Decimal delimiter:"
-CONTROL 322 COMBOBOX   24  9  9 1 "" TABSTOP GROUP
-CONTROL 0   STATIC     41  9 17 1 "Strin&g delimiter:"
-CONTROL 325 COMBOBOX   59  9 14 1 "" TABSTOP
-CONTROL 0   STATIC      3 10 20 1 "Decimal &precision:"
-CONTROL 324 COMBOBOX   24 10  5 1 "" TABSTOP
-CONTROL 0   STATIC      3 11 20 1 "&Isolation level:"
-CONTROL 317 COMBOBOX   24 11 19 1 "" TABSTOP
-CONTROL 0   STATIC      3 12 20 1 "Create table suffi&x:"
-CONTROL 353 EDIT       24 12 49 1 "" TABSTOP
+CONTROL 0   GROUPBOX    1  8 74 7 "Data and statements"
+CONTROL 0   STATIC      3  9 21 1 "&Decimal delimiter:"
+CONTROL 322 COMBOBOX   25  9 18 1 "" TABSTOP GROUP
+CONTROL 0   STATIC      3 10 21 1 "Strin&g delimiter:"
+CONTROL 325 COMBOBOX   25 10 18 1 "" TABSTOP
+CONTROL 0   STATIC      3 11 21 1 "Decimal &precision:"
+CONTROL 324 COMBOBOX   25 11 18 1 "" TABSTOP
+CONTROL 0   STATIC      3 12 21 1 "&Isolation level:"
+CONTROL 317 COMBOBOX   25 12 18 1 "" TABSTOP
+CONTROL 0   STATIC      3 13 21 1 "Create table suffi&x:"
+CONTROL 353 EDIT       25 13 47 1 "" TABSTOP
 
-CONTROL 348 CHECKBOX    1 15 40 1 "T&race the driver's calls" TABSTOP GROUP
+CONTROL 348 CHECKBOX    1 16 40 1 "T&race the driver's calls" TABSTOP GROUP
 END
 
 # Bind page: the package settings, the execute authority (316 switches 349, the
@@ -134,7 +136,7 @@ CONTROL 309 EDIT       22  2  9 1 "" TABSTOP GROUP
 CONTROL 0   STATIC     40  2 16 1 "Package &owner:"
 CONTROL 320 EDIT       57  2 10 1 "" TABSTOP
 CONTROL 0   STATIC      3  3 18 1 "&Collection:"
-CONTROL 308 EDIT       22  3 51 1 "" TABSTOP
+CONTROL 308 EDIT       22  3 50 1 "" TABSTOP
 CONTROL 0   STATIC      3  4 18 1 "&Resource release:"
 CONTROL 318 COMBOBOX   22  4 15 1 "" TABSTOP
 CONTROL 0   STATIC     40  4 16 1 "Bi&nd action:"
@@ -148,7 +150,7 @@ CONTROL 316 CHECKBOX    3  9 45 1 "&Grant execute authority on the packages" TAB
 CONTROL 349 STATIC      5 10 16 1 "Grant to &user:"
 CONTROL 350 EDIT       22 10 30 1 "" TABSTOP
 
-CONTROL 323 BUTTON      3 13 18 1 "&Bind Packages" TABSTOP GROUP
+CONTROL 323 BUTTON      3 13 17 1 "&Bind Packages" TABSTOP GROUP
 CONTROL 0   STATIC     23 13 52 2 "Saves all pages, logs on to the server and binds\nthe driver's packages with these settings." MULTILINE
 END
 
@@ -180,13 +182,13 @@ END
 # Logon dialog: user id 345 and password 347 (8 characters each), Logon 344 and
 # Cancel 346. It opens in the state of an empty user id (password and Logon
 # disabled, Cancel the default button); typing a user id enables them and makes
-# Logon the default. Esc does not close it: only Cancel or a logon attempt does.
+# Logon the default. Esc presses Cancel; otherwise only a logon attempt closes it.
 DIALOG 6 0 0 50 11 "Server Logon" CENTER
 CONTROL 0   STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
 CONTROL 0   STATIC      2  4 12 1 "&User ID:"
 CONTROL 345 EDIT       15  4 10 1 "" TABSTOP GROUP
 CONTROL 0   STATIC      2  6 12 1 "&Password:"
 CONTROL 347 EDIT       15  6 10 1 "" PASSWORD DISABLED TABSTOP
-CONTROL 344 BUTTON     10  9 12 1 "&Logon" DISABLED TABSTOP GROUP
-CONTROL 346 DEFBUTTON  28  9 12 1 "&Cancel" TABSTOP
+CONTROL 344 BUTTON     11  9 13 1 "&Logon" DISABLED TABSTOP GROUP
+CONTROL 346 DEFBUTTON  27  9 12 1 "&Cancel" TABSTOP
 END

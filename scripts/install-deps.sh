@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux clang libclang-rt-14-dev hyperfine
+  tmux clang libclang-rt-14-dev hyperfine time
   # unixODBC 2.3.14 built from source for the installer-variant tests
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)

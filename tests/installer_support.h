@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kqutl16/installer.h"
 #include "odbc_sandbox.h"
 
 namespace hyvtest {
@@ -51,6 +52,22 @@ inline BOOL configDataSource(WORD request, const std::vector<std::string>& eleme
   std::string list = attributeList(elements);
   return SQLConfigDataSource(window, request, OdbcSandbox::driverName(), list.data());
 }
+
+// While it lives, the installer cannot name its profile file (it lacks the functions
+// that do), so requests take the installer's entry-by-entry path.
+struct InstallerPathScope {
+  InstallerApi table = installerBound();
+  InstallerPathScope() {
+    table._odbcinst_UserINI = noPath;
+    table._odbcinst_SystemINI = noPath;
+    installerReplace(&table);
+  }
+  ~InstallerPathScope() { installerReplace(nullptr); }
+  static BOOL noPath(char* path, BOOL) {
+    path[0] = '\0';
+    return 0;
+  }
+};
 
 // Runs body(p) for p = 0 .. count-1, each in a process of its own, all at once. Returns
 // how many of them did not exit with 0 (the body's result is the exit status).

@@ -89,22 +89,6 @@ std::pair<size_t, size_t> sectionRange(const std::string& text, const std::strin
   return {start, text.size()};
 }
 
-BOOL noPath(char* path, BOOL) {
-  path[0] = '\0';
-  return FALSE;
-}
-
-// While it lives, the installer cannot name its file: requests take the installer path.
-struct InstallerPathScope {
-  InstallerApi table = installerBound();
-  InstallerPathScope() {
-    table._odbcinst_UserINI = noPath;
-    table._odbcinst_SystemINI = noPath;
-    installerReplace(&table);
-  }
-  ~InstallerPathScope() { installerReplace(nullptr); }
-};
-
 enum class Operation { add, configure, rename, remove };
 
 void run(Operation operation) {
@@ -135,7 +119,7 @@ std::string resultOf(const std::string& before, Operation operation, bool throug
   if (throughStore) {
     run(operation);
   } else {
-    InstallerPathScope scope;
+    hyvtest::InstallerPathScope scope;
     run(operation);
   }
   return hyvtest::readFile(sandbox.userIni());

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
   auto before = sandbox.user();
   std::mt19937 random(20261222);
   const int kKills = 60;
+  int killedDuringACommit = 0;  // runs that left a temporary file: the kill fell inside a commit
   for (int run = 0; run < kKills; ++run) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -103,6 +105,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
+    if (!temporaryFiles(sandbox.dir()).empty()) ++killedDuringACommit;
     auto ini = sandbox.user();
     SCOPED_TRACE("kill " + std::to_string(run));
     for (const auto& section : before.sections) {
@@ -126,6 +129,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
       }
     }
   }
+  EXPECT_GT(killedDuringACommit, 0);
   // A temporary file of a killed writer goes with the next commit.
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "last")));
   EXPECT_EQ(temporaryFiles(sandbox.dir()), std::vector<std::string>{});
@@ -284,11 +288,16 @@ TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   profileStoreSetLockWait(300);
-  for (WORD request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN}) {
-    EXPECT_FALSE(configDataSource(request, {"DSN=held", "DESC=changed"})) << request;
-    auto errors = installerErrors();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+  // Also where the installer cannot name its file: its own functions run locked or not at all.
+  for (bool installerPath : {false, true}) {
+    std::optional<hyvtest::InstallerPathScope> scope;
+    if (installerPath) scope.emplace();
+    for (WORD request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN}) {
+      EXPECT_FALSE(configDataSource(request, {"DSN=held", "DESC=changed"})) << request;
+      auto errors = installerErrors();
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+    }
   }
   profileStoreSetLockWait(-1);
   close(holder);

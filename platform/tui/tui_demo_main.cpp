@@ -83,7 +83,7 @@ INT_PTR logonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, IDCANCEL);
         return TRUE;
       }
-      return TRUE;  // Esc (IDCANCEL) does not close the logon dialog
+      return TRUE;  // IDCANCEL itself does nothing: Esc presses the Cancel button
     }
     default: return FALSE;
   }

@@ -110,6 +110,7 @@ TEST(SetDsnAttributes, RenamesRemoveTheOldSectionUnlessOnlyTheCaseChanged) {
     auto ini = sandbox.user();
     EXPECT_NE(ini.find(c.renamedTo), nullptr);
     EXPECT_EQ(ini.find("old") != nullptr, c.oldStays) << c.given << " -> " << c.renamedTo;
+    EXPECT_EQ(ini.find(c.renamedTo)->name, c.renamedTo);  // spelled as typed
   }
 }
 

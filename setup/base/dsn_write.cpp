@@ -193,6 +193,10 @@ bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
     if (profileStoreRemoveSection(store, name) != 0 ||
         profileStoreRenameSection(store, record->givenDsn, name) != 0)
       return false;
+  } else if (!renamed && record->givenDsn && std::strcmp(name, record->givenDsn) != 0 &&
+             profileStoreHasSection(store, name)) {
+    // Only the letter case changed: the section keeps its place and takes the new spelling.
+    if (profileStoreRenameSection(store, name, name) != 0) return false;
   }
   if (profileStoreSet(store, name, "Driver", record->driverName) != 0) return false;
   for (uint16_t i = 0; i < record->infoCount; ++i) {

@@ -71,18 +71,16 @@ TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightCharacters) {
   }
 }
 
-TEST_F(ServerTest, EscAndTheCloseBoxDoNotCloseTheDialog) {
-  bool openAfterEsc = false, openAfterClose = false;
+TEST_F(ServerTest, EscPressesCancelAndTheCloseBoxDoesNotCloseTheDialog) {
+  bool openAfterClose = false;
   HWND dialog = nullptr;
   display_.then([&] { dialog = GetActiveWindow(); })
-      .escape()
-      .then([&] { openAfterEsc = GetActiveWindow() == dialog; })
       .then([&] { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); })
       .then([&] { openAfterClose = GetActiveWindow() == dialog; })
-      .click(logonCancelButton);
+      .escape();
   EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
-  EXPECT_TRUE(openAfterEsc);
   EXPECT_TRUE(openAfterClose);
+  EXPECT_EQ(display_.pendingActions(), 0u);
 }
 
 TEST_F(ServerTest, OneLogonAttemptEndsTheDialog) {

@@ -27,23 +27,6 @@ void breakWideAt(Canvas& c, int x, int y) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -153,9 +136,9 @@ std::string canvasRow(const Canvas& canvas, int y) {
   for (int x = 0; x < canvas.width; ++x) {
     const Cell& c = cellAt(canvas, x, y);
     if (c.continuation) continue;
-    appendUtf8(out, c.ch);
+    winui::appendUtf8(&out, c.ch);
     for (char32_t m : c.combining)
-      if (m) appendUtf8(out, m);
+      if (m) winui::appendUtf8(&out, m);
   }
   return out;
 }

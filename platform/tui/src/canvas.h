@@ -31,6 +31,7 @@ enum CellRole : uint8_t {
   kRoleField,         // the inside of edit and combo boxes
   kRoleErrorFrame,    // the border of an error message box
   kRoleWarningFrame,  // the border of a warning or question message box
+  kRoleShadow,        // the shadow that a popup casts on what lies behind it
   kRoleCount,
 };
 

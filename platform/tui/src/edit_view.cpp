@@ -50,8 +50,12 @@ EditView editView(const std::string& text, size_t caret, int width, bool passwor
   while (start > 0 && start < n && cells[start] == 0 && !password) --start;
 
   int used = 0;
+  view.moreLeft = start > 0;
   for (size_t i = start; i < n; ++i) {
-    if (used + cells[i] > width) break;
+    if (used + cells[i] > width) {
+      view.moreRight = true;
+      break;
+    }
     if (password) view.visible.push_back('*');
     else view.visible.append(text, chars[i].offset, chars[i].length);
     used += cells[i];

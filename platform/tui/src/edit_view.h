@@ -15,6 +15,8 @@ struct EditView {
   size_t start = 0;       // byte offset of the first visible character
   std::string visible;    // what is drawn (UTF-8; '*' per character in a password box)
   int cursorColumn = 0;   // cells from the left edge of the box to the caret
+  bool moreLeft = false;  // characters before the visible part are scrolled out
+  bool moreRight = false; // characters after it do not fit
 };
 
 // text: the value (UTF-8); caret: the caret's byte offset (a caret inside a character

@@ -28,6 +28,9 @@ bool decodeSingle(const RawKey& key, const KeyCodes& codes, InputEvent* out) {
     const int code = key.value;
     if (contains(codes.ctrlPageDown, code)) return keyEvent(winui::kKeyPageDown, winui::kModCtrl, out);
     if (contains(codes.ctrlPageUp, code)) return keyEvent(winui::kKeyPageUp, winui::kModCtrl, out);
+    if (contains(codes.ctrlLeft, code)) return keyEvent(winui::kKeyLeft, winui::kModCtrl, out);
+    if (contains(codes.ctrlRight, code)) return keyEvent(winui::kKeyRight, winui::kModCtrl, out);
+    if (contains(codes.altDown, code)) return keyEvent(winui::kKeyDown, winui::kModAlt, out);
     switch (code) {
       case KEY_UP: return keyEvent(winui::kKeyUp, 0, out);
       case KEY_DOWN: return keyEvent(winui::kKeyDown, 0, out);
@@ -47,6 +50,7 @@ bool decodeSingle(const RawKey& key, const KeyCodes& codes, InputEvent* out) {
       case KEY_ENTER: return keyEvent(winui::kKeyEnter, 0, out);
       default:
         if (code == KEY_F(1)) return keyEvent(winui::kKeyF1, 0, out);
+        if (code == KEY_F(4)) return keyEvent(winui::kKeyF4, 0, out);
         return false;
     }
   }
@@ -60,6 +64,7 @@ bool decodeSingle(const RawKey& key, const KeyCodes& codes, InputEvent* out) {
     case 0x08: return keyEvent(winui::kKeyBackspace, 0, out);
     default: break;
   }
+  if (c >= 0x01 && c <= 0x1A) return keyEvent('a' + c - 1, winui::kModCtrl, out);
   if (c < 0x20 || (c >= 0x80 && c < 0xA0) || c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) return false;
   return keyEvent(c, 0, out);
 }
@@ -72,7 +77,7 @@ bool decodeKey(const RawKey& key, const RawKey* following, const KeyCodes& codes
   const bool escape = !key.isKeyCode && key.value == 0x1B;
   if (escape && following && !(!following->isKeyCode && following->value == 0x1B)) {
     InputEvent inner;
-    if (decodeSingle(*following, codes, &inner)) {
+    if (decodeSingle(*following, codes, &inner) && !(inner.modifiers & winui::kModCtrl)) {
       *usedFollowing = true;
       *out = inner;
       out->modifiers |= winui::kModAlt;

@@ -4,9 +4,10 @@
 // have no fixed number (Ctrl-PgUp / Ctrl-PgDn).
 //
 // Conventions: Tab / Shift-Tab (KEY_BTAB), Enter (CR, LF, KEY_ENTER), Esc, Backspace
-// (KEY_BACKSPACE, DEL, ^H), Delete, Home, End, arrows, PgUp / PgDn, F1; Alt+key is the
-// key with the Alt modifier, as terminals send it: ESC and then the key. Other control
-// characters are not reported.
+// (KEY_BACKSPACE, DEL, ^H), Delete, Home, End, arrows, PgUp / PgDn, F1, F4; Alt+key is
+// the key with the Alt modifier, as terminals send it: ESC and then the key. The other
+// control characters ^A ... ^Z are the letter with the Ctrl modifier (^C and ^Z never
+// arrive: they are signals).
 //
 // Plain functions; any thread.
 #pragma once
@@ -25,7 +26,7 @@ struct RawKey {
 
 // Key codes that differ from terminal to terminal.
 struct KeyCodes {
-  std::vector<int> ctrlPageUp, ctrlPageDown;
+  std::vector<int> ctrlPageUp, ctrlPageDown, ctrlLeft, ctrlRight, altDown;
 };
 
 // Decodes key. When key is the Escape character, `following` is the item that came

@@ -20,6 +20,9 @@ TEST(KeyDecoder, KeysCharactersAndAlt) {
   KeyCodes codes;
   codes.ctrlPageDown = {kCtrlPgDnCode, 555};
   codes.ctrlPageUp = {kCtrlPgUpCode};
+  codes.ctrlLeft = {kCtrlPgUpCode + 1};
+  codes.ctrlRight = {kCtrlPgUpCode + 2};
+  codes.altDown = {kCtrlPgUpCode + 3};
   struct Case {
     const char* what;
     RawKey key;
@@ -63,7 +66,15 @@ TEST(KeyDecoder, KeysCharactersAndAlt) {
       {"space", ch(' '), false, {}, true, ' ', 0, false},
       {"e acute", ch(0xE9), false, {}, true, 0xE9, 0, false},
       {"cjk", ch(0x65E5), false, {}, true, 0x65E5, 0, false},
-      {"ctrl-a", ch(0x01), false, {}, false, 0, 0, false},
+      {"ctrl-a", ch(0x01), false, {}, true, 'a', winui::kModCtrl, false},
+      {"ctrl-l", ch(0x0C), false, {}, true, 'l', winui::kModCtrl, false},
+      {"ctrl-w", ch(0x17), false, {}, true, 'w', winui::kModCtrl, false},
+      {"f4", code(KEY_F(4)), false, {}, true, winui::kKeyF4, 0, false},
+      {"ctrl-left", code(kCtrlPgUpCode + 1), false, {}, true, winui::kKeyLeft, winui::kModCtrl, false},
+      {"ctrl-right", code(kCtrlPgUpCode + 2), false, {}, true, winui::kKeyRight, winui::kModCtrl, false},
+      {"alt-down (one code)", code(kCtrlPgUpCode + 3), false, {}, true, winui::kKeyDown, winui::kModAlt, false},
+      {"alt-down (escape, down)", ch(0x1B), true, code(KEY_DOWN), true, winui::kKeyDown, winui::kModAlt, true},
+      {"escape then ctrl-b", ch(0x1B), true, ch(0x02), false, 0, 0, true},
       {"C1 control", ch(0x9B), false, {}, false, 0, 0, false},
       {"surrogate", ch(0xD800), false, {}, false, 0, 0, false},
       {"beyond unicode", ch(0x110000), false, {}, false, 0, 0, false},

@@ -17,6 +17,25 @@ constexpr CellStyle kNormal{};
 constexpr CellStyle kFrame{0, kRoleFrame};
 constexpr CellStyle kTitle{kAttrBold, kRoleTitle};
 constexpr CellStyle kDisabled{kAttrDim, kRoleDisabled};
+constexpr CellStyle kShadow{0, kRoleShadow};
+
+// The mark that stands for a disabled control's brackets and the filling of its field.
+char32_t disabledMark(const Canvas& canvas) { return canvas.unicode ? U'\u00B7' : U'.'; }
+
+// Fills the cells of a row from x to right (exclusive) that still hold blanks with mark.
+void fillBlanks(Canvas& canvas, int x, int right, int y, char32_t mark, CellStyle style, const CellRect& clip) {
+  for (; x < right; ++x) {
+    if (x < 0 || x >= canvas.width || y < 0 || y >= canvas.height) continue;
+    if (cellAt(canvas, x, y).ch == U' ' && !cellAt(canvas, x, y).continuation) putChar(canvas, x, y, mark, style, clip);
+  }
+}
+
+// Where the cursor rests when the control has the focus (also when it is not shown).
+void noteFocus(PaintResult& result, bool focused, int x, int y) {
+  if (!focused) return;
+  result.cursorX = x;
+  result.cursorY = y;
+}
 
 CellRect toCells(const RECT& r) { return CellRect{r.left, r.top, r.right, r.bottom}; }
 
@@ -150,12 +169,16 @@ void paintEdit(Canvas& canvas, const WindowContext& wc, const SceneControl& c, P
   const CellRect clip = intersect(r, wc.interior);
   const bool focused = c.focused && wc.hasInput;
   const CellStyle style = fieldStyle(c, focused);
-  putFieldBrackets(canvas, wc, r, c.enabled ? (focused ? kTitle : kNormal) : kDisabled);
+  const CellStyle bracketStyle = c.enabled ? (focused ? kTitle : kNormal) : kDisabled;
+  putFieldBrackets(canvas, wc, r, bracketStyle);
   fillRect(canvas, clip, style);
+  noteFocus(result, focused, r.left, r.top);
   if (c.multiline) {
     std::vector<std::string> lines = splitLines(c.password ? std::string() : c.text);
     for (int row = 0; row < r.bottom - r.top && row < static_cast<int>(lines.size()); ++row)
       putText(canvas, r.left, r.top + row, lines[row], style, clip);
+    if (!c.enabled)
+      for (int y = r.top; y < r.bottom; ++y) fillBlanks(canvas, r.left, r.right, y, disabledMark(canvas), style, clip);
     return;
   }
   size_t previous = 0;
@@ -163,18 +186,37 @@ void paintEdit(Canvas& canvas, const WindowContext& wc, const SceneControl& c, P
     auto it = state.editStart.find(c.handle);
     if (it != state.editStart.end()) previous = it->second;
   }
-  EditView view = editView(c.text, c.caret, r.right - r.left, c.password, previous, canvas.unicode);
+  // A box without the focus shows the start of its text.
+  EditView view = editView(c.text, focused ? c.caret : 0, r.right - r.left, c.password, previous, canvas.unicode);
   if (focused) state.editStart[c.handle] = view.start;
   else state.editStart.erase(c.handle);
   putText(canvas, r.left, r.top, view.visible, style, clip);
+  if (!c.enabled) fillBlanks(canvas, r.left, r.right, r.top, disabledMark(canvas), style, clip);
+  const bool u = canvas.unicode;
+  if (view.moreLeft) putChar(canvas, r.left - 1, r.top, u ? U'\u25C4' : U'<', bracketStyle, wc.interior);
+  if (view.moreRight) putChar(canvas, r.right, r.top, u ? U'\u25BA' : U'>', bracketStyle, wc.interior);
   if (focused && c.enabled) {
     result.cursorVisible = true;
     result.cursorX = r.left + view.cursorColumn;
     result.cursorY = r.top;
   }
+  if (wc.hasInput && c.enabled && !c.password) {
+    // The caret offset at each column: before the character drawn there, at the end
+    // after the text.
+    EditHit hit{r.top, r.left, {}};
+    const int width = r.right - r.left;
+    size_t offset = view.start;
+    for (const Utf8Char& ch : decodeUtf8(view.visible)) {
+      const int cells = displayCells(ch.codePoint, canvas.unicode);
+      for (int k = 0; k < cells && static_cast<int>(hit.offsets.size()) < width; ++k) hit.offsets.push_back(offset);
+      offset += ch.length;
+    }
+    while (static_cast<int>(hit.offsets.size()) < width) hit.offsets.push_back(offset);
+    result.editHits.push_back(std::move(hit));
+  }
 }
 
-void paintButton(Canvas& canvas, const WindowContext& wc, const SceneControl& c) {
+void paintButton(Canvas& canvas, const WindowContext& wc, const SceneControl& c, PaintResult& result) {
   const CellRect r = toCells(c.rect);
   const CellRect clip = intersect(CellRect{r.left, r.top, r.right, r.top + 1}, wc.interior);
   const bool focused = c.focused && wc.hasInput;
@@ -183,29 +225,47 @@ void paintButton(Canvas& canvas, const WindowContext& wc, const SceneControl& c)
   style = withFocus(style, focused && c.enabled);
   fillRect(canvas, clip, style);
   LabelText label = resolveAccelerator(c.text);
+  if (!c.enabled) label.accelerator = std::string::npos;
   const int width = r.right - r.left, cells = textCells(label.text, canvas.unicode);
-  const char* open = "";
-  const char* close = "";
-  if (c.isDefault && cells + 4 <= width) open = "<<", close = ">>";
-  else if (cells + 2 <= width) open = "<", close = ">";
-  const int bracket = static_cast<int>(std::char_traits<char>::length(open));
-  putText(canvas, r.left, r.top, open, style, clip);
-  putText(canvas, r.right - bracket, r.top, close, style, clip);
+  std::u32string open, close;
+  if (!c.enabled) open = close = std::u32string(1, disabledMark(canvas));
+  else if (c.isDefault && cells + 4 <= width) open = U"<<", close = U">>";
+  else open = U"<", close = U">";
+  int bracket = static_cast<int>(open.size());
+  int left = r.left, right = r.right - bracket;
+  if (cells + 2 * bracket > width) {
+    // The label fills the button: its brackets stand in the free cells beside it.
+    open.resize(1);
+    close.resize(1);
+    bracket = 0;
+    left = r.left - 1;
+    right = r.right;
+  }
+  for (size_t i = 0; i < open.size(); ++i) putChar(canvas, left + static_cast<int>(i), r.top, open[i], style, wc.interior);
+  for (size_t i = 0; i < close.size(); ++i) putChar(canvas, right + static_cast<int>(i), r.top, close[i], style, wc.interior);
   const int inner = width - 2 * bracket;
-  putLabel(canvas, r.left + bracket + std::max(0, (inner - cells) / 2), r.top, label, style, clip);
+  const int x = r.left + bracket + std::max(0, (inner - cells) / 2);
+  putLabel(canvas, x, r.top, label, style, clip);
+  noteFocus(result, focused, x, r.top);
 }
 
-void paintCheck(Canvas& canvas, const WindowContext& wc, const SceneControl& c, bool radio) {
+void paintCheck(Canvas& canvas, const WindowContext& wc, const SceneControl& c, bool radio, PaintResult& result) {
   const CellRect r = toCells(c.rect);
   const CellRect clip = intersect(CellRect{r.left, r.top, r.right, r.top + 1}, wc.interior);
   const bool focused = c.focused && wc.hasInput && c.enabled;
   CellStyle style = withFocus(c.enabled ? kNormal : kDisabled, focused);
-  std::string mark = radio ? (c.checked ? "(*) " : "( ) ") : (c.checked ? "[x] " : "[ ] ");
-  int x = putText(canvas, r.left, r.top, mark, style, clip);
-  putLabel(canvas, x, r.top, resolveAccelerator(c.text), style, clip);
+  const char32_t state = c.checked ? (radio ? U'*' : U'x') : U' ';
+  const char32_t open = c.enabled ? (radio ? U'(' : U'[') : disabledMark(canvas);
+  const char32_t close = c.enabled ? (radio ? U')' : U']') : disabledMark(canvas);
+  int x = r.left;
+  for (char32_t ch : {open, state, close, U' '}) x += putChar(canvas, x, r.top, ch, style, clip);
+  LabelText label = resolveAccelerator(c.text);
+  if (!c.enabled) label.accelerator = std::string::npos;
+  putLabel(canvas, x, r.top, label, style, clip);
+  noteFocus(result, focused, r.left + 1, r.top);
 }
 
-void paintCombo(Canvas& canvas, const WindowContext& wc, const SceneControl& c) {
+void paintCombo(Canvas& canvas, const WindowContext& wc, const SceneControl& c, PaintResult& result) {
   const CellRect r = toCells(c.rect);
   const CellRect clip = intersect(CellRect{r.left, r.top, r.right, r.top + 1}, wc.interior);
   const bool focused = c.focused && wc.hasInput;
@@ -218,9 +278,11 @@ void paintCombo(Canvas& canvas, const WindowContext& wc, const SceneControl& c) 
   CellRect valueClip = clip;
   if (width >= 3) {
     valueClip.right = std::min(valueClip.right, r.right - 2);
-    putChar(canvas, r.right - 1, r.top, c.dropped ? U'^' : U'v', style, clip);
+    if (c.enabled) putChar(canvas, r.right - 1, r.top, c.dropped ? U'^' : U'v', style, clip);
   }
   putText(canvas, r.left, r.top, value, style, valueClip);
+  if (!c.enabled) fillBlanks(canvas, r.left, r.right, r.top, disabledMark(canvas), style, clip);
+  noteFocus(result, focused, r.left, r.top);
 }
 
 // The open list of a combo box, drawn over everything below (or above) the box.
@@ -241,7 +303,11 @@ void paintList(Canvas& canvas, const SceneControl& c, PaintResult& result) {
   }
   int left = std::max(0, std::min(r.left - 1, canvas.width - boxWidth));
   CellRect box{left, top, left + boxWidth, top + rows + 2};
+  fillRect(canvas, CellRect{box.right, box.top + 1, box.right + 1, box.bottom + 1}, kShadow);
+  fillRect(canvas, CellRect{box.left + 1, box.bottom, box.right + 1, box.bottom + 1}, kShadow);
   fillRect(canvas, box, kNormal);
+  result.cursorX = box.left + 1;
+  result.cursorY = box.top + 1;
   drawBox(canvas, box, kFrame, canvasRect(canvas));
   const int n = static_cast<int>(c.items.size());
   int first = 0;
@@ -253,6 +319,7 @@ void paintList(Canvas& canvas, const SceneControl& c, PaintResult& result) {
     fillRect(canvas, CellRect{inner.left, y, inner.right, y + 1}, style);
     putText(canvas, inner.left, y, c.items[index], style, inner);
     result.listHits.push_back(ListHit{y, inner.left, inner.right, c.id, c.items[index]});
+    if (index == c.selected) result.cursorY = y;
   }
 }
 
@@ -266,11 +333,40 @@ CellStyle frameStyleOf(const SceneWindow& w) {
   }
 }
 
+// The status line: in a sheet the free row above the bottom border, in a dialog the
+// bottom border itself. Only the window that has the input shows key hints; a result
+// stays visible on every window.
+void paintStatus(Canvas& canvas, const SceneWindow& w, const CellRect& r, bool hasInput, CellStyle frame) {
+  if (w.status.empty() || (!hasInput && !w.statusIsResult)) return;
+  const CellRect all = canvasRect(canvas);
+  const bool sheet = w.kind == winui::kSceneSheet;
+  const int y = sheet ? r.bottom - 2 : r.bottom - 1;
+  if (y <= r.top) return;
+  const int left = r.left + 2, right = r.right - 2;
+  // In a border the text stands between blanks, where there is room for them.
+  std::string text = w.status;
+  if (!sheet && textCells(text, canvas.unicode) + 2 <= right - left) text = " " + text + " ";
+  const CellRect clip = intersect(CellRect{left, y, right, y + 1}, all);
+  const CellStyle style = w.statusIsResult ? CellStyle{kAttrBold, kRoleTitle} : (sheet ? kNormal : frame);
+  putText(canvas, left, y, fitText(text, right - left, canvas.unicode), style, clip);
+}
+
 void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState& state, PaintResult& result) {
   const CellRect r = toCells(w.rect);
   const CellRect all = canvasRect(canvas);
+  if (w.kind != winui::kSceneSheet) {
+    // The shadow: one column to the right and one row below, so nothing of the window
+    // behind shows through beside the popup.
+    fillRect(canvas, CellRect{r.right, r.top + 1, r.right + 1, r.bottom + 1}, kShadow);
+    fillRect(canvas, CellRect{r.left + 1, r.bottom, r.right + 1, r.bottom + 1}, kShadow);
+  }
   fillRect(canvas, r, kNormal);
   const CellStyle frame = frameStyleOf(w);
+  if (hasInput) {
+    // Until a control says otherwise, the cursor rests inside this window.
+    result.cursorX = std::min(std::max(0, r.left + 1), canvas.width - 1);
+    result.cursorY = std::min(std::max(0, r.top + 1), canvas.height - 1);
+  }
   drawBox(canvas, r, frame, all);
   WindowContext wc;
   wc.window = &w;
@@ -309,12 +405,13 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
       case winui::kSceneStatic: paintStatic(canvas, wc, c); break;
       case winui::kSceneGroupBox: break;
       case winui::kSceneEdit: paintEdit(canvas, wc, c, state, result); break;
-      case winui::kSceneButton: paintButton(canvas, wc, c); break;
-      case winui::kSceneCheckBox: paintCheck(canvas, wc, c, false); break;
-      case winui::kSceneRadioButton: paintCheck(canvas, wc, c, true); break;
-      case winui::kSceneComboBox: paintCombo(canvas, wc, c); break;
+      case winui::kSceneButton: paintButton(canvas, wc, c, result); break;
+      case winui::kSceneCheckBox: paintCheck(canvas, wc, c, false, result); break;
+      case winui::kSceneRadioButton: paintCheck(canvas, wc, c, true, result); break;
+      case winui::kSceneComboBox: paintCombo(canvas, wc, c, result); break;
     }
   }
+  paintStatus(canvas, w, r, hasInput, frame);
   if (!hasInput) return;
   for (const SceneControl& c : w.controls) {
     if (c.kind == winui::kSceneComboBox && c.dropped) {

@@ -89,9 +89,37 @@ TEST(ScenePainter, ControlsByKind) {
       {"focused button", with(control(winui::kSceneButton, 1, r, "&Help"), [](SceneControl& c) { c.focused = true; }),
        10, 12, "<   Help   >", 14, true, false},
       {"disabled button", with(control(winui::kSceneButton, 1, r, "&Logon"), [](SceneControl& c) { c.enabled = false; }),
-       10, 12, "<  Logon   >", 13, false, true},
-      {"label too long for its button", control(winui::kSceneButton, 1, RECT{10, 3, 14, 4}, "Translate"), 10, 4,
-       "Tran", -1, false, false},
+       10, 12, "\u00B7  Logon   \u00B7", -1, false, true},
+      {"label too long for its button: brackets beside it",
+       control(winui::kSceneButton, 1, RECT{10, 3, 14, 4}, "Translate"), 9, 6, "<Tran>", -1, false, false},
+      {"a label that fills its button", control(winui::kSceneButton, 351, RECT{10, 3, 22, 4}, "&Test Connect"), 9,
+       14, "<Test Connect>", 10, false, false},
+      {"disabled check box", with(control(winui::kSceneCheckBox, 1, r, "&Trace"), [](SceneControl& c) {
+         c.checked = true;
+         c.enabled = false;
+       }), 10, 9, "\u00B7x\u00B7 Trace", -1, false, true},
+      {"disabled edit: dotted", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "ab"),
+                                     [](SceneControl& c) { c.enabled = false; }),
+       9, 8, "[ab\u00B7\u00B7\u00B7\u00B7]", -1, false, true},
+      {"disabled combo: dotted, no arrow", with(control(winui::kSceneComboBox, 6, RECT{10, 3, 19, 4}, ""),
+                                                [](SceneControl& c) {
+                                                  c.items = {"APPC"};
+                                                  c.selected = 0;
+                                                  c.enabled = false;
+                                                }),
+       9, 11, "[APPC\u00B7\u00B7\u00B7\u00B7\u00B7]", -1, false, true},
+      {"text scrolled out on the left", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
+                                             [](SceneControl& c) {
+                                               c.caret = 8;
+                                               c.focused = true;
+                                             }),
+       9, 8, "\u25C4defgh ]", -1, true, false},
+      {"a box without the focus shows its start", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
+                                                       [](SceneControl& c) { c.caret = 8; }),
+       9, 8, "[abcdef\u25BA", -1, false, false},
+      {"text beyond the right edge", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
+                                          [](SceneControl& c) { c.caret = 0; }),
+       9, 8, "[abcdef\u25BA", -1, false, false},
       {"edit: brackets beside the box", control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abc"), 9, 8, "[abc   ]", -1,
        false, false},
       {"password", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "secret"),
@@ -168,6 +196,10 @@ TEST(ScenePainter, FocusAndCursorOnlyInTheWindowWithTheInput) {
   scene.windows.push_back(box);
   PaintResult covered = paintScene(scene, canvas, state);
   EXPECT_FALSE(covered.cursorVisible);
+  // The hidden cursor rests on the focused button of the box, not in the sheet behind.
+  EXPECT_EQ(covered.cursorY, 12);
+  EXPECT_GE(covered.cursorX, 35);
+  EXPECT_LT(covered.cursorX, 45);
   EXPECT_FALSE(cellAt(canvas, 22, 3).style.attrs & kAttrReverse);
   EXPECT_TRUE(cellAt(canvas, 35, 12).style.attrs & kAttrReverse);
 }

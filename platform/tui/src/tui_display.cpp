@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +31,12 @@ namespace tui {
 namespace {
 
 using winui::InputEvent;
+
+// Bracketed paste: the terminal marks a paste so that it arrives as one text.
+const std::string kPasteOn = "\x1b[?2004h";
+const std::string kPasteOff = "\x1b[?2004l";
+constexpr size_t kPasteLimit = 65536;  // more is dropped (no field takes that much)
+
 
 // Makes loc the calling thread's locale for the scope (see tui_display.h).
 class LocaleScope {
@@ -90,14 +97,11 @@ class TuiDisplay final : public winui::Display {
     if (canvas_.width != w || canvas_.height != h) canvas_ = makeCanvas(w, h, unicode_);
     lastPaint_ = paintScene(scene, canvas_, paint_);
     blit();
-    if (lastPaint_.cursorVisible) {
-      curs_set(1);
-      leaveok(stdscr, FALSE);
-      wmove(stdscr, lastPaint_.cursorY, lastPaint_.cursorX);
-    } else {
-      curs_set(0);
-      leaveok(stdscr, TRUE);
-    }
+    // The cursor always rests on the focused control of the window that has the input,
+    // also where the terminal cannot hide it.
+    curs_set(lastPaint_.cursorVisible ? 1 : 0);
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, std::clamp(lastPaint_.cursorY, 0, std::max(0, h - 1)), std::clamp(lastPaint_.cursorX, 0, std::max(0, w - 1)));
     wnoutrefresh(stdscr);
     doupdate();
   }
@@ -151,6 +155,12 @@ class TuiDisplay final : public winui::Display {
     if (depth_ > 0 && --depth_ == 0 && active_) leave();
   }
 
+  void beep() override {
+    if (!active_) return;
+    LocaleScope scope(locale_);
+    ::beep();
+  }
+
   void wake() override {
     char byte = 'w';
     ssize_t n = write(wakeWrite_, &byte, 1);
@@ -193,6 +203,7 @@ class TuiDisplay final : public winui::Display {
       width_.store(w);
       height_.store(h);
     }
+    writeBytes(kPasteOn);
     guardPrepare(fd_, modes, resetBytes());
     active_ = true;
     guardSetActive(true);
@@ -204,6 +215,7 @@ class TuiDisplay final : public winui::Display {
     LocaleScope scope(locale_);
     reset_prog_mode();
     clearok(curscr, TRUE);
+    writeBytes(kPasteOn);
     active_ = true;
     guardSetActive(true);
     // The dialog was placed with the size read just before (size() above).
@@ -215,6 +227,7 @@ class TuiDisplay final : public winui::Display {
     {
       LocaleScope scope(locale_);
       curs_set(1);
+      writeBytes(kPasteOff);
       endwin();
     }
     active_ = false;
@@ -228,13 +241,7 @@ class TuiDisplay final : public winui::Display {
     guardInstallHandlers(wakeWrite_);
     {
       LocaleScope scope(locale_);
-      const std::string bytes = resumeBytes();
-      for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
+      writeBytes(resumeBytes());
       reset_prog_mode();
       clearok(curscr, TRUE);
     }
@@ -243,8 +250,18 @@ class TuiDisplay final : public winui::Display {
     return sizeChanged();
   }
 
+  void writeBytes(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+
   std::string resetBytes() {
     std::string bytes = "\x18";  // CAN: ends an escape sequence cut off by the signal
+    bytes += kPasteOff;
     bytes += terminfoString("sgr0");
     bytes += terminfoString("cnorm");
     bytes += terminfoString("rmkx");
@@ -258,6 +275,7 @@ class TuiDisplay final : public winui::Display {
   std::string resumeBytes() {
     std::string bytes = terminfoString("smcup");
     bytes += terminfoString("smkx");
+    bytes += kPasteOn;
     if (has_mouse()) bytes += mouseSequence(true);
     return bytes;
   }
@@ -275,6 +293,7 @@ class TuiDisplay final : public winui::Display {
     init_pair(kRoleField, foreground, background);
     init_pair(kRoleErrorFrame, COLOR_RED, background);
     init_pair(kRoleWarningFrame, COLOR_YELLOW, background);
+    init_pair(kRoleShadow, COLOR_BLACK, COLOR_BLACK);
   }
 
   // Ctrl-PgUp / Ctrl-PgDn have no fixed key numbers: terminfo's extended names where the
@@ -298,6 +317,20 @@ class TuiDisplay final : public winui::Display {
     bind("\x1b[5;5~", &keyCodes_.ctrlPageUp);
     bind("\x1b[6^", &keyCodes_.ctrlPageDown);
     bind("\x1b[5^", &keyCodes_.ctrlPageUp);
+    bind(terminfoString("kLFT5"), &keyCodes_.ctrlLeft);
+    bind(terminfoString("kRIT5"), &keyCodes_.ctrlRight);
+    bind("\x1b[1;5D", &keyCodes_.ctrlLeft);
+    bind("\x1b[1;5C", &keyCodes_.ctrlRight);
+    bind("\x1bOd", &keyCodes_.ctrlLeft);
+    bind("\x1bOc", &keyCodes_.ctrlRight);
+    bind(terminfoString("kDN3"), &keyCodes_.altDown);
+    bind("\x1b[1;3B", &keyCodes_.altDown);
+    std::vector<int> paste;
+    bind("\x1b[200~", &paste);
+    pasteStart_ = paste.empty() ? -1 : paste.back();
+    paste.clear();
+    bind("\x1b[201~", &paste);
+    pasteEnd_ = paste.empty() ? -1 : paste.back();
     const struct {
       const char* sequence;
       int code;
@@ -305,6 +338,7 @@ class TuiDisplay final : public winui::Display {
         {"\x1b[1~", KEY_HOME}, {"\x1b[7~", KEY_HOME}, {"\x1bOH", KEY_HOME},  {"\x1b[H", KEY_HOME},
         {"\x1b[4~", KEY_END},  {"\x1b[8~", KEY_END},  {"\x1bOF", KEY_END},   {"\x1b[F", KEY_END},
         {"\x1b[3~", KEY_DC},   {"\x1b[Z", KEY_BTAB},  {"\x1bOP", KEY_F(1)},  {"\x1b[11~", KEY_F(1)},
+        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},
         {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE}, {"\x1b[A", KEY_UP},  {"\x1b[B", KEY_DOWN},
         {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},  {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
         {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
@@ -331,6 +365,25 @@ class TuiDisplay final : public winui::Display {
 
   bool handleRaw(const RawKey& key, InputEvent* event) {
     if (key.isKeyCode && key.value == KEY_RESIZE) return sizeChanged() && resizeEvent(event);
+    // A bracketed paste: everything between its start and end marks is one text.
+    if (key.isKeyCode && key.value == pasteStart_ && pasteStart_ >= 0) {
+      pasting_ = true;
+      pasted_.clear();
+      return false;
+    }
+    if (pasting_) {
+      if (key.isKeyCode && key.value == pasteEnd_) {
+        pasting_ = false;
+        if (lastPaint_.tooSmall) return false;
+        *event = InputEvent{};
+        event->type = InputEvent::kPaste;
+        event->text = pasted_;
+        pasted_.clear();
+        return true;
+      }
+      if (!key.isKeyCode && pasted_.size() < kPasteLimit) winui::appendUtf8(&pasted_, static_cast<char32_t>(key.value == '\r' ? '\n' : key.value));
+      return false;
+    }
     if (key.isKeyCode && key.value == KEY_MOUSE) {
       MEVENT m{};
       {
@@ -349,7 +402,13 @@ class TuiDisplay final : public winui::Display {
           }
         }
       }
-      return decodeMouse(static_cast<unsigned long>(m.bstate), m.x, m.y, event);
+      if (!decodeMouse(static_cast<unsigned long>(m.bstate), m.x, m.y, event)) return false;
+      for (const EditHit& hit : lastPaint_.editHits) {
+        const int column = m.x - hit.left;
+        if (m.y == hit.y && column >= 0 && column < static_cast<int>(hit.offsets.size()))
+          event->caret = static_cast<long>(hit.offsets[column]);
+      }
+      return true;
     }
     std::optional<RawKey> following;
     if (!key.isKeyCode && key.value == 0x1B) {
@@ -364,6 +423,14 @@ class TuiDisplay final : public winui::Display {
     bool decoded = decodeKey(key, following ? &*following : nullptr, keyCodes_, event, &used);
     if (following && !used) pending_ = following;
     if (!decoded) return false;
+    if (event->type == InputEvent::kKey && event->key == 'l' && event->modifiers == winui::kModCtrl) {
+      // Ctrl-L: draw the whole screen anew, whatever another program wrote on it.
+      LocaleScope scope(locale_);
+      clearok(curscr, TRUE);
+      *event = InputEvent{};
+      event->type = InputEvent::kRedraw;
+      return true;
+    }
     // While only the notice shows, nothing but Esc acts on the hidden dialog.
     if (lastPaint_.tooSmall && !(event->key == winui::kKeyEscape && event->modifiers == 0)) return false;
     return true;
@@ -450,6 +517,9 @@ class TuiDisplay final : public winui::Display {
   bool colours_ = false, greyAvailable_ = false;
   KeyCodes keyCodes_;
   std::optional<RawKey> pending_;
+  int pasteStart_ = -1, pasteEnd_ = -1;
+  bool pasting_ = false;
+  std::string pasted_;
   Canvas canvas_;
   PaintState paint_;
   PaintResult lastPaint_;

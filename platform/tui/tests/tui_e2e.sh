@@ -49,6 +49,13 @@ expect_sane_terminal() {
 
 SHEET="HYV Data Source Setup"
 
+# Esc on a sheet with edits asks first; Y throws them away.
+discard() {
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+}
+
 case "$case_name" in
 open_sheet)
   start 80 24
@@ -89,7 +96,16 @@ type_tab_pages_cancel)
   keys M-4
   wait_screen "HYV ODBC Driver"
   wait_log "page 3 setactive"
+  # Esc asks before the edits are lost; No (the default, Enter) keeps the sheet.
   keys Escape
+  wait_screen "Discard the changes?"
+  expect_screen "<<  No  >>"
+  expect_screen "Enter No · Y or N"
+  keys Enter
+  wait_screen_gone "Discard the changes?"
+  expect_screen "HYV ODBC Driver"
+  expect_no_log "reset"
+  discard
   expect_exit 0
   expect_log "page 0 reset"
   expect_log "result 0"
@@ -128,7 +144,7 @@ alt_keys_and_mouse)
   wait_screen "[x] Cursors with hold"
   keys M-1
   wait_screen "Data source name:"
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -144,7 +160,12 @@ message_box_and_help)
   keys F1
   wait_screen "GENERAL PAGE"
   wait_log "page 0 help"
-  keys NPage
+  # The viewer says which keys scroll, and its key table keeps its columns.
+  expect_screen "PgUp PgDn Home End scroll"
+  keys End
+  wait_screen "  Tab, Shift+Tab       next or previous field or button"
+  expect_screen "  Ctrl+PgUp, Ctrl+PgDn previous or next page"
+  keys PPage
   wait_screen "↑"
   keys Escape
   wait_screen_gone "GENERAL PAGE"
@@ -165,11 +186,16 @@ message_box_and_help)
   ;;
 
 logon_password)
+  # Esc is the dialog's Cancel button (which has an id of its own).
   start 80 24 --logon
   wait_screen "Server Logon"
   keys Escape
-  sleep 0.3
-  expect_screen "Server Logon"
+  expect_exit 0
+  expect_log "result 2"
+  tm kill-server
+  rm -f "$work/status" "$work/log"
+  start 80 24 --logon
+  wait_screen "Server Logon"
   text "bob"
   wait_screen "[bob "
   keys Tab
@@ -199,6 +225,11 @@ combo_list)
   click 26 7
   wait_log "select 304 TCP/IP"
   wait_screen "[TCP/IP  v]"
+  # Tab closes an open list and goes on; a later Esc then closes the sheet, not a list.
+  keys Space
+  wait_screen "│APPC"
+  keys Tab
+  wait_screen_gone "│APPC"
   keys Escape
   expect_exit 0
   ;;
@@ -216,7 +247,7 @@ resize)
   done
   line 3 | grep -q '^          ┌' || fail "the sheet was not laid out again"
   expect_screen "[kept"
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -294,7 +325,7 @@ animation)
   wait_screen "Data source name:"
   text "fast"
   wait_screen "[fast"
-  keys Escape
+  discard
   expect_exit 0
   expect_log "result 0"
   ;;
@@ -309,7 +340,7 @@ utf8)
   wait_screen "[Zürich�[2J 日本語東京 "
   keys BSpace
   wait_screen "[Zürich�[2J 日本語東 "
-  keys Escape
+  discard
   expect_exit 0
   ;;
 
@@ -335,9 +366,119 @@ ctrl_z_suspends)
   wait_screen "$SHEET"
   text "X"
   wait_screen "[abcX"
-  keys Escape
+  discard
   wait_log "result 0"
   wait_screen_gone "$SHEET"
+  ;;
+
+editing_keys)
+  # The editing keys of the terminal world reach the edit box as they are typed.
+  start 80 24
+  wait_screen "$SHEET"
+  text "alpha beta"
+  wait_screen "[alpha beta "
+  keys C-w
+  wait_screen "[alpha  "
+  keys C-a
+  text "X"
+  wait_screen "[Xalpha "
+  keys C-e C-Left
+  text "Y"
+  wait_screen "[YXalpha "
+  keys C-u
+  wait_screen "[Xalpha "
+  keys C-k
+  wait_screen "Data source name:   [          "
+  discard
+  expect_exit 0
+  ;;
+
+click_caret)
+  # A click into an edit box puts the cursor under the click: the name box starts at
+  # column 24 of the screen (page at 2, box at 22).
+  start 80 24
+  wait_screen "$SHEET"
+  text "abcdef"
+  wait_screen "[abcdef "
+  keys Tab
+  click 26 3
+  text "X"
+  wait_screen "[abXcdef "
+  discard
+  expect_exit 0
+  ;;
+
+paste)
+  # A paste arrives as one text: one that does not fit the name box (32 bytes) is
+  # refused with a beep and a note on the status line, a shorter one goes in whole.
+  start 80 24
+  wait_screen "$SHEET"
+  tm set-buffer -b long "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+  tm paste-buffer -p -b long -t t
+  wait_screen "Not pasted: the text is longer than this field takes (32 bytes)."
+  expect_no_screen "ABCDEF"
+  expect_no_log "change"
+  tm set-buffer -b short "short name"
+  tm paste-buffer -p -b short -t t
+  wait_screen "[short name "
+  # The next key clears the note: the key hints of the field are back.
+  keys End
+  wait_screen "Tab next · Enter OK · Esc cancel · F1 help"
+  discard
+  expect_exit 0
+  ;;
+
+ctrl_l_redraws)
+  # Another program writes over the sheet; Ctrl-L draws the whole screen again.
+  start 80 24
+  wait_screen "$SHEET"
+  tty=$(tm display-message -p -t t '#{pane_tty}')
+  printf '\033[5;10HSTRAY OUTPUT OF ANOTHER PROGRAM' > "$tty"
+  wait_screen "STRAY OUTPUT"
+  keys C-l
+  wait_screen_gone "STRAY OUTPUT"
+  expect_screen "Data source name:"
+  keys Escape
+  expect_exit 0
+  ;;
+
+monochrome)
+  # Without colour (vt100, NO_COLOR) disabled controls still look disabled: Apply Now
+  # shows dots for its brackets, the grantee's field is dotted, Test Connect is a button.
+  DEMO_ENV=(NO_COLOR=1 TERM=vt100)
+  start 80 24
+  wait_screen "$SHEET"
+  expect_screen "· Apply Now ·"
+  expect_screen "< Test Connect >"
+  keys M-3
+  wait_screen "Package name:"
+  expect_screen "Grant to user:  [······························]"
+  keys M-g
+  wait_screen "[x] Grant execute authority"
+  wait_screen_gone "[······"
+  # The demo's check box reports no change to the sheet: Esc closes it at once.
+  keys Escape
+  expect_exit 0
+  ;;
+
+message_tab)
+  # A tab in a message becomes blanks, not a replacement character.
+  start 80 24 --message $'Diagnostic:\tHY000'
+  wait_screen "Diagnostic:     HY000"
+  expect_no_screen "�"
+  keys Enter
+  expect_exit 0
+  ;;
+
+message_resize)
+  # A message box is laid out again when the terminal changes its size.
+  start 80 24 --message "The server reported an error that takes more than one line of a message box to explain in full. END."
+  wait_screen "END."
+  tm resize-window -t t -x 44 -y 24
+  wait_screen "in full. END."
+  expect_no_screen "Enlarge the terminal"
+  keys Enter
+  expect_exit 0
   ;;
 
 no_terminal)

@@ -228,3 +228,29 @@ TEST(Controls, NoDisplayMeansNoDialogAndNoWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, TheDefaultMarkerFollowsTheFocusedButton) {
+  DialogRun r;
+  std::vector<std::string> marked;
+  auto look = [&] {
+    winui::Scene scene = winui::buildScene();
+    std::string ids;
+    for (const auto& c : scene.windows.back().controls)
+      if (c.isDefault) ids += (ids.empty() ? "" : " ") + std::to_string(c.id);
+    marked.push_back(ids);
+  };
+  r.scope.display.then(look)                           // the edit box: OK is the default
+      .then([&] { SetFocus(GetDlgItem(r.dialog, IDCANCEL)); })
+      .then(look)                                      // Cancel has the focus: Enter presses it
+      .then([&] { SetFocus(GetDlgItem(r.dialog, 104)); })
+      .then(look)                                      // a check box: back to OK
+      .then([&] { SetFocus(GetDlgItem(r.dialog, 3)); })
+      .key(winui::kKeyEnter);
+  EXPECT_EQ(r.run(), IDCANCEL);  // the procedure ends only on OK and Cancel; "Other" is recorded
+  EXPECT_EQ(marked, (std::vector<std::string>{"1", "2", "1"}));
+  EXPECT_NE(r.seen.joined().find("CMD 3 0"), std::string::npos);
+}
+
+}  // namespace

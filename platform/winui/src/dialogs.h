@@ -22,6 +22,10 @@ INT_PTR initDialog(HWND dialog, HWND focusCandidate, LPARAM initParam);
 // result. The display must have been checked by the caller.
 INT_PTR runModal(HWND window, Display* display, const ModalInfo& info);
 
+// Lays a message box out for the screen's current size (its text wrapped to fit, its
+// buttons centred) and centres it.
+void layoutMessageBox(HWND dialog);
+
 // Centres a top-level window on the screen.
 void centreOnScreen(HWND window);
 

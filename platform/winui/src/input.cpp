@@ -1,12 +1,15 @@
 #include "input.h"
 
 #include "dialogs.h"
+#include "display_registry.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "status_line.h"
 #include "window_procs.h"
+#include "winui/text_cells.h"
 
 namespace winui {
 
@@ -55,7 +58,9 @@ bool focusable(Window* w) {
   }
 }
 
-HWND moveFocus(HWND modal, int direction) {
+// Moves the focus from control `from` (the focus when null) to the next control that can
+// take it in direction +1 or -1. Returns the new focus, or null when there is none.
+HWND moveFocusFrom(HWND modal, HWND from, int direction) {
   HWND target = nullptr;
   {
     HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
@@ -63,10 +68,11 @@ HWND moveFocus(HWND modal, int direction) {
     std::vector<HWND> scope = scopeControls(modal, page);
     Window* m = findWindow(modal);
     if (!m || scope.empty()) return nullptr;
+    if (!from) from = m->focus;
     int n = static_cast<int>(scope.size());
     int at = -1;
     for (int i = 0; i < n; ++i)
-      if (scope[i] == m->focus) at = i;
+      if (scope[i] == from) at = i;
     for (int k = 1; k <= n; ++k) {
       int i = at < 0 ? (direction > 0 ? k - 1 : n - k) : ((at + direction * k) % n + n) % n;
       if (focusable(findWindow(scope[i]))) {
@@ -79,7 +85,38 @@ HWND moveFocus(HWND modal, int direction) {
   return target;
 }
 
-void clickControl(HWND control) {
+HWND moveFocus(HWND modal, int direction) { return moveFocusFrom(modal, nullptr, direction); }
+
+// The top-level window (dialog or frame) that control belongs to. Caller holds the lock.
+Window* topLevelOf(Window* w) {
+  while (w)
+    if (Window* parent = findWindow(w->parent)) w = parent;
+    else break;
+  return w;
+}
+
+// A value of control changed under the user's hands: a sheet remembers it has edits.
+void noteUserEdit(HWND control) {
+  HWND top = nullptr;
+  {
+    ModelLock lock;
+    if (Window* t = topLevelOf(findWindow(control))) top = t->handle;
+  }
+  if (top && isSheet(top)) sheetNoteUserEdit(top);
+}
+
+void setDropped(HWND combo, bool dropped) {
+  {
+    ModelLock lock;
+    Window* w = findWindow(combo);
+    if (!w || w->kind != WindowKind::kComboBox || w->dropped == dropped) return;
+    w->dropped = dropped;
+    w->typeAhead.clear();
+  }
+  modelChanged();
+}
+
+void clickControl(HWND control, long caret = -1) {
   WindowKind kind;
   {
     ModelLock lock;
@@ -88,19 +125,36 @@ void clickControl(HWND control) {
     kind = w->kind;
   }
   switch (kind) {
-    case WindowKind::kButton:
     case WindowKind::kCheckBox:
     case WindowKind::kRadioButton:
+      noteUserEdit(control);
+      [[fallthrough]];
+    case WindowKind::kButton:
       SetFocus(control);
       SendMessageA(control, BM_CLICK, 0, 0);
       break;
     case WindowKind::kComboBox: {
       SetFocus(control);
-      ModelLock lock;
-      if (Window* w = findWindow(control)) w->dropped = !w->dropped;
+      bool dropped;
+      {
+        ModelLock lock;
+        Window* w = findWindow(control);
+        dropped = w && w->dropped;
+      }
+      setDropped(control, !dropped);
       break;
     }
-    case WindowKind::kEdit: SetFocus(control); break;
+    case WindowKind::kEdit:
+      SetFocus(control);
+      if (caret >= 0) {
+        ModelLock lock;
+        if (Window* w = findWindow(control)) {
+          size_t at = std::min(static_cast<size_t>(caret), w->text.size());
+          while (at > 0 && at < w->text.size() && (static_cast<unsigned char>(w->text[at]) & 0xC0) == 0x80) --at;
+          w->caret = at;
+        }
+      }
+      break;
     default: break;
   }
   modelChanged();
@@ -116,76 +170,131 @@ size_t utf8Length(unsigned char c) {
 
 std::string encodeUtf8(int cp) {
   std::string s;
-  if (cp < 0x80) s.push_back(static_cast<char>(cp));
-  else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  appendUtf8(&s, static_cast<char32_t>(cp));
   return s;
 }
 
-// Edits the focused edit box; sends EN_CHANGE when its text changed.
-void editKey(HWND edit, int key, const std::string& typed) {
-  bool changed = false;
+bool isWordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
+
+void beep() {
+  if (Display* d = displayForWake()) d->beep();
+}
+
+// What an edit key does to the text and the caret of a box. The keys of the terminal
+// world: Ctrl-A / Home start, Ctrl-E / End end, Ctrl-K cut to the end, Ctrl-U cut to the
+// start, Ctrl-W the word before the caret, Alt-B / Alt-F and Ctrl-Left / Ctrl-Right move
+// by words. Returns true when the text changed. Caller holds the lock.
+enum class EditOutcome { kNothing, kMoved, kChanged, kRefused };
+EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::string& typed, bool paste) {
+  std::string& t = w->text;
+  size_t& caret = w->caret;
+  if (caret > t.size()) caret = t.size();
+  const bool readOnly = (w->style & ES_READONLY) != 0;
+  const bool ctrl = modifiers & kModCtrl, alt = modifiers & kModAlt;
+  auto prevStart = [&](size_t pos) {
+    if (pos == 0) return pos;
+    --pos;
+    while (pos > 0 && (static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) --pos;
+    return pos;
+  };
+  auto wordLeft = [&](size_t pos) {
+    while (pos > 0 && !isWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    while (pos > 0 && isWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
+    return pos;
+  };
+  auto wordRight = [&](size_t pos) {
+    while (pos < t.size() && !isWordByte(static_cast<unsigned char>(t[pos]))) ++pos;
+    while (pos < t.size() && isWordByte(static_cast<unsigned char>(t[pos]))) ++pos;
+    return pos;
+  };
+  auto erase = [&](size_t from, size_t to) {
+    if (readOnly || from >= to) return EditOutcome::kNothing;
+    t.erase(from, to - from);
+    caret = from;
+    return EditOutcome::kChanged;
+  };
+  const size_t before = caret;
+  if (ctrl && !alt) {
+    switch (key) {
+      case 'a': caret = 0; break;
+      case 'e': caret = t.size(); break;
+      case 'k': return erase(caret, t.size());
+      case 'u': return erase(0, caret);
+      case 'w': {
+        size_t from = caret;
+        while (from > 0 && t[from - 1] == ' ') --from;
+        while (from > 0 && t[from - 1] != ' ') --from;
+        return erase(from, caret);
+      }
+      case kKeyLeft: caret = wordLeft(caret); break;
+      case kKeyRight: caret = wordRight(caret); break;
+      default: return EditOutcome::kNothing;
+    }
+    return caret != before ? EditOutcome::kMoved : EditOutcome::kNothing;
+  }
+  if (alt) {
+    if (key == 'b') caret = wordLeft(caret);
+    else if (key == 'f') caret = wordRight(caret);
+    return caret != before ? EditOutcome::kMoved : EditOutcome::kNothing;
+  }
+  switch (key) {
+    case kKeyLeft: caret = prevStart(caret); break;
+    case kKeyRight:
+      if (caret < t.size()) caret = std::min(t.size(), caret + utf8Length(static_cast<unsigned char>(t[caret])));
+      break;
+    case kKeyHome: caret = 0; break;
+    case kKeyEnd: caret = t.size(); break;
+    case kKeyBackspace: return erase(prevStart(caret), caret);
+    case kKeyDelete:
+      if (caret < t.size()) return erase(caret, caret + std::min(t.size() - caret, utf8Length(static_cast<unsigned char>(t[caret]))));
+      break;
+    default: {
+      if (typed.empty() || readOnly) return EditOutcome::kNothing;
+      std::string text = typed;
+      if (paste)
+        for (char& c : text)
+          if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+      if (w->style & ES_NUMBER)
+        for (char c : text)
+          if (c < '0' || c > '9') return EditOutcome::kRefused;
+      // The limit counts bytes, as the edit box's text is read back in bytes.
+      if (t.size() + text.size() > static_cast<size_t>(w->limit)) return EditOutcome::kRefused;
+      t.insert(caret, text);
+      caret += text.size();
+      return EditOutcome::kChanged;
+    }
+  }
+  return caret != before ? EditOutcome::kMoved : EditOutcome::kNothing;
+}
+
+// Edits the focused edit box; sends EN_CHANGE when its text changed. A refused key or
+// paste beeps; a refused paste also says why on the status line.
+void editKey(HWND edit, int key, const std::string& typed, unsigned modifiers = 0, bool paste = false) {
+  EditOutcome outcome;
+  int limit = 0;
+  bool number = false;
   {
     ModelLock lock;
     Window* w = findWindow(edit);
     if (!reachable(w)) return;
-    std::string& t = w->text;
-    size_t& caret = w->caret;
-    if (caret > t.size()) caret = t.size();
-    bool readOnly = (w->style & ES_READONLY) != 0;
-    auto prevStart = [&](size_t pos) {
-      if (pos == 0) return pos;
-      --pos;
-      while (pos > 0 && (static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) --pos;
-      return pos;
-    };
-    switch (key) {
-      case kKeyLeft: caret = prevStart(caret); break;
-      case kKeyRight:
-        if (caret < t.size()) caret = std::min(t.size(), caret + utf8Length(static_cast<unsigned char>(t[caret])));
-        break;
-      case kKeyHome: caret = 0; break;
-      case kKeyEnd: caret = t.size(); break;
-      case kKeyBackspace:
-        if (!readOnly && caret > 0) {
-          size_t start = prevStart(caret);
-          t.erase(start, caret - start);
-          caret = start;
-          changed = true;
-        }
-        break;
-      case kKeyDelete:
-        if (!readOnly && caret < t.size()) {
-          size_t n = std::min(t.size() - caret, utf8Length(static_cast<unsigned char>(t[caret])));
-          t.erase(caret, n);
-          changed = true;
-        }
-        break;
-      default:
-        if (!typed.empty() && !readOnly) {
-          if ((w->style & ES_NUMBER) && (typed.size() != 1 || typed[0] < '0' || typed[0] > '9')) break;
-          // The limit counts bytes, as the edit box's text is read back in bytes.
-          if (t.size() + typed.size() > static_cast<size_t>(w->limit)) break;
-          t.insert(caret, typed);
-          caret += typed.size();
-          changed = true;
-        }
-        break;
-    }
+    outcome = applyEditKey(w, key, modifiers, typed, paste);
+    limit = w->limit;
+    number = (w->style & ES_NUMBER) != 0;
   }
   modelChanged();
-  if (changed) notifyParent(edit, EN_CHANGE);
+  if (outcome == EditOutcome::kRefused) {
+    beep();
+    if (paste) {
+      std::string why = number ? "Not pasted: this field takes digits only."
+                               : "Not pasted: the text is longer than this field takes (" + std::to_string(limit) +
+                                     " bytes).";
+      WinuiSetStatusText(edit, why.c_str());
+    }
+  }
+  if (outcome == EditOutcome::kChanged) {
+    noteUserEdit(edit);
+    notifyParent(edit, EN_CHANGE);
+  }
 }
 
 void comboStep(HWND combo, int step) {
@@ -201,7 +310,59 @@ void comboStep(HWND combo, int step) {
     w->selected = next;
   }
   modelChanged();
-  if (changed) notifyParent(combo, CBN_SELCHANGE);
+  if (changed) {
+    noteUserEdit(combo);
+    notifyParent(combo, CBN_SELCHANGE);
+  }
+}
+
+bool startsWithCi(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+// Type-ahead in a list: the letters typed in a row choose the first entry they begin;
+// a letter that continues no entry starts again, and the same letter again goes on to
+// the next entry that begins with it.
+void comboTypeAhead(HWND combo, const std::string& typed) {
+  bool changed = false;
+  {
+    ModelLock lock;
+    Window* w = findWindow(combo);
+    if (!reachable(w) || w->items.empty()) return;
+    const int n = static_cast<int>(w->items.size());
+    const int from = std::max(0, w->selected);
+    auto findFrom = [&](const std::string& prefix, int first) {
+      for (int k = 0; k < n; ++k) {
+        int i = (first + k) % n;
+        if (startsWithCi(w->items[i], prefix)) return i;
+      }
+      return -1;
+    };
+    // The same letter again steps on among the entries it begins; any other letter
+    // extends the prefix when some entry begins with the longer text.
+    const std::string longer = w->typeAhead + typed;
+    const bool repeated = w->typeAhead == typed;
+    int found = w->typeAhead.empty() || repeated ? -1 : findFrom(longer, from);
+    if (found >= 0) {
+      w->typeAhead = longer;
+    } else {
+      found = findFrom(typed, from + 1);
+      w->typeAhead = typed;
+    }
+    if (found >= 0) {
+      changed = found != w->selected;
+      w->selected = found;
+    }
+  }
+  modelChanged();
+  if (changed) {
+    noteUserEdit(combo);
+    notifyParent(combo, CBN_SELCHANGE);
+  }
 }
 
 void pickEntry(HWND combo, const std::string& text) {
@@ -221,7 +382,10 @@ void pickEntry(HWND combo, const std::string& text) {
   }
   SetFocus(combo);
   modelChanged();
-  if (changed) notifyParent(combo, CBN_SELCHANGE);
+  if (changed) {
+    noteUserEdit(combo);
+    notifyParent(combo, CBN_SELCHANGE);
+  }
 }
 
 // The accelerator letter of a control text ("&Test" -> 't'), or 0.
@@ -237,6 +401,36 @@ int acceleratorOf(const std::string& text) {
   }
   return 0;
 }
+
+}  // namespace
+
+std::string plainLabel(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (++i >= text.size()) break;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+bool isCancelLabel(const std::string& text) { return plainLabel(text) == "Cancel"; }
+
+void moveFocusOnFrom(HWND control) {
+  HWND top = nullptr;
+  {
+    ModelLock lock;
+    Window* t = topLevelOf(findWindow(control));
+    if (!t || t->focus != control) return;
+    top = t->handle;
+  }
+  std::vector<HWND> stack = modalStack();
+  if (std::find(stack.begin(), stack.end(), top) == stack.end()) return;
+  moveFocusFrom(top, control, 1);
+}
+
+namespace {
 
 void accelerator(HWND modal, int letter) {
   HWND target = nullptr;
@@ -301,27 +495,84 @@ void helpScroll(HWND modal, int key) {
   }
 }
 
+// Esc on a sheet: with edits that no apply has written, ask before they are thrown away.
+void escapeSheet(HWND modal) {
+  if (sheetHasUnappliedEdits(modal)) {
+    char caption[256] = "";
+    GetWindowTextA(modal, caption, sizeof caption);
+    if (MessageBoxA(modal, "Discard the changes?", caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+      return;
+  }
+  cancelModal(modal);
+}
+
+// Whether any control in the scope of modal has letter as its accelerator. Caller
+// holds the lock.
+bool hasAccelerator(const std::vector<HWND>& scope, int letter) {
+  for (HWND c : scope) {
+    Window* w = findWindow(c);
+    if (w && reachable(w) && acceleratorOf(w->text) == letter) return true;
+  }
+  return false;
+}
+
 void handleKey(HWND modal, const InputEvent& e) {
   HWND focus = GetFocus();
   WindowKind kind = WindowKind::kStatic;
   bool dropped = false;
   SceneWindowKind modalKind = kSceneDialog;
+  const int key = e.key;
+  const bool alt = e.modifiers & kModAlt, ctrl = e.modifiers & kModCtrl, shift = e.modifiers & kModShift;
+  bool altIsAccelerator = false;
   {
+    HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
     ModelLock lock;
     if (Window* f = findWindow(focus)) {
       kind = f->kind;
       dropped = f->dropped;
     }
     if (Window* m = findWindow(modal)) modalKind = m->kind == WindowKind::kSheet ? kSceneSheet : m->dialogKind;
+    if (alt && key > 0 && key < 0x80) altIsAccelerator = hasAccelerator(scopeControls(modal, page), std::tolower(key));
   }
-  const int key = e.key;
-  const bool alt = e.modifiers & kModAlt, ctrl = e.modifiers & kModCtrl, shift = e.modifiers & kModShift;
 
   if (modalKind == kSceneHelp && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
                                   key == kKeyPageDown || key == kKeyHome || key == kKeyEnd)) {
     helpScroll(modal, key);
     modelChanged();
     return;
+  }
+  // An open list takes the keys: arrows choose, Enter and Space take the entry, Esc
+  // closes only the list, Tab closes it and goes on.
+  if (kind == WindowKind::kComboBox && dropped) {
+    switch (key) {
+      case kKeyUp: comboStep(focus, -1); return;
+      case kKeyDown:
+        if (alt) setDropped(focus, false);
+        else comboStep(focus, 1);
+        return;
+      case kKeyPageUp: comboStep(focus, -10); return;
+      case kKeyPageDown: comboStep(focus, 10); return;
+      case kKeyEnter:
+      case kKeyEscape:
+      case kKeyF4: setDropped(focus, false); return;
+      case ' ':
+        if (!alt && !ctrl) {
+          setDropped(focus, false);
+          return;
+        }
+        break;
+      case kKeyTab:
+        setDropped(focus, false);
+        moveFocus(modal, shift ? -1 : 1);
+        return;
+      default:
+        if (key > ' ' && key < 0x110000 && !alt && !ctrl) {
+          comboTypeAhead(focus, encodeUtf8(key));
+          return;
+        }
+        setDropped(focus, false);
+        break;
+    }
   }
   if (isSheet(modal)) {
     int pages = sheetPageCount(modal), current = sheetCurrentIndex(modal);
@@ -334,7 +585,12 @@ void handleKey(HWND modal, const InputEvent& e) {
       return;
     }
   }
-  if (alt && key > 0 && key < 0x80) {
+  // A message box has no field to type into: Y and N answer it as Alt+Y and Alt+N do.
+  if (modalKind == kSceneMessageBox && !alt && !ctrl && key < 0x80 && std::isalpha(key)) {
+    accelerator(modal, std::tolower(key));
+    return;
+  }
+  if (alt && key > 0 && key < 0x80 && (altIsAccelerator || kind != WindowKind::kEdit)) {
     accelerator(modal, std::tolower(key));
     return;
   }
@@ -345,17 +601,10 @@ void handleKey(HWND modal, const InputEvent& e) {
       else if (HWND help = findReachableControl(modal, 9)) clickControl(help);
       return;
     case kKeyEscape:
-      if (kind == WindowKind::kComboBox && dropped) {
-        SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
-        return;
-      }
-      cancelModal(modal);
+      if (isSheet(modal)) escapeSheet(modal);
+      else cancelModal(modal);
       return;
     case kKeyEnter:
-      if (kind == WindowKind::kComboBox && dropped) {
-        SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
-        return;
-      }
       if (kind == WindowKind::kButton) {
         clickControl(focus);
         return;
@@ -369,12 +618,14 @@ void handleKey(HWND modal, const InputEvent& e) {
       if (key == kKeyUp) moveFocus(modal, -1);
       else if (key == kKeyDown) moveFocus(modal, 1);
       else if (key > 0 && key < 0x110000 && !ctrl && !alt) editKey(focus, key, encodeUtf8(key));
-      else editKey(focus, key, "");
+      else editKey(focus, key, "", e.modifiers);
       return;
     case WindowKind::kComboBox:
-      if (key == kKeyUp || key == kKeyLeft) comboStep(focus, -1);
+      if ((key == kKeyDown && alt) || key == kKeyF4) setDropped(focus, true);
+      else if (key == kKeyUp || key == kKeyLeft) comboStep(focus, -1);
       else if (key == kKeyDown || key == kKeyRight) comboStep(focus, 1);
       else if (key == ' ') clickControl(focus);
+      else if (key > ' ' && key < 0x110000 && !ctrl && !alt) comboTypeAhead(focus, encodeUtf8(key));
       return;
     case WindowKind::kRadioButton:
       if (key == kKeyUp || key == kKeyLeft || key == kKeyDown || key == kKeyRight) {
@@ -433,14 +684,49 @@ void cancelModal(HWND modal) {
     SendMessageA(modal, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return;
   }
+  // A dialog whose Cancel button has an id of its own: Esc presses that button.
+  if (!GetDlgItem(modal, IDCANCEL)) {
+    HWND cancel = nullptr;
+    {
+      ModelLock lock;
+      if (Window* m = findWindow(modal))
+        for (HWND c : m->children)
+          if (Window* w = findWindow(c); w && w->kind == WindowKind::kButton && reachable(w) && isCancelLabel(w->text))
+            cancel = c;
+    }
+    if (cancel) {
+      clickControl(cancel);
+      return;
+    }
+  }
   SendMessageA(modal, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(modal, IDCANCEL)));
 }
 
 void processEvent(HWND modal, const InputEvent& e) {
+  // A result on the status line stays until the user's next action.
+  switch (e.type) {
+    case InputEvent::kResize:
+    case InputEvent::kInvoke:
+    case InputEvent::kRedraw: break;
+    default: clearStatusResult(modal); break;
+  }
   switch (e.type) {
     case InputEvent::kKey: handleKey(modal, e); break;
     case InputEvent::kMouse: {
+      // A click outside an open list closes it and does nothing else.
+      if (HWND f = GetFocus()) {
+        bool dropped = false;
+        {
+          ModelLock lock;
+          Window* w = findWindow(f);
+          dropped = w && w->kind == WindowKind::kComboBox && w->dropped;
+        }
+        if (dropped && controlAt(modal, e.x, e.y) != f) {
+          setDropped(f, false);
+          break;
+        }
+      }
       // The tab row of a sheet selects pages; elsewhere the control under the cell.
       if (isSheet(modal)) {
         RECT r;
@@ -451,12 +737,15 @@ void processEvent(HWND modal, const InputEvent& e) {
           break;
         }
       }
-      if (HWND c = controlAt(modal, e.x, e.y)) clickControl(c);
+      if (HWND c = controlAt(modal, e.x, e.y)) clickControl(c, e.caret);
       break;
     }
     case InputEvent::kResize: {
       std::vector<HWND> stack = modalStack();
-      for (HWND w : stack) centreOnScreen(w);
+      for (HWND w : stack) {
+        layoutMessageBox(w);
+        centreOnScreen(w);
+      }
       modelChanged();
       break;
     }
@@ -488,6 +777,18 @@ void processEvent(HWND modal, const InputEvent& e) {
       }
       break;
     }
+    case InputEvent::kPaste:
+      if (HWND f = GetFocus()) {
+        bool edit;
+        {
+          ModelLock lock;
+          Window* w = findWindow(f);
+          edit = w && w->kind == WindowKind::kEdit;
+        }
+        if (edit) editKey(f, kKeyNone, e.text, 0, true);
+        else beep();
+      }
+      break;
     case InputEvent::kPickEntry:
       if (HWND c = findReachableControl(modal, e.controlId)) pickEntry(c, e.text);
       break;

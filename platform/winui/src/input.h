@@ -16,7 +16,20 @@ HWND findReachableControl(HWND modal, int id);
 // Asks the modal window to close as the Esc key or a lost terminal would.
 void cancelModal(HWND modal);
 
+// A control label without its & marks ("&Cancel" -> "Cancel").
+std::string plainLabel(const std::string& text);
+// Whether a button label reads Cancel: Esc presses such a button in a dialog that has
+// no IDCANCEL control.
+bool isCancelLabel(const std::string& text);
+// Moves the focus on from control (which is about to be disabled or hidden) to the next
+// control of its dialog or sheet that can take it, when control has the focus there.
+void moveFocusOnFrom(HWND control);
+
 // Sheet hooks (property_sheet.cpp).
+// The user changed a value on the sheet (typed, chose, toggled).
+void sheetNoteUserEdit(HWND frame);
+// Edits of the user that no apply has written while pages still report changes.
+bool sheetHasUnappliedEdits(HWND frame);
 bool isSheet(HWND window);
 HWND sheetActivePage(HWND frame);
 bool sheetSelectPage(HWND frame, int index);

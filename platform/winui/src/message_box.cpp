@@ -42,41 +42,85 @@ INT_PTR messageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 using namespace winui;
 
-extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-  Display* display = currentDisplay();
-  if (!display) return 0;
-  std::string body = text ? text : "";
-  std::string title = caption ? caption : "Error";
+namespace winui {
+
+void layoutMessageBox(HWND dialog) {
+  std::string title, body;
+  UINT style = 0;
+  {
+    ModelLock lock;
+    Window* w = findWindow(dialog);
+    if (!w || w->dialogKind != kSceneMessageBox) return;
+    title = w->text;
+    body = w->messageText;
+    style = w->messageBoxStyle;
+  }
   int sw, sh;
   screenSize(&sw, &sh);
   std::vector<Button> buttons = buttonsOf(style);
-  int buttonsWidth = static_cast<int>(buttons.size()) * 12 - 2;
+  std::vector<int> widths;
+  int buttonsWidth = -2;
+  for (const Button& b : buttons) {
+    widths.push_back(buttonWidthFor(b.text, 10));
+    buttonsWidth += widths.back() + 2;
+  }
   int textWidth = std::min(std::max({textCells(body), textCells(title) + 4, buttonsWidth, 20}), std::max(20, sw - 8));
   std::vector<std::string> lines = wrapText(body, textWidth);
   int maxLines = std::max(1, sh - 8);
   if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
   int width = textWidth + 4, height = static_cast<int>(lines.size()) + 5;
-  HWND dialog = createEmptyDialog(title, width, height, messageBoxProc, kSceneMessageBox);
+  std::string shown;
+  for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+  {
+    ModelLock lock;
+    Window* w = findWindow(dialog);
+    if (!w) return;
+    w->rect = RECT{w->rect.left, w->rect.top, w->rect.left + width, w->rect.top + height};
+    int x = (width - buttonsWidth) / 2;
+    size_t next = 0;
+    for (HWND c : w->children) {
+      Window* cw = findWindow(c);
+      if (!cw) continue;
+      if (cw->kind == WindowKind::kStatic) {
+        cw->text = shown;
+        cw->rect = RECT{2, 1, 2 + textWidth, 1 + static_cast<LONG>(lines.size())};
+      } else if (cw->kind == WindowKind::kButton && next < widths.size()) {
+        cw->rect = RECT{x, height - 2, x + widths[next], height - 1};
+        x += widths[next++] + 2;
+      }
+    }
+  }
+  centreOnScreen(dialog);
+}
+
+}  // namespace winui
+
+extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  Display* display = currentDisplay();
+  if (!display) return 0;
+  std::string body = text ? text : "";
+  std::string title = caption ? caption : "Error";
+  std::vector<Button> buttons = buttonsOf(style);
+  const size_t defaultIndex = std::min<size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
+  HWND dialog = createEmptyDialog(title, 20, 5, messageBoxProc, kSceneMessageBox);
   if (!dialog) return 0;
   {
     ModelLock lock;
     Window* w = findWindow(dialog);
     w->owner = findWindow(owner) ? owner : nullptr;
     w->messageBoxStyle = style;
-    w->defaultId = buttons[0].id;
+    w->messageText = body;
+    w->defaultId = buttons[defaultIndex].id;
   }
-  std::string shown;
-  for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
-  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_MULTILINE, shown.c_str(),
-                RECT{2, 1, 2 + textWidth, 1 + static_cast<LONG>(lines.size())}, true, true);
-  int x = (width - buttonsWidth) / 2;
+  createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_MULTILINE, "", RECT{}, true, true);
   for (size_t i = 0; i < buttons.size(); ++i) {
-    DWORD type = i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    DWORD type = i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     createControl(dialog, WindowKind::kButton, buttons[i].id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type,
-                  buttons[i].text, RECT{x, height - 2, x + 10, height - 1}, true, true);
-    x += 12;
+                  buttons[i].text, RECT{}, true, true);
   }
-  SetFocus(GetDlgItem(dialog, buttons[0].id));
+  // Laid out for the screen as it is now, and again whenever it changes its size.
+  layoutMessageBox(dialog);
+  SetFocus(GetDlgItem(dialog, buttons[defaultIndex].id));
   ModalInfo info;
   info.kind = kSceneMessageBox;
   info.window = dialog;

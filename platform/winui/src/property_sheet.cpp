@@ -26,7 +26,8 @@ struct SheetState {
   std::vector<const DialogTemplate*> templates;
   std::vector<HWND> pageWindows;      // null until created
   int current = -1;
-  std::set<HWND> changed;
+  std::set<HWND> changed;  // pages that reported changes (PSM_CHANGED) since the last apply
+  bool userEdited = false;  // the user changed a value since the last apply
   bool ended = false;
   INT_PTR result = 0;
 };
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kFrameWidth = 80, kFrameHeight = 24;
 constexpr int kPageX = 2, kPageY = 2;
-constexpr int kButtonRow = 21, kButtonWidth = 12;
+constexpr int kButtonRow = 21, kButtonWidth = 12;  // the Test Connect button takes this size too
 
 std::shared_ptr<SheetState> stateOf(HWND frame) {
   ModelLock lock;
@@ -168,6 +169,15 @@ bool sheetSelectPage(HWND frame, int index) {
   return true;
 }
 
+void sheetNoteUserEdit(HWND frame) {
+  if (auto s = stateOf(frame)) s->userEdited = true;
+}
+
+bool sheetHasUnappliedEdits(HWND frame) {
+  auto s = stateOf(frame);
+  return s && s->userEdited && !s->changed.empty();
+}
+
 bool sheetHasEnded(HWND frame, INT_PTR* result) {
   auto s = stateOf(frame);
   if (!s) {
@@ -209,6 +219,7 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDAPPLY_NOW:
           if (applyAll(frame, s, false)) {
             s->changed.clear();
+            s->userEdited = false;
             setApplyEnabled(frame, false);
           }
           return 0;
@@ -226,7 +237,10 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case PSM_UNCHANGED:
       s->changed.erase(reinterpret_cast<HWND>(wParam));
-      if (s->changed.empty()) setApplyEnabled(frame, false);
+      if (s->changed.empty()) {
+        s->userEdited = false;
+        setApplyEnabled(frame, false);
+      }
       return TRUE;
     case PSM_SETCURSEL: return sheetSelectPage(frame, static_cast<int>(wParam)) ? TRUE : FALSE;
     case PSM_GETCURRENTPAGEHWND: return reinterpret_cast<LRESULT>(sheetActivePage(frame));
@@ -283,17 +297,21 @@ extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
     int id;
     const char* text;
     DWORD type;
-    int x;
   };
-  const ButtonSpec buttons[] = {{IDOK, "OK", BS_DEFPUSHBUTTON, 27},
-                                {IDCANCEL, "Cancel", BS_PUSHBUTTON, 40},
-                                {IDAPPLY_NOW, "&Apply Now", BS_PUSHBUTTON, 53},
-                                {IDHELP_SHEET, "Help", BS_PUSHBUTTON, 66}};
+  const ButtonSpec buttons[] = {{IDOK, "OK", BS_DEFPUSHBUTTON},
+                                {IDCANCEL, "Cancel", BS_PUSHBUTTON},
+                                {IDAPPLY_NOW, "&Apply Now", BS_PUSHBUTTON},
+                                {IDHELP_SHEET, "Help", BS_PUSHBUTTON}};
+  // Right-aligned in the button row, two cells apart, each as wide as its label needs.
+  int x = kFrameWidth - 2;
+  for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) x -= buttonWidthFor(it->text, kButtonWidth) + 2;
+  x += 2;
   for (const auto& b : buttons) {
+    const int width = buttonWidthFor(b.text, kButtonWidth);
     HWND button = createControl(frame, WindowKind::kButton, b.id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | b.type,
-                                b.text, RECT{b.x, kButtonRow, b.x + kButtonWidth, kButtonRow + 1},
-                                b.id != IDAPPLY_NOW, true);
+                                b.text, RECT{x, kButtonRow, x + width, kButtonRow + 1}, b.id != IDAPPLY_NOW, true);
     SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(sheetFont()), TRUE);
+    x += width + 2;
   }
   INT_PTR result = -1;
   int start = header->nStartPage < header->nPages ? static_cast<int>(header->nStartPage) : 0;

@@ -46,6 +46,10 @@ INT_PTR pageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (n->code == PSN_APPLY) SetWindowLongPtrA(page, DWLP_MSGRESULT, b->applyResult);
     return TRUE;
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    return TRUE;
+  }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     b->recorder.add("CMD " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
     return TRUE;
@@ -156,6 +160,63 @@ TEST(PropertySheet, ApplyNowIsEnabledByChangesAndAppliesWithoutClosing) {
   EXPECT_EQ(sheet.run(), 0);
   EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(sheet.pages[0].recorder.joined(), "INIT, SETACTIVE, KILLACTIVE, APPLY, RESET");
+}
+
+TEST(PropertySheet, EscAsksBeforeUnappliedEditsAreDiscarded) {
+  struct Case {
+    const char* name;
+    std::function<void(winui::ScriptedDisplay&)> script;
+    INT_PTR result;
+    size_t questions;
+    const char* page0;
+  };
+  const Case cases[] = {
+      {"no edits: Esc cancels at once", [](auto& d) { d.escape(); }, 0, 0, "INIT, SETACTIVE, RESET"},
+      {"edits, Yes", [](auto& d) { d.type(101, "x").escape().answer(IDYES); }, 0, 1, "INIT, SETACTIVE, RESET"},
+      {"edits, No keeps the sheet", [](auto& d) { d.type(101, "x").escape().answer(IDNO).ok(); }, 1, 1,
+       "INIT, SETACTIVE, KILLACTIVE, APPLY"},
+      {"edits applied: Esc cancels at once", [](auto& d) { d.type(101, "x").applyNow().escape(); }, 0, 0,
+       "INIT, SETACTIVE, KILLACTIVE, APPLY, RESET"},
+      {"the Cancel button does not ask", [](auto& d) { d.type(101, "x").cancel(); }, 0, 0, "INIT, SETACTIVE, RESET"},
+  };
+  for (const auto& c : cases) {
+    ScriptScope scope;
+    Sheet sheet;
+    c.script(scope.display);
+    EXPECT_EQ(sheet.run(), c.result) << c.name;
+    ASSERT_EQ(scope.display.messageBoxes.size(), c.questions) << c.name;
+    if (c.questions) {
+      EXPECT_EQ(scope.display.messageBoxes[0].text, "Discard the changes?");
+      EXPECT_EQ(scope.display.messageBoxes[0].caption, "Caption");
+      EXPECT_EQ(scope.display.messageBoxes[0].style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    }
+    EXPECT_EQ(scope.display.unanswered, 0) << c.name;
+    EXPECT_EQ(sheet.pages[0].recorder.joined(), c.page0) << c.name;
+  }
+}
+
+TEST(PropertySheet, GreyingTheFocusedApplyNowMovesTheFocusOnAndSwallowsNoKey) {
+  ScriptScope scope;
+  Sheet sheet;
+  std::vector<std::string> seen;
+  auto look = [&] {
+    HWND frame = GetActiveWindow();
+    seen.push_back(std::string(IsWindowEnabled(GetDlgItem(frame, IDAPPLY_NOW)) ? "enabled" : "disabled") + " " +
+                   std::to_string(GetDlgCtrlID(GetFocus())));
+  };
+  scope.display.then(look)
+      .type(101, "x")
+      .then(look)
+      .then([] { SetFocus(GetDlgItem(GetActiveWindow(), IDAPPLY_NOW)); })
+      .key(' ')  // presses Apply Now: it applies and greys out
+      .then(look)
+      .key(' ')  // the next key goes to the control that has the focus now: Help
+      .type(101, "y")  // a later edit on the same page lights Apply Now again
+      .then(look)
+      .cancel();
+  EXPECT_EQ(sheet.run(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"disabled 101", "enabled 101", "disabled 9", "enabled 101"}));
+  EXPECT_EQ(sheet.pages[0].recorder.joined(), "INIT, SETACTIVE, KILLACTIVE, APPLY, HELP, RESET");
 }
 
 TEST(PropertySheet, FrameControlsReachTheActivePageAndHelpSendsPsnHelp) {

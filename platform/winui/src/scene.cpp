@@ -1,6 +1,7 @@
 // The scene: a snapshot of the modal stack for the display to draw.
 #include "dialogs.h"
 #include "input.h"
+#include "status_line.h"
 #include "window_model.h"
 
 namespace winui {
@@ -19,8 +20,17 @@ SceneControlKind sceneKind(const Window* w) {
   }
 }
 
-// Appends the visible controls of a dialog (not its pages). Caller holds the lock.
+bool isPushButton(const Window* w) {
+  DWORD type = w->style & BS_TYPEMASK;
+  return w->kind == WindowKind::kButton && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// Appends the visible controls of a dialog (not its pages). Enter presses the focused
+// push button, so the default-button marker goes to it; with any other control focused
+// it stays on the dialog's default button. Caller holds the lock.
 void addControls(Window* dialog, HWND focus, SceneWindow* out) {
+  Window* focused = findWindow(focus);
+  const bool focusIsButton = focused && focused->enabled && isPushButton(focused);
   for (HWND c : dialog->children) {
     Window* w = findWindow(c);
     if (!w || !w->visible || w->kind == WindowKind::kDialog) continue;
@@ -45,7 +55,8 @@ void addControls(Window* dialog, HWND focus, SceneWindow* out) {
     }
     sc.enabled = w->enabled;
     sc.focused = c == focus;
-    sc.isDefault = w->kind == WindowKind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    sc.isDefault = focusIsButton ? c == focus
+                                 : w->kind == WindowKind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     sc.password = w->kind == WindowKind::kEdit && (w->style & ES_PASSWORD);
     sc.checked = w->check == BST_CHECKED;
     sc.multiline = w->kind == WindowKind::kStatic ? (w->style & SS_MULTILINE) != 0 : (w->style & ES_MULTILINE) != 0;
@@ -82,6 +93,8 @@ Scene buildScene() {
     HWND focus = w->focus;
     if (Window* p = findWindow(page)) addControls(p, focus, &sw);
     addControls(w, focus, &sw);
+    sw.statusIsResult = !w->statusText.empty();
+    sw.status = sw.statusIsResult ? w->statusText : keyHints(w, sheet);
     scene.windows.push_back(std::move(sw));
   }
   return scene;

@@ -56,6 +56,22 @@ ScriptedDisplay& ScriptedDisplay::key(int keyCode, unsigned modifiers) {
   return *this;
 }
 
+ScriptedDisplay& ScriptedDisplay::paste(const std::string& text) {
+  InputEvent e = make(InputEvent::kPaste);
+  e.text = text;
+  actions_.push_back(e);
+  return *this;
+}
+
+ScriptedDisplay& ScriptedDisplay::mouse(int x, int y, long caret) {
+  InputEvent e = make(InputEvent::kMouse);
+  e.x = x;
+  e.y = y;
+  e.caret = caret;
+  actions_.push_back(e);
+  return *this;
+}
+
 ScriptedDisplay& ScriptedDisplay::then(std::function<void()> fn) {
   InputEvent e = make(InputEvent::kInvoke);
   e.invoke = std::move(fn);

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "text_layout.h"
 #include "winui/resource.h"
 #include "winui/windows.h"
 
@@ -111,6 +112,8 @@ std::string shownName(const char* text) {
   if (!name.empty() && name.back() == ':') name.pop_back();
   return name;
 }
+
+bool c_strEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
 std::string describe(int dialogId, const ControlTemplate& c) {
   std::ostringstream out;
@@ -299,6 +302,79 @@ TEST_F(ShippedTemplates, ControlsKeepTheMarginAndNeitherOverlapNorCrossFrames) {
           bool nested = (isFrame(a) && insideFrame(b, a)) || (isFrame(b) && insideFrame(a, b));
           EXPECT_TRUE(nested || !overlap(a, b)) << describe(id, a) << " crosses " << describe(id, b);
         }
+      }
+    }
+  }
+}
+
+// The cells a control draws on its row, right exclusive: a field's brackets stand in
+// the cell before and after it; a check box or radio button draws its mark, a blank and
+// its label; a push button whose label fills it puts its brackets beside it; a label
+// draws its text where its alignment puts it.
+struct Drawn {
+  int left, right;
+};
+// Cells of a control text as drawn: without its & marks.
+int labelCells(const char* text) {
+  std::string shown;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '&' && *++p == '\0') break;
+    shown += *p;
+  }
+  return winui::textCells(shown);
+}
+Drawn drawnCells(const ControlTemplate& c) {
+  const int cells = labelCells(c.text);
+  switch (c.controlClass) {
+    case winuiClassEdit:
+    case winuiClassComboBox: return {c.x - 1, c.x + c.width + 1};
+    case winuiClassCheckBox:
+    case winuiClassRadioButton: return {c.x, c.x + 4 + cells};
+    case winuiClassButton:
+    case winuiClassDefButton:
+      return cells + 2 <= c.width ? Drawn{c.x, c.x + c.width}
+                                                                 : Drawn{c.x - 1, c.x + c.width + 1};
+    default:
+      if (has(c, winuiStyleCenter)) return {c.x + (c.width - cells) / 2, c.x + (c.width - cells) / 2 + cells};
+      if (has(c, winuiStyleRight)) return {c.x + c.width - cells, c.x + c.width};
+      return {c.x, c.x + cells};
+  }
+}
+
+TEST_F(ShippedTemplates, WhatIsDrawnKeepsABlankToItsNeighboursAndFrames) {
+  for (int id : kAllDialogs) {
+    const DialogTemplate* d = dialog(id);
+    ASSERT_NE(d, nullptr) << id;
+    for (int i = 0; i < d->controlCount; ++i) {
+      const ControlTemplate& a = d->controls[i];
+      if (isFrame(a) || (isLabel(a) && (c_strEmpty(a.text) || has(a, winuiStyleMultiline)))) continue;
+      const Drawn da = drawnCells(a);
+      // Labels never touch their fields: one blank at least between any two controls
+      // drawn on the same row.
+      for (int j = 0; j < d->controlCount; ++j) {
+        const ControlTemplate& b = d->controls[j];
+        if (j == i || isFrame(b) || b.y >= a.y + a.height || a.y >= b.y + b.height) continue;
+        if (isLabel(b) && c_strEmpty(b.text)) continue;
+        const Drawn db = has(b, winuiStyleMultiline) && isLabel(b) ? Drawn{b.x, b.x + b.width} : drawnCells(b);
+        EXPECT_TRUE(da.right < db.left || db.right < da.left)
+            << describe(id, a) << " touches " << describe(id, b);
+      }
+      // Nor the frame around them: a blank on either side inside the border.
+      if (const ControlTemplate* f = enclosingFrame(d, a)) {
+        EXPECT_GE(da.left, f->x + 2) << describe(id, a) << " touches the frame's left border";
+        EXPECT_LE(da.right, f->x + f->width - 2) << describe(id, a) << " touches the frame's right border";
+      }
+      // Button labels stand in the middle: as many cells left of them as right.
+      if (a.controlClass == winuiClassButton || a.controlClass == winuiClassDefButton) {
+        const int spare = a.width - labelCells(a.text);
+        EXPECT_TRUE(spare <= 1 || spare % 2 == 0) << describe(id, a) << " cannot centre its label";
+      }
+      // The drop-down lists that start in one column end in one column (arrows line up).
+      for (int j = i + 1; j < d->controlCount; ++j) {
+        const ControlTemplate& b = d->controls[j];
+        if (a.controlClass != winuiClassComboBox || b.controlClass != winuiClassComboBox || a.x != b.x) continue;
+        if (enclosingFrame(d, a) != enclosingFrame(d, b)) continue;
+        EXPECT_EQ(a.width, b.width) << describe(id, a) << " and " << describe(id, b) << " end in different columns";
       }
     }
   }

@@ -10,4 +10,8 @@ int textCells(const std::string& text);
 // Breaks text at blanks into lines of at most width cells; explicit line breaks are kept;
 // a word longer than a line is cut.
 std::vector<std::string> wrapText(const std::string& text, int width);
+// The width of a push button for label (its & marks not counted): at least minimum,
+// room for "<< label >>", and as many cells left as right of the label so that it
+// stands exactly in the middle.
+int buttonWidthFor(const std::string& label, int minimum);
 }  // namespace winui

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "handles.h"
+#include "input.h"
 #include "window_model.h"
 #include "window_procs.h"
 
@@ -221,6 +222,16 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
   return static_cast<UINT>(GetWindowTextA(item, buffer, size));
 }
 
+// A control that can no longer have the focus hands it to the next one of its dialog or
+// sheet; where none can take it, no dialog up the chain keeps it.
+static void loseFocus(HWND window) {
+  moveFocusOnFrom(window);
+  ModelLock lock;
+  Window* w = findWindow(window);
+  for (Window* d = w ? owningDialog(findWindow(w->parent)) : nullptr; d; d = owningDialog(findWindow(d->parent)))
+    if (d->focus == window) d->focus = nullptr;
+}
+
 BOOL EnableWindow(HWND window, BOOL enable) {
   bool wasDisabled;
   {
@@ -229,11 +240,9 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (!w) return FALSE;
     wasDisabled = !w->enabled;
     w->enabled = enable != FALSE;
-    if (!w->enabled) {
-      // A disabled control cannot keep the focus.
-      if (Window* d = owningDialog(findWindow(w->parent)); d && d->focus == window) d->focus = nullptr;
-    }
   }
+  // A disabled control cannot keep the focus: it goes on to the next control.
+  if (!enable) loseFocus(window);
   modelChanged();
   return wasDisabled ? TRUE : FALSE;
 }
@@ -252,10 +261,8 @@ BOOL ShowWindow(HWND window, int command) {
     if (!w) return FALSE;
     wasVisible = w->visible;
     w->visible = command != SW_HIDE;
-    if (!w->visible) {
-      if (Window* d = owningDialog(findWindow(w->parent)); d && d->focus == window) d->focus = nullptr;
-    }
   }
+  if (command == SW_HIDE) loseFocus(window);
   modelChanged();
   return wasVisible ? TRUE : FALSE;
 }
@@ -311,6 +318,14 @@ HWND SetFocus(HWND window) {
     {
       ModelLock lock;
       if (Window* p = findWindow(previous)) kind = p->kind;
+    }
+    if (kind == WindowKind::kComboBox) {
+      // An open list closes when the focus leaves its box.
+      ModelLock lock;
+      if (Window* p = findWindow(previous)) {
+        p->dropped = false;
+        p->typeAhead.clear();
+      }
     }
     if (kind == WindowKind::kEdit) notifyParent(previous, EN_KILLFOCUS);
     if (kind == WindowKind::kComboBox) notifyParent(previous, CBN_KILLFOCUS);

@@ -56,16 +56,19 @@ struct Window {
   std::vector<std::string> items;
   int selected = -1;
   bool dropped = false;
+  std::string typeAhead;  // the letters typed in a row to choose an entry
   // Dialogs.
   DLGPROC dialogProc = nullptr;
   SceneWindowKind dialogKind = kSceneDialog;
   UINT messageBoxStyle = 0;
+  std::string messageText;  // message boxes: the text as given (laid out anew on resize)
   int defaultId = IDOK;
   HWND focus = nullptr;   // the control that has (or last had) the focus
   bool modal = false;
   bool ended = false;
   INT_PTR endResult = 0;
   bool isPage = false;
+  std::string statusText;  // top-level dialogs and frames: the transient status result
   std::shared_ptr<SheetState> sheet;  // frames: the sheet's state
 };
 

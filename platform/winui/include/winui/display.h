@@ -36,6 +36,7 @@ enum Key : int {
   kKeyPageUp,
   kKeyPageDown,
   kKeyF1,
+  kKeyF4,
 };
 enum Modifier : unsigned {
   kModShift = 1,
@@ -55,11 +56,13 @@ struct InputEvent {
     kSelectPage,  // scripted: go to page `page` of the active property sheet
     kInvoke,      // scripted: run `invoke` on the loop's thread (inspection)
     kRedraw,      // nothing to do but draw again (a wake)
+    kPaste,       // text pasted into the focused control at once (the terminal's paste)
   };
   Type type = kKey;
   int key = kKeyNone;
   unsigned modifiers = 0;
   int x = 0, y = 0;
+  long caret = -1;  // kMouse on an edit box: the byte offset under the click, or -1
   int width = 0, height = 0;
   int controlId = 0;
   std::string text;
@@ -105,6 +108,10 @@ struct SceneWindow {
   int activeTab = -1;
   UINT messageBoxStyle = 0;
   std::vector<SceneControl> controls;  // visible controls, in tab order
+  // The status line: the transient result a program set (statusIsResult), else the key
+  // hints of the focused control.
+  std::string status;
+  bool statusIsResult = false;
 };
 struct Scene {
   int width = 80, height = 24;
@@ -136,6 +143,11 @@ class Display {
   // A modal loop starts or ends.
   virtual void modalStarted(const ModalInfo&) {}
   virtual void modalEnded(const ModalInfo&, INT_PTR /*result*/) {}
+  // A program put a transient result on the status line of window (a top-level dialog
+  // or sheet). Called on the thread that set it; text is never empty.
+  virtual void statusShown(HWND /*window*/, const std::string& /*text*/) {}
+  // Sounds the bell (a key or a paste was refused).
+  virtual void beep() {}
   // Wakes a blocked nextEvent (which then returns a kRedraw event). Any thread.
   virtual void wake() = 0;
 };

@@ -42,6 +42,10 @@ class WINUI_API ScriptedDisplay : public Display {
   ScriptedDisplay& applyNow() { return click(IDAPPLY_NOW); }
   ScriptedDisplay& help() { return click(IDHELP_SHEET); }
   ScriptedDisplay& escape() { return key(kKeyEscape); }
+  // Pastes text into the focused control at once, as a terminal's paste does.
+  ScriptedDisplay& paste(const std::string& text);
+  // Clicks screen cell (x, y), with the byte offset under it for an edit box.
+  ScriptedDisplay& mouse(int x, int y, long caret = -1);
   // Runs fn on the loop's thread at this point of the script (to look at the windows).
   ScriptedDisplay& then(std::function<void()> fn);
   // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
@@ -62,7 +66,9 @@ class WINUI_API ScriptedDisplay : public Display {
   std::vector<MessageBoxSeen> messageBoxes;
   std::vector<HelpSeen> helps;
   std::vector<ModalInfo> modalsStarted;
+  std::vector<std::string> statusTexts;  // every transient status text shown, in order
   int unanswered = 0;
+  int beeps = 0;
   int renders = 0;
   Scene lastScene;
   size_t pendingActions() const { return actions_.size(); }
@@ -79,7 +85,9 @@ class WINUI_API ScriptedDisplay : public Display {
   void render(const Scene& scene) override;
   bool nextEvent(const ModalInfo& active, InputEvent* event) override;
   void modalStarted(const ModalInfo& info) override;
+  void statusShown(HWND, const std::string& text) override { statusTexts.push_back(text); }
   void wake() override { wakes_.fetch_add(1); }
+  void beep() override { ++beeps; }
   int wakes() const { return wakes_.load(); }
 
  private:

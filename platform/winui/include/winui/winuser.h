@@ -201,6 +201,10 @@ struct MEASUREITEMSTRUCT {
 #define MB_APPLMODAL 0x00000000L
 #define MB_SYSTEMMODAL 0x00001000L
 #define MB_TASKMODAL 0x00002000L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFMASK 0x00000F00L
 #define MB_TYPEMASK 0x0000000FL
 #define MB_ICONMASK 0x000000F0L
 #define IDOK 1
@@ -316,6 +320,14 @@ WINUI_API BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR da
 // Runs a property sheet modally. Returns 1 when it was closed with OK, 0 when it was
 // cancelled, -1 when it cannot be shown.
 WINUI_API INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
+
+// --- Status line (this layer's own) ----------------------------------------------
+// Shows text as the transient result on the status line of the sheet or dialog that
+// owns window (any window of it: a page, a control, the sheet or dialog itself). The
+// text stays until the next key or click of the user, or until it is replaced; NULL or
+// "" clears it, and the line shows the key hints of the focused control again. Line
+// breaks and tabs show as blanks. FALSE when window is not a window.
+WINUI_API BOOL WinuiSetStatusText(HWND window, LPCSTR text);
 
 // --- Threads ---------------------------------------------------------------------
 WINUI_API HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine,
