@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +25,8 @@
 #include "installer_adapt.h"
 #include "kqutl16/installer.h"
 #include "kqutl16/profile_store.h"
+#include "kqutl16/ram.h"
+#include "profile_text.h"
 
 namespace {
 
@@ -135,23 +140,30 @@ std::string freshDefault() {
   return "\x01hyv-probe-" + std::to_string(getpid()) + "-" + std::to_string(probeCounter.fetch_add(1));
 }
 
-off_t fileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-// The section names the lock-free reader lists for file ("ODBC.INI": the current mode's).
-std::vector<std::string> sectionsSeen(ProfileReader reader, const char* file, size_t sizeHint) {
+// The sections of a profile file that hold at least one entry, by the installer's
+// reading rules (the store's parse). Empty when the file is missing or unreadable.
+std::vector<std::string> sectionsWithEntries(const std::string& path) {
   std::vector<std::string> names;
-  std::vector<char> buffer(sizeHint + 4096, '\0');
-  std::string fallback = freshDefault();
-  int length = reader(nullptr, nullptr, fallback.c_str(), buffer.data(), static_cast<int>(buffer.size()) - 1,
-                      file);
-  if (length <= 0) return names;
-  for (size_t at = 0; at < buffer.size() && buffer[at] != '\0';) {
-    std::string name(&buffer[at]);
-    at += name.size() + 1;
-    names.push_back(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return names;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char* block = static_cast<char*>(ramAlloc(bytes.size() + 1));
+  if (!block) throw std::bad_alloc();
+  std::memcpy(block, bytes.data(), bytes.size());
+  kqutl16::ProfileText text;
+  if (!kqutl16::profileTextParse(block, bytes.size(), &text)) throw std::bad_alloc();
+  struct Release {
+    kqutl16::ProfileText* text;
+    ~Release() { kqutl16::profileTextFree(text); }
+  } release{&text};
+  for (size_t i = 0; i < text.sectionCount; ++i) {
+    const kqutl16::ProfileSection& section = text.sections[i];
+    size_t pos = section.body;
+    kqutl16::ProfileLine line;
+    bool hasEntry = false;
+    while (!hasEntry && kqutl16::profileTextNextLine(text, section.end, &pos, &line))
+      hasEntry = line.kind == kqutl16::ProfileLine::entry;
+    if (hasEntry) names.emplace_back(text.bytes + section.nameStart, section.nameLength);
   }
   return names;
 }
@@ -162,25 +174,36 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
+// Whether the reader's "ODBC.INI" (the file of the current mode) has entries in section.
+// One read, answered from the file (a fresh default defeats the installer's cache).
+bool seenInModeFile(ProfileReader reader, const std::string& section) {
+  char keys[64];
+  std::string fallback = freshDefault();
+  return reader(section.c_str(), nullptr, fallback.c_str(), keys, sizeof(keys), "ODBC.INI") > 0;
+}
+
+// A section with entries that the first list has and the second has not, or "".
+std::string onlyIn(const std::vector<std::string>& these, const std::vector<std::string>& those) {
+  for (const std::string& name : these)
+    if (!listed(those, name)) return name;
+  return "";
+}
+
 // Whether the reader's "ODBC.INI" shows a marker section written into the user's file
 // (through the store, whose lock the caller holds), which is then taken out again.
 // -1, with error filled in, when the marker could not be written or taken out.
-int markerSeen(ProfileStore* store, ProfileReader reader, size_t sizeHint, ProfileStoreError* error) {
+int markerSeen(ProfileStore* store, ProfileReader reader, ProfileStoreError* error) {
   std::string name = "HYV mode probe " + freshDefault().substr(1);
-  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) {
+  auto outOfMemory = [error] {
     error->code = ODBC_ERROR_OUT_OF_MEM;
     std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
     return -1;
-  }
+  };
+  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) return outOfMemory();
   if (profileStoreCommit(store, error) != 0) return -1;
-  int seen = listed(sectionsSeen(reader, "ODBC.INI", sizeHint + name.size() + 32), name) ? 1 : 0;
-  if (profileStoreRemoveSection(store, name.c_str()) != 0 || profileStoreCommit(store, error) != 0) {
-    if (error->code == 0) {
-      error->code = ODBC_ERROR_OUT_OF_MEM;
-      std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
-    }
-    return -1;
-  }
+  int seen = seenInModeFile(reader, name) ? 1 : 0;
+  if (profileStoreRemoveSection(store, name.c_str()) != 0) return outOfMemory();
+  if (profileStoreCommit(store, error) != 0) return -1;
   return seen;
 }
 
@@ -188,26 +211,19 @@ int markerSeen(ProfileStore* store, ProfileReader reader, size_t sizeHint, Profi
 // cannot be told. The marker is placed only when the caller holds the user file's store.
 int lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
                         ProfileStore* userStore, ProfileStoreError* error) {
-  off_t userSize = fileSize(userFile);
-  off_t systemSize = fileSize(systemFile);
-  size_t hint = static_cast<size_t>((userSize > 0 ? userSize : 0) + (systemSize > 0 ? systemSize : 0));
-  std::vector<std::string> userSections, systemSections;
-  if (userSize >= 0) userSections = sectionsSeen(v.lockFreeReader, userFile.c_str(), hint);
-  if (systemSize >= 0) systemSections = sectionsSeen(v.lockFreeReader, systemFile.c_str(), hint);
-  for (const std::string& name : userSections) {
-    if (listed(systemSections, name)) continue;
-    // A section only the user's file has tells the files apart.
-    return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
-  }
+  std::vector<std::string> userSections = sectionsWithEntries(userFile);
+  std::vector<std::string> systemSections = sectionsWithEntries(systemFile);
+  // A section only the user's file has tells the files apart.
+  if (std::string mine = onlyIn(userSections, systemSections); !mine.empty())
+    return seenInModeFile(v.lockFreeReader, mine) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
   // Without a store of the user's file, a section only the system's file has still
   // tells SYSTEM from USER.
   if (!userStore) {
-    for (const std::string& name : systemSections)
-      if (!listed(userSections, name))
-        return listed(sectionsSeen(v.lockFreeReader, "ODBC.INI", hint), name) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+    if (std::string theirs = onlyIn(systemSections, userSections); !theirs.empty())
+      return seenInModeFile(v.lockFreeReader, theirs) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
     return -1;
   }
-  int seen = markerSeen(userStore, v.lockFreeReader, hint, error);
+  int seen = markerSeen(userStore, v.lockFreeReader, error);
   if (seen < 0) return -1;
   return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
 }
