@@ -74,7 +74,7 @@ bool request(benchmark::State& state, WORD code, const std::string& attributes) 
   DWORD error = 0;
   char message[512] = "";
   WORD length = 0;
-  SQLInstallerError(1, &error, message, sizeof(message), &length);
+  SQLInstallerError(1, &error, message, sizeof(message) - 1, &length);  // it may write message[size]
   state.SkipWithError(("SQLConfigDataSource failed: " + std::string(message)).c_str());
   return false;
 }

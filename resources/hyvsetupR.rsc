@@ -78,7 +78,7 @@ CONTROL 332 GROUPBOX    1 10 36 4 "TCP/IP"
 CONTROL 333 STATIC      3 11 12 1 "&IP address:"
 CONTROL 326 EDIT       16 11 18 1 "" TABSTOP GROUP
 CONTROL 339 STATIC      3 12 12 1 "Po&rt:"
-CONTROL 327 EDIT       16 12  8 1 "" TABSTOP
+CONTROL 327 EDIT       16 12  8 1 "" NUMBER TABSTOP
 
 CONTROL 334 GROUPBOX   38 10 37 5 "APPC"
 CONTROL 335 STATIC     40 11 13 1 "Partner L&U:"
@@ -90,13 +90,16 @@ CONTROL 330 EDIT       54 13 18 1 "" TABSTOP
 END
 
 # Advanced page: the logon id (301, which gets the focus), the translator button
-# (305), the conversation settings, the data and statement settings and the trace.
+# (305) and the name of the translator chosen (359), the conversation settings, the
+# data and statement settings and the trace.
 # The fields of each column start in one column and the drop-down lists of a column
 # end in one column, so that their arrows line up.
 DIALOG 3 0 0 76 18 "Advanced" CHILD
 CONTROL 0   STATIC      1  1 20 1 "&Logon ID:"
 CONTROL 301 EDIT       25  1 10 1 "" TABSTOP GROUP
 CONTROL 305 BUTTON     57  1 17 1 "Tra&nslator..." TABSTOP
+CONTROL 0   STATIC      1  2 20 1 "Translator:"
+CONTROL 359 STATIC     25  2 49 1 "(none)"
 
 CONTROL 0   GROUPBOX    1  3 74 5 "Conversation"
 CONTROL 0   STATIC      3  4 21 1 "Con&versation type:"
@@ -182,7 +185,7 @@ END
 # Logon dialog: user id 345 and password 347 (8 characters each), Logon 344 and
 # Cancel 346. It opens in the state of an empty user id (password and Logon
 # disabled, Cancel the default button); typing a user id enables them and makes
-# Logon the default. Esc presses Cancel; otherwise only a logon attempt closes it.
+# Logon the default. Esc presses Cancel; a failed logon leaves it open for another try.
 DIALOG 6 0 0 50 11 "Server Logon" CENTER
 CONTROL 0   STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
 CONTROL 0   STATIC      2  4 12 1 "&User ID:"

@@ -2,9 +2,12 @@
 # The sandbox: a private ODBC configuration under build/sandbox with the driver
 # registered (Driver= the SQLite ODBC driver, Setup= this build's setup library), a
 # sample SQLite database, and the data source "Sample" added through the installer.
-#   scripts/run.sh          set up, build, add "Sample", print it, connect with isql, and
-#                           with a terminal open the setup sheet of "Sample" in it
+#   scripts/run.sh          set up, build, add "Sample" and "SampleHost", print them,
+#                           connect to "Sample" with isql, and with a terminal open the
+#                           setup sheet of "Sample" in it
 #   scripts/run.sh --env    print the export lines of the sandbox (eval them)
+# HYV_NO_SHEET=1 skips the sheet; HYV_SKIP_BUILD=1 skips installing and building (the
+# build tree is there already).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$(pwd)"
@@ -17,8 +20,10 @@ print_env() {
 }
 if [ "${1:-}" = "--env" ]; then print_env; exit 0; fi
 
-scripts/install-deps.sh
-scripts/build.sh default
+if [ "${HYV_SKIP_BUILD:-}" = "" ]; then
+  scripts/install-deps.sh
+  scripts/build.sh default
+fi
 
 sqlite_driver=""
 for candidate in /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so; do
@@ -60,18 +65,27 @@ else
 fi
 printf '%s\n' "$sandbox_password" | build/bin/hyvstandin-user --home "$standin_home" add sandbox
 
-echo "== adding the data source 'Sample' through the installer"
-build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db" SRVR=localhost \
-  LOC=SANDBOX COL=SAMPLECOL
+# A location and a database exclude each other on the General page, so the sandbox has
+# two data sources: "Sample" reaches the SQLite database (Test Connect, isql), and
+# "SampleHost" names a host location, where the stand-in server binds packages (its
+# server is the host at its IP address, localhost).
+echo "== adding the data sources 'Sample' and 'SampleHost' through the installer"
+# Made anew on every run, so that a sample of an older sandbox keeps the rule too.
+for name in Sample SampleHost; do build/bin/hyvsetup remove --if-exists "$name"; done
+build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db"
+build/bin/hyvsetup add SampleHost DESC="Sample host data source (sandbox)" LOC=SANDBOX COL=SAMPLECOL
 echo
-echo "== its section of $ODBCINI"
-awk '/^\[Sample\]/{p=1; print; next} /^\[/{p=0} p' "$ODBCINI"
+echo "== their sections of $ODBCINI"
+awk '/^\[Sample(Host)?\]/{p=1; print; next} /^\[/{p=0} p' "$ODBCINI"
 echo
-echo "== the stand-in server"
-echo "User 'sandbox', password ($password_origin): $sandbox_password"
-echo "To bind: eval \"\$(scripts/run.sh --env)\"; build/bin/hyvsetup edit Sample; on the Bind page press"
-echo "Bind Packages and log on as sandbox with that password. Bound packages are listed in"
-echo "$standin_home/.hyvstandin/packages."
+print_standin() {
+  echo "== the stand-in server"
+  echo "User 'sandbox', password ($password_origin): $sandbox_password"
+  echo "To bind: eval \"\$(scripts/run.sh --env)\"; build/bin/hyvsetup edit SampleHost; on the Bind page"
+  echo "press Bind Packages and log on as sandbox with that password. Bound packages are listed"
+  echo "in $standin_home/.hyvstandin/packages."
+}
+print_standin
 echo
 echo "== connecting with isql"
 echo "SELECT id, name, city FROM customers;" | isql -v -b Sample
@@ -79,7 +93,10 @@ echo "SELECT id, name, city FROM customers;" | isql -v -b Sample
 # With a terminal, the setup sheet of the sample data source opens in it.
 if [ -t 0 ] && [ -t 1 ] && { : > /dev/tty; } 2> /dev/null && [ "${HYV_NO_SHEET:-}" = "" ]; then
   echo
-  echo "== opening the setup sheet of 'Sample' (Esc cancels, F1 helps)"
+  echo "== opening the setup sheet of 'Sample' (Esc cancels, F1 helps); the stand-in's"
+  echo "   password is printed again when it closes"
   sleep 1
   build/bin/hyvsetup edit Sample || true
+  echo
+  print_standin
 fi

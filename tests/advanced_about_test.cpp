@@ -132,6 +132,34 @@ TEST(TranslatorSelection, ANewDataSourceStartsWithNoTranslatorAndGetsTheChoice) 
   EXPECT_EQ(translationOf(sandbox, "fresh"), (Translation{kNameA, kPathA, "0"}));
 }
 
+TEST(TranslatorSelection, TheDialogStartsFromTheStoredOptionAndThePageNamesTheTranslator) {
+  OdbcSandbox sandbox;
+  registerTranslators();
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=opt"}));
+  ASSERT_TRUE(SQLWritePrivateProfileString("opt", "TranslationName", kNameA, "ODBC.INI"));
+  ASSERT_TRUE(SQLWritePrivateProfileString("opt", "TranslationDll", kPathA, "ODBC.INI"));
+  ASSERT_TRUE(SQLWritePrivateProfileString("opt", "TranslationOption", "7", "ODBC.INI"));
+  ScriptScope scope;
+  std::string shownBefore, optionOffered, shownAfter;
+  scope.display.page(1)
+      .then([&] { shownBefore = controlText(pageControl(359)); })
+      .click(305)
+      .then([&] {
+        char text[32] = "";
+        GetDlgItemTextA(GetActiveWindow(), winuiTranslatorOptionId, text, sizeof(text));
+        optionOffered = text;
+      })
+      .pick(winuiTranslatorListId, kNameB)
+      .ok()
+      .then([&] { shownAfter = controlText(pageControl(359)); })
+      .ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=opt"}, GetDesktopWindow()));
+  EXPECT_EQ(shownBefore, kNameA);
+  EXPECT_EQ(optionOffered, "7");
+  EXPECT_EQ(shownAfter, kNameB);
+  EXPECT_EQ(translationOf(sandbox, "opt"), (Translation{kNameB, kPathB, "7"}));
+}
+
 // The threads of this process.
 int threadCount() {
   int n = 0;
@@ -261,6 +289,31 @@ TEST(AboutPage, RunAsADialogFromTheGeneralPageItAnimatesAndItsButtonsCloseIt) {
   EXPECT_TRUE(animated);
   EXPECT_EQ(whileOpen, baseline + 1);
   EXPECT_EQ(threadCount(), baseline);
+}
+
+TEST(AboutPage, TakesTheFocusOpensTheSheetsHelpAndAnimatesOnAfterApplyNow) {
+  OdbcSandbox sandbox;
+  ScriptScope scope;
+  bool okFocused = false, animatesAfterApply = false;
+  scope.display.type(401, "ab").page(3)
+      .then([&] { okFocused = GetFocus() == GetDlgItem(GetActiveWindow(), IDOK) && IsWindowVisible(GetFocus()); })
+      .key(winui::kKeyF1)
+      .applyNow()
+      .then([&] {
+        animatesAfterApply = sheetRecord()->aboutAnimation.animThread != nullptr;
+        // A frame drawn after the apply shows the animation runs.
+        SetWindowTextA(pageControl(603), "* * *");
+        animatesAfterApply = animatesAfterApply && animationSeen();
+      })
+      .cancel();
+  configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow());
+  EXPECT_TRUE(okFocused);
+  ASSERT_EQ(scope.display.helps.size(), 1u);
+  EXPECT_EQ(scope.display.helps[0].context, 500u);
+  EXPECT_TRUE(scope.display.helps[0].found);
+  EXPECT_EQ(scope.display.helps[0].title, "The setup sheet");
+  EXPECT_TRUE(animatesAfterApply);
+  EXPECT_EQ(hyvtest::entry(sandbox, "ab", "Protocol"), "TCP/IP") << "Apply Now on the About page wrote";
 }
 
 }  // namespace

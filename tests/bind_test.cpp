@@ -41,7 +41,9 @@ std::vector<std::string> lines(const std::string& text) {
 class BindPageTest : public ::testing::Test {
  public:
   void SetUp() override {
+    // The stand-ins trust only a directory that nobody else may write.
     std::filesystem::create_directories(kStandinDir);
+    std::filesystem::permissions(kStandinDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     lock_ = open((kStandinDir + "/tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock_, 0);
     ASSERT_EQ(flock(lock_, LOCK_EX), 0);
@@ -194,6 +196,65 @@ TEST_F(BindPageTest, TheGranteeControlsFollowTheGrantExecuteBox) {
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow()));
   EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}, {false, false}, {true, true}}));
   EXPECT_EQ(entry(sandbox, "GrantExecute"), "1");
+}
+
+TEST_F(BindPageTest, BindSavesEveryPageFirstAndOffersTheEditedLogonId) {
+  OdbcSandbox sandbox;
+  addDataSource();
+  ScriptScope scope;
+  std::string offered;
+  scope.display.page(1).replace(301, user_).pick(317, "REPEATABLE_READ").page(2).click(323)
+      .then([&] { offered = controlText(GetDlgItem(GetActiveWindow(), 345)); })
+      .type(347, password_).click(344).cancel();
+  configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
+  EXPECT_TRUE(scope.display.messageBoxes.empty());
+  EXPECT_EQ(offered, user_);
+  EXPECT_EQ(entry(sandbox, "LogonID"), user_);
+  EXPECT_EQ(entry(sandbox, "IsolationLevel"), "REPEATABLE_READ");
+  auto sent = received();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[0].find(" /isolationlevel REPEATABLE_READ "), std::string::npos) << sent[0];
+  ASSERT_FALSE(scope.display.statusTexts.empty());
+  EXPECT_EQ(scope.display.statusTexts.back(), "Packages bound to LOC1");
+}
+
+TEST_F(BindPageTest, AWrongPasswordMayBeRetriedAndOnlyACancelGivesUp) {
+  OdbcSandbox sandbox;
+  addDataSource();
+  ScriptScope scope;
+  scope.display.page(2).click(323).replace(345, user_).type(347, "wrong").click(344)
+      .type(347, password_).click(344).cancel();
+  configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
+  ASSERT_EQ(scope.display.messageBoxes.size(), 1u);
+  EXPECT_NE(scope.display.messageBoxes[0].text.find("Security check failed"), std::string::npos);
+  EXPECT_NE(catalogued(), "");
+}
+
+TEST_F(BindPageTest, ADataSourceWithoutServerNameIsBoundAtItsIpAddress) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=bt", "LOC=LOC1", "IP=db2.example", "PCK=" + package_}));
+  ScriptScope scope;
+  scope.display.page(2);
+  scriptBind(scope.display);
+  scope.display.cancel();
+  configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
+  for (const auto& box : scope.display.messageBoxes) ADD_FAILURE() << box.text;
+  EXPECT_EQ(entry(sandbox, "ServerName"), "");
+  EXPECT_NE(catalogued(), "");
+}
+
+TEST_F(BindPageTest, ARefusedSaveStopsTheBind) {
+  OdbcSandbox sandbox;
+  addDataSource();
+  ScriptScope scope;
+  size_t dialogsBefore = 0;
+  scope.display.then([&] { dialogsBefore = scope.display.modalsStarted.size(); })
+      .replace(401, "bad[").page(2).click(323).cancel();
+  configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
+  ASSERT_EQ(scope.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(scope.display.messageBoxes[0].text.rfind("Invalid data source name.", 0), 0u);
+  EXPECT_EQ(scope.display.modalsStarted.size(), dialogsBefore + 1) << "only the message box, no logon dialog";
+  EXPECT_TRUE(received().empty());
 }
 
 }  // namespace

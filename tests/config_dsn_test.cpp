@@ -202,13 +202,16 @@ TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
       {ODBC_ADD_DSN, {"DSN=inj", "DESC=a\n[evil]\nDriver=/tmp/evil.so"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description"},
       {ODBC_ADD_DSN, {"DSN=inj", "SRVR=a\rb"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "ServerName"},
       {ODBC_ADD_DSN, {"DSN=inj", "DESC=" + std::string(256, 'x')}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description"},
-      {ODBC_ADD_DSN, {"DSN=a\nb"}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DSN= lead"}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DSN=trail "}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DSN=   "}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DSN=tab\there"}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DSN=br[ack]et"}, ODBC_ERROR_INVALID_NAME, "name"},
-      {ODBC_ADD_DSN, {"DESC=no name"}, ODBC_ERROR_INVALID_NAME, "name"},
+      {ODBC_ADD_DSN, {"DSN=a\nb"}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DSN= lead"}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DSN=trail "}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DSN=   "}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DSN=tab\there"}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DSN=br[ack]et"}, ODBC_ERROR_INVALID_DSN, "name"},
+      {ODBC_ADD_DSN, {"DESC=no name"}, ODBC_ERROR_INVALID_DSN, "name"},
+      // The message states every rule, the length limit included.
+      {ODBC_ADD_DSN, {"DSN=" + std::string(33, 'n')}, ODBC_ERROR_INVALID_DSN, "1 to 32 bytes"},
+      {ODBC_ADD_DSN, {"DSN=back\\slash"}, ODBC_ERROR_INVALID_DSN, "( ) ? * = ! @ , ; \\"},
       {ODBC_REMOVE_DEFAULT_DSN, {"DSN=existing"}, ODBC_ERROR_INVALID_REQUEST_TYPE, "request"},
   };
   for (const auto& c : cases) {

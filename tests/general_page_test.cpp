@@ -16,8 +16,8 @@ using hyvtest::ScriptScope;
 
 
 const char kInvalidName[] =
-    "Invalid data source name.  The first character must be a letter, and the name cannot contain any of the "
-    "following characters:  [ ] { } ( ) ? * = ! @ , ;";
+    "Invalid data source name.  A name has 1 to 32 bytes, does not begin or end with a blank, and cannot "
+    "contain control characters or any of the following characters:  [ ] { } ( ) ? * = ! @ , ; \\";
 
 TEST(GeneralPage, AddInteractivelyWritesTheTypedValues) {
   OdbcSandbox sandbox;

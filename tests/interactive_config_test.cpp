@@ -83,6 +83,36 @@ TEST(InteractiveConfigDsn, OpensFourPagesOnPageOneAndTellsOkFromCancel) {
   }
 }
 
+// A cancelled sheet says whether an Apply Now had written the data source before: the
+// caller must not report that nothing happened when something did.
+TEST(InteractiveConfigDsn, ACancelSaysWhetherAnApplyWroteBefore) {
+  struct Case {
+    const char* name;
+    bool applyFirst;
+    std::string message;
+    std::string description;  // in odbc.ini afterwards
+  };
+  const Case cases[] = {
+      {"cancel alone", false, "The setup was cancelled; nothing was written", "before"},
+      {"apply, then cancel", true,
+       "The setup was cancelled after Apply Now had written the data source 'kept'; those changes stay", "applied"},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=kept", "DESC=before"}));
+    ScriptScope scope;
+    scope.display.replace(402, "applied");
+    if (c.applyFirst) scope.display.applyNow();
+    scope.display.replace(402, "never written").cancel();
+    EXPECT_FALSE(configDataSource(ODBC_CONFIG_DSN, {"DSN=kept"}, GetDesktopWindow())) << c.name;
+    const auto errors = installerErrors();
+    ASSERT_FALSE(errors.empty()) << c.name;
+    EXPECT_EQ(errors.back().code, static_cast<DWORD>(ODBC_ERROR_USER_CANCELED)) << c.name;
+    EXPECT_EQ(errors.back().message, c.message) << c.name;
+    EXPECT_EQ(hyvtest::entry(sandbox, "kept", "Description"), c.description) << c.name;
+  }
+}
+
 // A copy of the setup library with a resource file of the test's own beside it, called
 // directly (the installer's odbcinst.ini is the sandbox's and stays as it is).
 struct LibraryCopy {
@@ -187,6 +217,33 @@ TEST(InteractiveConfigDsn, WithoutATerminalTheRequestFailsAtOnceAndSaysWhy) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it succeeded, 2: no installer error about the terminal";
   EXPECT_EQ(sandbox.user().find("tty"), nullptr);
+}
+
+TEST(InteractiveConfigDsn, AResourceFileWithoutAPageDialogSaysWhichAndWhereWithoutShowingAnything) {
+  OdbcSandbox sandbox;
+  // The shipped file without dialog 3 (the Advanced page).
+  std::string text = shippedTemplates(), kept;
+  bool skipping = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    std::string line = text.substr(pos, end - pos);
+    if (line.rfind("DIALOG 3 ", 0) == 0) skipping = true;
+    if (!skipping) kept += line + "\n";
+    if (skipping && line == "END") skipping = false;
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  LibraryCopy library(kept + "STRING 20160 \"Advanced\"\n");
+  ASSERT_NE(library.configDsn, nullptr);
+  ScriptScope scope;
+  std::string attrs = hyvtest::attributeList({"DSN=x"});
+  EXPECT_FALSE(library.configDsn(GetDesktopWindow(), ODBC_ADD_DSN, OdbcSandbox::driverName(), attrs.data()));
+  EXPECT_TRUE(scope.display.modalsStarted.empty());
+  auto errors = installerErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().message, "The setup sheet cannot be shown: dialog 3 (the Advanced page) is missing from " +
+                                       library.dir + "/hyvsetupR.rsc");
 }
 
 }  // namespace

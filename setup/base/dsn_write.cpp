@@ -30,19 +30,18 @@
 
 namespace {
 
+unsigned long writesStarted = 0;
+
 constexpr size_t kMaxValueLength = 255;
-constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME
-constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
+constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME (the driver's)
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
+constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
 
 void postInvalidName(const char* name) {
-  char message[256];
-  std::snprintf(message, sizeof(message),
-                "Invalid data source name \"%.40s\": it must not be empty, begin or end with a "
-                "blank, or contain control characters or any of [ ] { } ( ) , ; ? * = ! @ \\",
-                name);
-  postInstallerError(kErrorInvalidName, message);
+  char message[400];
+  formatDsnNameError(name, message, sizeof(message));
+  postInstallerError(kErrorInvalidDsn, message);
 }
 
 // Checks the part of each value that would be written. Returns the first offending
@@ -170,6 +169,8 @@ unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
     return 0;
   }
+  // From here on the profile may change, also when a later call fails.
+  ++writesStarted;
   if (renamed && !installer().SQLRemoveDSNFromIni(record->givenDsn)) return 0;
   if (!installer().SQLWriteDSNToIni(name, record->driverName)) return 0;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
@@ -230,7 +231,7 @@ bool dsnNameNotReserved(const char* name) {
 
 bool dsnNameWritable(const char* name) {
   if (!name || name[0] == '\0') {
-    postInstallerError(kErrorInvalidName, "No data source name was given");
+    postInstallerError(kErrorInvalidDsn, "No data source name was given");
     return false;
   }
   if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
@@ -270,6 +271,7 @@ unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
     postStoreError(error);
     return 0;
   }
+  ++writesStarted;
   return 1;
 }
 
@@ -285,3 +287,5 @@ unsigned int SetDSNAttributes(DSNInfoStruct* record) {
   profileStoreClose(store);
   return result;
 }
+
+unsigned long dsnWritesStarted() { return writesStarted; }

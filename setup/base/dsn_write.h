@@ -25,3 +25,9 @@ bool dsnRecordWritable(DSNInfoStruct* record);
 unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store);
 // Posts a failure of the store as the request's installer error.
 void postStoreError(const struct ProfileStoreError& error);
+
+// The number of record writes since the library was loaded that got as far as changing
+// the profile (a commit, or the installer's sequence begun), for callers that must tell
+// whether a request may have written anything (a sheet cancelled after an Apply Now has).
+// Written and read on the thread that runs the requests (one request at a time).
+unsigned long dsnWritesStarted();

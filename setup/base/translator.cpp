@@ -113,6 +113,21 @@ bool appendRow(DSNInfoStruct* record, const char* keyword, const char* value) {
   return true;
 }
 
+// The stored TranslationOption as a number; 0 when it is missing or not a decimal number
+// of at most 4294967295.
+DWORD storedOption(const char* section) {
+  char text[32];
+  text[0] = '\0';
+  ntGetProfileString(section, "TranslationOption", "", text, sizeof(text), profileFileName, 0);
+  if (text[0] == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return 0;
+  unsigned long long value = 0;
+  for (const char* p = text; *p; ++p) {
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (value > 0xFFFFFFFFull) return 0;
+  }
+  return static_cast<DWORD>(value);
+}
+
 }  // namespace
 
 WvStatus BaseGetTranslator(HWND page, DSNInfoStruct* record) {
@@ -128,7 +143,8 @@ WvStatus BaseGetTranslator(HWND page, DSNInfoStruct* record) {
   }
   WORD nameLength = static_cast<WORD>(BUTSTLEN(name));
   WORD pathLength = static_cast<WORD>(BUTSTLEN(path));
-  DWORD option = 0;
+  // So does the option: starting from 0 would reset a stored option on the next apply.
+  DWORD option = section[0] != '\0' ? storedOption(section) : 0;
   if (!wvGetTranslator(page, name, kNameSize - 1, &nameLength, path, kPathSize - 1, &pathLength, &option))
     return 0;
   if (pathLength == 0) {

@@ -8,9 +8,6 @@ WvStatus BaseWriteValuesToIni(HWND page, DSNInfoStruct* record) {
   const char* name = record->dsnName;
   if (name && name[0] != '\0' && dsnNameIsSafe(name) && !dsnNameIsReserved(name) && installer().SQLValidDSN(name))
     return SetDSNAttributes(record) != 0 ? 0 : 1;
-  MessageBoxA(page,
-              "Invalid data source name.  The first character must be a letter, and the name cannot "
-              "contain any of the following characters:  [ ] { } ( ) ? * = ! @ , ;",
-              "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  MessageBoxA(page, dsnNameInvalidMessage, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
   return 1;
 }

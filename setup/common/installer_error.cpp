@@ -38,3 +38,6 @@ const char* keep(const char* message) {
 void postInstallerError(DWORD code, const char* message) {
   installer().SQLPostInstallerError(code, keep(message ? message : ""));
 }
+
+const char sheetCancelledText[] = "The setup was cancelled; nothing was written";
+const char sheetCancelledAfterApplyText[] = "The setup was cancelled after Apply Now had written the data source";

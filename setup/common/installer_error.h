@@ -9,3 +9,10 @@
 // Posts code (1-22, ODBC_ERROR_*) with message (never null: a null message is posted
 // as the empty text, which the installer keeps).
 void postInstallerError(DWORD code, const char* message);
+
+// The texts posted with ODBC_ERROR_USER_CANCELED (16) when the setup sheet is
+// cancelled. A program that called the installer tells by them whether an Apply Now
+// had written the data source before the cancel: the second text begins every message
+// of that case (the data source's name and "those changes stay" follow).
+extern const char sheetCancelledText[];
+extern const char sheetCancelledAfterApplyText[];

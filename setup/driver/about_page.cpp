@@ -50,9 +50,21 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
       SendMessageA(n->hwndFrom, PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
       setSaveOk(record, true);
       startAnimation(page, record);
+      // The page holds no field; the focus goes to the sheet's first button rather than
+      // staying on a control of the page left behind.
+      SetFocus(GetDlgItem(n->hwndFrom, IDOK));
       return TRUE;
     case PSN_KILLACTIVE:
       stopAnimation(record);
+      return TRUE;
+    case PSN_APPLY:
+      // Apply Now leaves the page (PSN_KILLACTIVE) and applies without showing it again;
+      // while the page is still the one shown and the sheet stays open, it animates on.
+      // lParam of the notification is 1 when OK closes the sheet.
+      if (reinterpret_cast<const PSHNOTIFY*>(n)->lParam == 0 && IsWindowVisible(page)) startAnimation(page, record);
+      return TRUE;
+    case PSN_HELP:
+      openHelp(page, helpSheet);
       return TRUE;
     case PSN_RESET:
       setSaveOk(record, true);

@@ -1,12 +1,17 @@
 // The Advanced page: the advanced settings of template 3 and the translator selection.
 // Its save stores the page's controls and then has the General page write the data
 // source; run as a plain modal dialog (no sheet), its save and cancel close it.
+#include <cstring>
+
 #include "common/resource_text.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
+#include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/translator.h"
 #include "kqutl16/errors.h"
+#include "kqutl16/profile.h"
+#include "kqutl16/text.h"
 
 namespace {
 
@@ -15,16 +20,31 @@ HWND advancedPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDI
 constexpr int kLogonId = 301;
 constexpr int kTranslatorButton = 305;
 constexpr int kTestConnectButton = 351;
+constexpr int kTranslatorName = 359;
 constexpr unsigned int kTranslatorErrorCaption = 20168;
+
+// Shows the translator the next write will store: the last choice made in this sheet
+// (the record's last TranslationName row), else the one in the profile.
+void showTranslatorName(HWND page, DSNInfoStruct* record) {
+  const char* chosen = nullptr;
+  for (uint16_t i = 0; i < record->infoCount; ++i)
+    if (strCompareCi(record->setupInfo[i].keyword, "TranslationName") == 0) chosen = record->values[i];
+  char stored[64];
+  stored[0] = '\0';
+  if (!chosen && record->givenDsn && record->givenDsn[0] != '\0')
+    ntGetProfileString(record->givenDsn, "TranslationName", "", stored, sizeof(stored), profileFileName, 0);
+  const char* name = chosen ? chosen : stored;
+  SetDlgItemTextA(page, kTranslatorName, name[0] != '\0' ? name : "(none)");
+}
 
 BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   switch (n->code) {
     case PSN_SETACTIVE:
+      // Apply Now is enabled by the user's edits (reportEdit), not by showing a page.
       setSaveOk(record, true);
-      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
       return TRUE;
     case PSN_KILLACTIVE:
-      setResult(page, saveOk(record) ? 0 : 1);
+      setResult(page, retryRefusedSave(page, record, IDOK) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
       applyThenWrite(page, record, IDOK);
@@ -41,7 +61,14 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 }
 
 void chooseTranslator(HWND page, DSNInfoStruct* record) {
-  if (BaseGetTranslator(page, record) == 0) return;
+  uint16_t rowsBefore = record->infoCount;
+  WvStatus status = BaseGetTranslator(page, record);
+  if (record->infoCount != rowsBefore) {
+    // A choice was made: the sheet has a change to apply.
+    showTranslatorName(page, record);
+    SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  }
+  if (status == 0) return;
   WvError* error = WvErrorKeeper::getLastError();
   if (!error) return;
   char caption[256];
@@ -52,6 +79,7 @@ void chooseTranslator(HWND page, DSNInfoStruct* record) {
 // Commands act only with notification code 0 (a click, or a command another page sent):
 // the whole first parameter is the id.
 BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  reportEdit(page, record, wParam);
   switch (wParam) {
     case IDOK: {
       WvStatus status = BaseSaveToInfoArray(page, record);
@@ -87,7 +115,11 @@ INT_PTR advancedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) 
       advancedPageFrame = GetParent(page);
       DSNInfoStruct* record = adoptRecord(page, lParam);
       winCenterBox(page);
-      if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
+      if (!record) return TRUE;
+      registerPageWindow(page, record, advancedPageProc);
+      showTranslatorName(page, record);
+      FillingControls filling;
+      if (BaseInitSetupDialog(page, record) != 0) return TRUE;
       SetFocus(GetDlgItem(page, kLogonId));
       return FALSE;
     }

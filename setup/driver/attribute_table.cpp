@@ -2,6 +2,8 @@
 // and put into connection strings.
 #include "hyvsetup/setup_info.h"
 
+#include "driver/setting_rules.h"
+
 // The IpAddress default names the local machine by its loopback host name.
 const SetupInfo setupInfoTable[] = {
     {"Description", 402, ctlEdit, "", "", 80, "DESC", 0, 1},
@@ -42,3 +44,44 @@ const SetupInfo setupInfoTable[] = {
 
 const uint16_t setupInfoCount = sizeof(setupInfoTable) / sizeof(setupInfoTable[0]);
 static_assert(sizeof(setupInfoTable) / sizeof(setupInfoTable[0]) == 32);
+
+// What each row accepts beyond its choices, and its page. The ranges fit the rows'
+// edit limits: a query block and the user buffer of 1 to 64 (kilobytes), 1 to 99
+// clients, a TCP port of 1 to 65535, 1 to 999 dynamic sections. The decimal precision
+// is a list row: its choices 15 and 31 are those of the table.
+const SettingRule settingRules[] = {
+    {"Description", pageGeneral, 0, 0},
+    {"ServerName", pageGeneral, 0, 0},
+    {"Location", pageGeneral, 0, 0},
+    {"Protocol", pageGeneral, 0, 0},
+    {"LogonID", pageAdvanced, 0, 0},
+    {"QueryBlockSize", pageAdvanced, 1, 64},
+    {"CharSubTypeType", pageAdvanced, 0, 0},
+    {"ConversationType", pageAdvanced, 0, 0},
+    {"CloseConversation", pageAdvanced, 0, 0},
+    {"UserBufferSize", pageAdvanced, 1, 64},
+    {"MaximumClients", pageAdvanced, 1, 99},
+    {"Trace", pageAdvanced, 0, 0},
+    {"GrantExecute", pageBind, 0, 0},
+    {"GrantAuthid", pageBind, 0, 0},
+    {"IpAddress", pageGeneral, 0, 0},
+    {"TcpPort", pageGeneral, 1, 65535},
+    {"PartnerLUAlias", pageGeneral, 0, 0},
+    {"LocalLUAlias", pageGeneral, 0, 0},
+    {"ModeName", pageGeneral, 0, 0},
+    {"Package", pageBind, 0, 0},
+    {"Collection", pageGeneral, 0, 0},
+    {"DecimalDelimiter", pageAdvanced, 0, 0},
+    {"DecimalPrecision", pageAdvanced, 0, 0},
+    {"StringDelimiter", pageAdvanced, 0, 0},
+    {"IsolationLevel", pageAdvanced, 0, 0},
+    {"ResourceRelease", pageBind, 0, 0},
+    {"PackageOwner", pageBind, 0, 0},
+    {"DynamicSections", pageBind, 1, 999},
+    {"WithHold", pageBind, 0, 0},
+    {"AddStringToCreateTable", pageAdvanced, 0, 0},
+    {"Database", pageGeneral, 0, 0},
+    {"Action", pageBind, 0, 0},
+};
+static_assert(sizeof(settingRules) / sizeof(settingRules[0]) ==
+              sizeof(setupInfoTable) / sizeof(setupInfoTable[0]));

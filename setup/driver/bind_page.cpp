@@ -23,33 +23,23 @@ constexpr int kGranteeBox = 350;
 constexpr int kBindButton = 323;
 constexpr int kTestConnectButton = 351;
 
-// While the page fills its own controls, its Collection box reports changes that are not
-// the user's; they must not overwrite the General page's box.
-bool fillingControls = false;
-
-// Records the page's window in its own page record, where the General page's Collection
-// mirroring finds it.
-void registerPageWindow(HWND page, DSNInfoStruct* record) {
-  WvPropertySheet* sheet = sheetOf(record);
-  if (!sheet || !sheet->sheetHeader || !sheet->sheetHeader->pages) return;
-  SheetHeader* header = sheet->sheetHeader;
-  for (int i = 0; i < header->pageCount; ++i)
-    if (header->pages[i].dialogProc == bindPageProc) header->pages[i].pageWindow = page;
-}
-
 BOOL onInitDialog(HWND page, LPARAM lParam) {
   bindPageFrame = GetParent(page);
   DSNInfoStruct* record = adoptRecord(page, lParam);
   winCenterBox(page);
-  fillingControls = true;
-  WvStatus filled = record ? BaseInitSetupDialog(page, record) : 1;
-  fillingControls = false;
+  WvStatus filled = 1;
+  if (record) {
+    // While the page fills its own controls, its Collection box reports changes that are
+    // not the user's; they must not overwrite the General page's box.
+    FillingControls filling;
+    filled = BaseInitSetupDialog(page, record);
+  }
   if (filled != 0) {
     EnableWindow(GetDlgItem(page, kBindButton), FALSE);
     return TRUE;
   }
   takeMirroredCollection(page, record);
-  registerPageWindow(page, record);
+  registerPageWindow(page, record, bindPageProc);
   if (loadServerLibraries() != 0) {
     EnableWindow(GetDlgItem(page, kBindButton), FALSE);
     return TRUE;
@@ -61,12 +51,12 @@ BOOL onInitDialog(HWND page, LPARAM lParam) {
 BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   switch (n->code) {
     case PSN_SETACTIVE:
+      // Apply Now is enabled by the user's edits (reportEdit), not by showing a page.
       setSaveOk(record, true);
-      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
       updateGrantControls(page);
       return TRUE;
     case PSN_KILLACTIVE:
-      setResult(page, saveOk(record) ? 0 : 1);
+      setResult(page, retryRefusedSave(page, record, kSaveCommand) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
       applyThenWrite(page, record, kSaveCommand);
@@ -82,7 +72,23 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   }
 }
 
+// The Bind button: every page that exists is saved and the data source written (the
+// sheet's Apply Now, as the button's text promises), then the packages are bound from
+// what the profile holds. A refused save has been explained and its field focused; the
+// bind then does not run on the values of an older write.
+void bindFromPage(HWND page, DSNInfoStruct* record) {
+  if (!sheetOf(record)) {
+    SendMessageA(page, WM_COMMAND, kSaveCommand, 0);
+    bindPackages(page);
+    return;
+  }
+  setLastWriteSucceeded(false);
+  SendMessageA(bindPageFrame, WM_COMMAND, IDAPPLY_NOW, 0);
+  if (lastWriteSucceeded()) bindPackages(page);
+}
+
 void onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  reportEdit(page, record, wParam);
   switch (LOWORD(wParam)) {
     case kSaveCommand: {
       WvStatus status = BaseSaveToInfoArray(page, record);
@@ -97,13 +103,10 @@ void onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
       updateGrantControls(page);
       return;
     case collectionBox:
-      if (HIWORD(wParam) == EN_CHANGE && !fillingControls) mirrorCollection(page, record);
+      if (HIWORD(wParam) == EN_CHANGE && !FillingControls::active()) mirrorCollection(page, record);
       return;
     case kBindButton:
-      // Neither save's outcome stops the bind: it runs on what the profile then holds.
-      SendMessageA(page, WM_COMMAND, kSaveCommand, 0);
-      if (sheetOf(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
-      bindPackages(page);
+      bindFromPage(page, record);
       return;
     case kTestConnectButton:
       runTestConnectCommand(page, bindPageFrame);

@@ -2,6 +2,7 @@
 #include "driver/bind_sequence.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "common/resource_text.h"
@@ -127,6 +128,7 @@ bool buildBindCommandLines(BindCommandLines* lines) {
     readValue("Database", location);
   }
   appendValue(d, " /l ", location, placeKey);
+  std::memcpy(lines->place, location, sizeof lines->place);
   appendSetting(d, " /resourcerelease ", "ResourceRelease");
   readValue("PackageOwner", value);
   if (value[0] != '\0') appendValue(d, " /packageowner ", value, "PackageOwner");
@@ -170,6 +172,9 @@ void bindPackages(HWND page) {
     showMessage(page, output);
   } else {
     send(lines.clean, output);
+    char done[300];
+    std::snprintf(done, sizeof done, "Packages bound to %s", lines.place);
+    WinuiSetStatusText(page, done);
   }
   logoffServer();
 }

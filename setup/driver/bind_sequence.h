@@ -23,6 +23,7 @@ struct BindCommandLines {
   char clean[1024];
   Problem problem;
   const char* setting;  // the profile key of the value that could not be carried
+  char place[256];      // where the packages go: the Location, or the Database (UDB)
 };
 
 // Builds the three lines from the profile (section sharedDsnName of profileFileName).
@@ -34,5 +35,6 @@ bool buildBindCommandLines(BindCommandLines* lines);
 bool readsAsOne(const char* value);
 
 // Runs the whole sequence for the data source being edited. No result: every outcome
-// but success is shown in a message box (caption string 20163).
+// but success is shown in a message box (caption string 20163); success is told on the
+// status line ("Packages bound to <location>").
 void bindPackages(HWND page);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/dsn_write.h"
 #include "common/installer_error.h"
 #include "common/resource_text.h"
 #include "driver/pages.h"
@@ -15,6 +16,7 @@
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
 #include "winui/display.h"
+#include "winui/resource.h"
 #include "winui/windows.h"
 
 HINSTANCE moduleHandle = nullptr;
@@ -46,6 +48,13 @@ struct SheetOutcome {
   std::string message;
 };
 
+// The first page whose dialog template the resource file lacks, or null.
+const SheetPage* pageWithoutTemplate(const SheetPage* pages, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!winuiFindDialogTemplate(resourceModule, pages[i].templateId)) return &pages[i];
+  return nullptr;
+}
+
 // Assembles the four-page sheet over the record and runs it. TRUE when it closed with OK.
 BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   // Titles hold 15 characters and the caption 31: longer texts from the resource file are
@@ -75,6 +84,7 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   sheet->sheetHeader = &header;
   sheet->saveOk = 1;
   record.sheetState = sheet;
+  const unsigned long writesBefore = dsnWritesStarted();
   WvStatus status = sheet->CreatePropertySheet();
   record.sheetState = nullptr;
   ramFree(sheet);
@@ -87,9 +97,23 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   } else if (!resourceModule) {
     outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = "The setup sheet cannot be shown: its resource file hyvsetupR.rsc was not found";
+  } else if (const SheetPage* page = pageWithoutTemplate(pages, 4)) {
+    char file[MAX_PATH];
+    file[0] = '\0';
+    GetModuleFileNameA(resourceModule, file, sizeof file);
+    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    std::string title = page->title[0] != '\0' ? std::string(" (the ") + page->title + " page)" : "";
+    outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
+                       " is missing from " + file;
   } else {
+    // Say whether an Apply Now wrote the data source before the cancel: those changes
+    // stay, and the caller must not report that nothing happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
-    outcome->message = "The setup was cancelled";
+    if (dsnWritesStarted() == writesBefore)
+      outcome->message = sheetCancelledText;
+    else
+      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + (record.dsnName ? record.dsnName : "") +
+                         "'; those changes stay";
   }
   return FALSE;
 }

@@ -4,13 +4,18 @@
 #include "driver/general_page.h"
 
 #include <cstring>
+#include <string>
 
+#include "base/dsn_name.h"
 #include "common/modal_dialog.h"
 #include "driver/collection_mirror.h"
+#include "driver/field_check.h"
+#include "driver/profile_file.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
+#include "kqutl16/installer.h"
 
 namespace {
 
@@ -25,6 +30,13 @@ constexpr int kAppcGroup[] = {328, 329, 330, 334, 335, 336, 338};
 template <size_t N>
 void enableGroup(HWND page, const int (&ids)[N], bool enable) {
   for (int id : ids) EnableWindow(GetDlgItem(page, id), enable ? TRUE : FALSE);
+}
+
+template <size_t N>
+bool groupHolds(const int (&ids)[N], int id) {
+  for (int member : ids)
+    if (member == id) return true;
+  return false;
 }
 
 template <size_t N>
@@ -69,18 +81,18 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
         sheet->sheetHeader->pages[0].pageWindow = page;
       }
       setSaveOk(record, true);
-      SendMessageA(n->hwndFrom, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      // Apply Now is enabled by the user's edits (reportEdit), not by showing a page.
       updateLocationDatabase(page);
       showProtocolFields(page);
       return TRUE;
     case PSN_KILLACTIVE:
       std::memset(sharedDsnName, 0, sizeof(sharedDsnName));
       GetDlgItemTextA(page, 401, sharedDsnName, sizeof(sharedDsnName));
-      setResult(page, saveOk(record) ? 0 : 1);
+      setResult(page, retryRefusedSave(page, record, IDOK) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
       SendMessageA(page, WM_COMMAND, IDOK, 0);
-      setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+      setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
       return TRUE;
     case PSN_RESET:
       setSaveOk(record, true);
@@ -93,12 +105,53 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   }
 }
 
+bool nameIsRefused(const DSNInfoStruct* record) {
+  const char* name = record->dsnName;
+  return !name || name[0] == '\0' || !dsnNameIsSafe(name) || !installer().SQLValidDSN(name);
+}
+
+// The save of the sheet: every page's controls into the record, the checks of every value
+// (named by its field), then BaseWriteValuesToIni. A refusal is always explained — the
+// invalid-name message, the refused field's message, or that the file could not be
+// written — and the focus goes to the field at fault. Success is told on the status line.
+bool saveAndWrite(HWND page, DSNInfoStruct* record) {
+  setLastWriteSucceeded(false);
+  // The other pages first: saving a page without the name box empties the record's
+  // name, which the General page's own save then puts back.
+  saveOtherPages(page, record);
+  if (BaseSaveToInfoArray(page, record) != 0) return false;
+  RefusedField refused;
+  if (!checkFields(record, &refused)) {
+    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    focusRefusedField(page, record, refused.controlId);
+    return false;
+  }
+  if (BaseWriteValuesToIni(page, record) != 0) {
+    if (nameIsRefused(record)) {
+      focusRefusedField(page, record, 401);  // the message has been shown
+    } else {
+      MessageBoxA(page,
+                  "The data source could not be written to the ODBC profile. The sheet keeps your "
+                  "changes; OK or Apply Now tries again.",
+                  "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
+    return false;
+  }
+  setLastWriteSucceeded(true);
+  std::string file = profileFileOfWrites();
+  WinuiSetStatusText(page, ("Saved to " + (file.empty() ? std::string("the ODBC profile") : file)).c_str());
+  return true;
+}
+
 BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  reportEdit(page, record, wParam);
   switch (LOWORD(wParam)) {
     case IDOK: {
-      WvStatus status = BaseWriteValuesToIni(page, record);
-      if (sheetOf(record)) setSaveOk(record, status == 0);
-      else if (status == 0) EndDialog(page, static_cast<INT_PTR>(wParam));
+      if (sheetOf(record)) {
+        setSaveOk(record, saveAndWrite(page, record));
+      } else if (BaseWriteValuesToIni(page, record) == 0) {
+        EndDialog(page, static_cast<INT_PTR>(wParam));
+      }
       return FALSE;
     }
     case IDCANCEL:
@@ -120,8 +173,10 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
       runTestConnectCommand(page, generalPageFrame);
       return FALSE;
     case collectionBox:
-      // The Bind page holds a Collection box too; each edit is copied there.
+      // The Bind page holds a Collection box too; each edit is copied there. The box
+      // belongs to the Location group, whose exclusion settles when it loses the focus.
       if (HIWORD(wParam) == EN_CHANGE) mirrorCollection(page, record);
+      if (HIWORD(wParam) == EN_KILLFOCUS) updateLocationDatabase(page);
       return FALSE;
     default:
       return FALSE;
@@ -136,8 +191,14 @@ void updateLocationDatabase(HWND page) {
   GetDlgItemTextA(page, 310, location, sizeof(location));
   GetDlgItemTextA(page, 355, database, sizeof(database));
   bool hasLocation = location[0] != '\0', hasDatabase = database[0] != '\0';
-  enableGroup(page, kLocationGroup, hasLocation || !hasDatabase);
-  enableGroup(page, kDatabaseGroup, hasDatabase || !hasLocation);
+  // The group that holds the focus is never disabled under the user: the exclusion
+  // settles when the focus leaves it (EN_KILLFOCUS comes here too).
+  int focused = GetDlgCtrlID(GetFocus());
+  bool focusInPage = GetParent(GetFocus()) == page;
+  bool enableLocation = hasLocation || !hasDatabase || (focusInPage && groupHolds(kLocationGroup, focused));
+  bool enableDatabase = hasDatabase || !hasLocation || (focusInPage && groupHolds(kDatabaseGroup, focused));
+  enableGroup(page, kLocationGroup, enableLocation);
+  enableGroup(page, kDatabaseGroup, enableDatabase);
 }
 
 void showProtocolFields(HWND page) {
@@ -163,6 +224,8 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       createTestConnectButton(generalPageFrame);
       DSNInfoStruct* record = adoptRecord(page, lParam);
       winCenterBox(page);
+      registerPageWindow(page, record, generalPageProc);
+      FillingControls filling;
       if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
       SetFocus(GetDlgItem(page, 401));
       return FALSE;

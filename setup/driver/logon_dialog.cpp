@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/modal_dialog.h"
+#include "common/resource_text.h"
 #include "common/secret.h"
 #include "driver/server_client.h"
 #include "driver/server_logon.h"
@@ -34,6 +35,9 @@ void endWith(HWND dialog, INT_PTR result) {
   EndDialog(dialog, result);
 }
 
+// A failed logon has shown the server's message; the dialog stays for another try (a
+// mistyped password is the common cause), with the password box emptied and focused.
+// Only Cancel gives up.
 void logOn(HWND dialog) {
   char userId[kTextSize];
   char password[kTextSize];
@@ -43,7 +47,12 @@ void logOn(HWND dialog) {
   clearSecret(password, sizeof password);
   clearSecret(userId, sizeof userId);
   SetDlgItemTextA(dialog, logonPasswordBox, "");
-  endWith(dialog, failed == 1 ? 0 : IDOK);
+  if (failed != 1) {
+    endWith(dialog, IDOK);
+    return;
+  }
+  HWND passwordBox = GetDlgItem(dialog, logonPasswordBox);
+  SetFocus(IsWindowEnabled(passwordBox) ? passwordBox : GetDlgItem(dialog, logonUserIdBox));
 }
 
 }  // namespace
@@ -81,9 +90,13 @@ INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       wvSetWinPointer(dialog, reinterpret_cast<void*>(lParam));
       SendDlgItemMessageA(dialog, logonUserIdBox, EM_LIMITTEXT, kTextLimit, 0);
       SendDlgItemMessageA(dialog, logonPasswordBox, EM_LIMITTEXT, kTextLimit, 0);
+      // The stored id is cut to the box's 8 bytes at a character boundary, never inside
+      // a character (half a character would be sent to the server).
+      char stored[256];
+      std::memset(stored, 0, sizeof stored);
+      readDataSourceValue("LogonID", stored, sizeof stored);
       char storedUserId[kTextSize];
-      std::memset(storedUserId, 0, sizeof storedUserId);
-      readDataSourceValue("LogonID", storedUserId, sizeof storedUserId);
+      copyTextCut(storedUserId, sizeof storedUserId, stored);
       SetDlgItemTextA(dialog, logonUserIdBox, storedUserId);
       return TRUE;
     }

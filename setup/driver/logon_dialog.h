@@ -2,9 +2,11 @@
 // password, proposes the data source's stored LogonID, and performs the logon itself
 // when the user confirms, so its result tells whether a server session is open.
 //
-// One attempt per dialog: a failed logon closes it. Esc and the close box do not close
-// it; only Cancel (346) or a logon attempt does. The typed password is held in a 9-byte
-// buffer only for the logon call and cleared after it.
+// A failed logon (its message shown) leaves the dialog open for another try, the
+// password box emptied; Cancel (346), which Esc presses, gives up; the close box does
+// not close it. The stored LogonID is
+// offered cut to 8 bytes at a character boundary. The typed password is held in a
+// 9-byte buffer only for the logon call and cleared after it.
 // Threads: the property sheet's thread; the dialog is modal to its owner.
 #pragma once
 #include "winui/winuser.h"
@@ -17,9 +19,9 @@ enum : int {
   logonPasswordBox = 347,
 };
 
-// Shows the dialog owned by owner. 1 (IDOK): logged on; 0: the logon failed (its message
-// has been shown); 346: cancelled; -1: the dialog could not be created. A dialog that
-// ends any other way (closed for lack of input) gives IDCANCEL (2).
+// Shows the dialog owned by owner. 1 (IDOK): logged on; 346: cancelled (after any
+// number of failed attempts); -1: the dialog could not be created. A dialog that ends
+// any other way (closed for lack of input) gives IDCANCEL (2).
 INT_PTR runLogonDialog(HWND owner);
 
 INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

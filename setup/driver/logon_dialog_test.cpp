@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "driver/server_test_support.h"
@@ -56,19 +57,23 @@ TEST_F(ServerTest, TheButtonsFollowTheUserId) {
   expectUserIdState(cleared, false, "deleted again");
 }
 
-TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightCharacters) {
+TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightBytesAtACharacterBoundary) {
+  WinuiCodePage saved = winuiSystemCodePage();
+  winuiSetSystemCodePage(winuiCodePageUtf8);
   struct Case {
     const char* stored;
     const char* shown;
   };
-  for (const Case& c : {Case{"BOB", "BOB"}, Case{"ABCDEFGHIJK", "ABCDEFGH"}}) {
+  for (const Case& c : {Case{"BOB", "BOB"}, Case{"ABCDEFGHIJK", "ABCDEFGH"},
+                        Case{"abcdefg\xC3\xA9", "abcdefg"}, Case{"abcdef\xC3\xA9", "abcdef\xC3\xA9"}}) {
     setProfile({{"LogonID", c.stored}});
     DialogState s;
     display_.then([&] { s = look(); }).click(logonCancelButton);
     EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
-    EXPECT_EQ(s.userId, c.shown);
+    EXPECT_EQ(s.userId, c.shown) << c.stored;
     expectUserIdState(s, true, c.stored);
   }
+  winuiSetSystemCodePage(saved);
 }
 
 TEST_F(ServerTest, EscPressesCancelAndTheCloseBoxDoesNotCloseTheDialog) {
@@ -83,23 +88,34 @@ TEST_F(ServerTest, EscPressesCancelAndTheCloseBoxDoesNotCloseTheDialog) {
   EXPECT_EQ(display_.pendingActions(), 0u);
 }
 
-TEST_F(ServerTest, OneLogonAttemptEndsTheDialog) {
+TEST_F(ServerTest, AFailedLogonLeavesTheDialogOpenForAnotherTry) {
   ASSERT_EQ(loadServerLibraries(), 0u);
-  struct Case {
-    const char* password;
-    INT_PTR result;
-    size_t boxes;
-  };
-  for (const Case& c : {Case{"wrong", 0, 1}, Case{servertest::kPassword, IDOK, 0}}) {
-    display_.messageBoxes.clear();
-    scriptLogon(servertest::kUser, c.password);
-    EXPECT_EQ(runLogonDialog(nullptr), c.result) << c.password;
-    EXPECT_EQ(display_.messageBoxes.size(), c.boxes) << c.password;
-    EXPECT_EQ(display_.pendingActions(), 0u);
-    EXPECT_EQ(serverSession.block.state, c.result == IDOK ? static_cast<uint32_t>(hyvSessionOpen)
-                                                          : static_cast<uint32_t>(hyvSessionClosed));
-    logoffServer();
-  }
+  std::string passwordAfterFailure;
+  int focusAfterFailure = 0;
+  scriptLogon(servertest::kUser, "wrong");
+  display_
+      .then([&] {
+        char text[16] = "x";
+        GetDlgItemTextA(GetActiveWindow(), logonPasswordBox, text, sizeof text);
+        passwordAfterFailure = text;
+        focusAfterFailure = GetDlgCtrlID(GetFocus());
+      })
+      .type(logonPasswordBox, servertest::kPassword)
+      .click(logonButton);
+  EXPECT_EQ(runLogonDialog(nullptr), IDOK);
+  EXPECT_EQ(display_.messageBoxes.size(), 1u);  // the refusal of the first try
+  EXPECT_EQ(passwordAfterFailure, "");
+  EXPECT_EQ(focusAfterFailure, logonPasswordBox);
+  EXPECT_EQ(serverSession.block.state, static_cast<uint32_t>(hyvSessionOpen));
+  logoffServer();
+
+  // Cancel after a failed try gives up; the session stays closed.
+  display_.messageBoxes.clear();
+  scriptLogon(servertest::kUser, "wrong");
+  display_.click(logonCancelButton);
+  EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+  EXPECT_EQ(display_.messageBoxes.size(), 1u);
+  EXPECT_EQ(serverSession.block.state, static_cast<uint32_t>(hyvSessionClosed));
 }
 
 TEST_F(ServerTest, ADialogThatCannotBeShownGivesMinusOne) {

@@ -3,8 +3,60 @@
 #include <cstring>
 
 #include "driver/setup_globals.h"
+#include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/text.h"
+#include "winui/resource.h"
+
+namespace {
+
+int fillingDepth = 0;
+bool writeSucceeded = false;
+
+// A refused field on a page other than the General page, waiting for refusalResult.
+struct PendingFocus {
+  int pageIndex = -1;
+  int controlId = 0;
+};
+PendingFocus pendingFocus;
+
+SheetHeader* headerOf(DSNInfoStruct* record) {
+  WvPropertySheet* sheet = sheetOf(record);
+  return sheet && sheet->sheetHeader && sheet->sheetHeader->pages ? sheet->sheetHeader : nullptr;
+}
+
+bool templateHolds(int templateId, int controlId) {
+  const DialogTemplate* t = winuiFindDialogTemplate(resourceModule, templateId);
+  for (int i = 0; t && i < t->controlCount; ++i)
+    if (t->controls[i].id == controlId) return true;
+  return false;
+}
+
+// The index of the first page that holds controlId, created or not; -1 when none does.
+int pageIndexOf(DSNInfoStruct* record, int controlId) {
+  SheetHeader* header = headerOf(record);
+  for (int i = 0; header && i < header->pageCount; ++i) {
+    HWND window = header->pages[i].pageWindow;
+    if (window && IsWindow(window) ? GetDlgItem(window, controlId) != nullptr
+                                   : templateHolds(header->pages[i].templateId, controlId))
+      return i;
+  }
+  return -1;
+}
+
+// The notification code that reports an edit of a row's control, by the row's kind.
+int editCode(uint32_t controlType) {
+  switch (controlType) {
+    case ctlEdit: return EN_CHANGE;
+    case ctlCombo:
+    case ctlComboList: return CBN_SELCHANGE;
+    case ctlCheck:
+    case ctlRadio: return BN_CLICKED;
+    default: return -1;
+  }
+}
+
+}  // namespace
 
 DSNInfoStruct* pageRecord(HWND page) { return static_cast<DSNInfoStruct*>(wvGetWinPointer(page)); }
 
@@ -36,7 +88,7 @@ HWND generalPageWindow(DSNInfoStruct* record) {
 void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   SendMessageA(page, WM_COMMAND, saveCommand, 0);
   if (saveOk(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
-  setResult(page, saveOk(record) ? PSNRET_NOERROR : PSNRET_INVALID);
+  setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
 }
 
 void helpFileName(const char* moduleFileName, char* out, size_t outSize) {
@@ -73,7 +125,72 @@ void runTestConnectCommand(HWND page, HWND frame) {
   SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
   {
     TestConnect test(record);
-    if (test.testConnect() == 1) MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
+    if (test.testConnect() == 1) {
+      MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
+      WinuiSetStatusText(page, "Connection established");
+    }
   }
   setSaveOk(record, true);
 }
+
+void registerPageWindow(HWND page, DSNInfoStruct* record, DLGPROC procedure) {
+  SheetHeader* header = headerOf(record);
+  for (int i = 0; header && i < header->pageCount; ++i)
+    if (header->pages[i].dialogProc == procedure) header->pages[i].pageWindow = page;
+}
+
+FillingControls::FillingControls() { ++fillingDepth; }
+FillingControls::~FillingControls() { --fillingDepth; }
+bool FillingControls::active() { return fillingDepth > 0; }
+
+void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
+  if (FillingControls::active() || !sheetOf(record)) return;
+  int id = LOWORD(command), code = HIWORD(command);
+  bool edit = id == 401 && code == EN_CHANGE;
+  for (uint16_t i = 0; !edit && i < record->infoCount; ++i)
+    edit = record->setupInfo[i].controlId == id && editCode(record->setupInfo[i].controlType) == code;
+  if (edit) SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
+bool retryRefusedSave(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
+  if (saveOk(record)) return true;
+  SendMessageA(page, WM_COMMAND, saveCommand, 0);
+  HWND general = generalPageWindow(record);
+  if (saveOk(record) && general && general != page) SendMessageA(general, WM_COMMAND, IDOK, 0);
+  return saveOk(record);
+}
+
+void focusRefusedField(HWND generalPage, DSNInfoStruct* record, int controlId) {
+  pendingFocus = PendingFocus{};
+  if (HWND field = GetDlgItem(generalPage, controlId)) {
+    SetFocus(field);
+    return;
+  }
+  int index = pageIndexOf(record, controlId);
+  if (index >= 0) pendingFocus = PendingFocus{index, controlId};
+}
+
+LONG_PTR refusalResult(HWND page, DSNInfoStruct* record) {
+  PendingFocus target = pendingFocus;
+  pendingFocus = PendingFocus{};
+  if (target.pageIndex < 0) return PSNRET_INVALID;
+  // The page shown is let go (its own save was not the one refused), the field's page is
+  // shown (and created when needed), and the sheet is told to leave it there.
+  HWND frame = GetParent(page);
+  setSaveOk(record, true);
+  if (!SendMessageA(frame, PSM_SETCURSEL, static_cast<WPARAM>(target.pageIndex), 0)) return PSNRET_INVALID;
+  HWND shown = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  if (HWND field = GetDlgItem(shown, target.controlId)) SetFocus(field);
+  return PSNRET_INVALID_NOCHANGEPAGE;
+}
+
+void saveOtherPages(HWND generalPage, DSNInfoStruct* record) {
+  SheetHeader* header = headerOf(record);
+  for (int i = 0; header && i < header->pageCount; ++i) {
+    HWND other = header->pages[i].pageWindow;
+    if (other && other != generalPage && IsWindow(other)) BaseSaveToInfoArray(other, record);
+  }
+}
+
+bool lastWriteSucceeded() { return writeSucceeded; }
+void setLastWriteSucceeded(bool succeeded) { writeSucceeded = succeeded; }

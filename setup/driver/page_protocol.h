@@ -8,6 +8,7 @@
 
 // Help context ids of the pages' help commands.
 enum : ULONG_PTR {
+  helpSheet = 500,  // the sheet as a whole: its pages and keys (F1 on the About page)
   helpGeneralPage = 505,
   helpAdvancedPage = 507,
   helpBindPage = 10141,
@@ -30,7 +31,7 @@ void setResult(HWND page, LONG_PTR result);
 HWND generalPageWindow(DSNInfoStruct* record);
 // PSN_APPLY of a page other than the General page: sends the page its own save command;
 // when that worked, has the General page write the data source. Sets the page's message
-// result (PSNRET_NOERROR or PSNRET_INVALID).
+// result (PSNRET_NOERROR, or refusalResult's).
 void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand);
 
 // The help file named after the resource library: "<dir>/hyvsetupR.rsc" gives
@@ -42,5 +43,49 @@ void helpFileName(const char* moduleFileName, char* out, size_t outSize);
 void openHelp(HWND page, ULONG_PTR contextId);
 
 // The Test Connect command of every page: applies the sheet through its frame's Apply
-// Now command, runs the test on the record, reports success, and allows a page change.
+// Now command, runs the test on the record, reports success (in a message box and on the
+// status line), and allows a page change.
 void runTestConnectCommand(HWND page, HWND frame);
+
+// Records the page's window in its own page record (the one whose dialogProc is
+// procedure), where the other pages find it. Nothing outside a sheet.
+void registerPageWindow(HWND page, DSNInfoStruct* record, DLGPROC procedure);
+
+// While a page fills its controls from the record (WM_INITDIALOG), the changes the
+// controls report are not the user's edits. One scope at a time, on the sheet's thread.
+struct FillingControls {
+  FillingControls();
+  ~FillingControls();
+  static bool active();
+};
+
+// Tells the sheet that the user edited the page (PSM_CHANGED, which enables Apply Now)
+// when the command is a change notification of a setting control: EN_CHANGE of an edit
+// box or the name box, CBN_SELCHANGE of a list, BN_CLICKED of a check box or radio
+// button. Changes made while the page fills its controls are not edits.
+void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command);
+
+// PSN_KILLACTIVE of a page after a refused save (saveOk 0): the save is tried again —
+// the page's own save command, then the General page's write — so that a mended field
+// lets the page go (and OK and Apply Now go on) without a detour. True when saveOk is
+// then 1.
+bool retryRefusedSave(HWND page, DSNInfoStruct* record, WPARAM saveCommand);
+
+// After a refused write: the control that holds the refused value gets the focus. On
+// the General page at once; on another page (created or not) when the refusal is
+// answered by refusalResult, which shows that page.
+void focusRefusedField(HWND generalPage, DSNInfoStruct* record, int controlId);
+// The message result of a PSN_APPLY whose save was refused: PSNRET_INVALID (the sheet
+// shows the refusing page), or, when the refused field lies on another page, that page
+// is shown with the field focused and the result is PSNRET_INVALID_NOCHANGEPAGE.
+LONG_PTR refusalResult(HWND page, DSNInfoStruct* record);
+
+// Reads the controls of every other page that exists into the record (before the
+// General page saves its own and writes), so that a write always carries every page's
+// edits, whichever page asked for it.
+void saveOtherPages(HWND generalPage, DSNInfoStruct* record);
+
+// Whether the General page's last write of the data source succeeded (reset at the start
+// of each write): how the Bind button learns whether the apply it asked for wrote.
+bool lastWriteSucceeded();
+void setLastWriteSucceeded(bool succeeded);

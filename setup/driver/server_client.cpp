@@ -74,7 +74,7 @@ WvStatus initConnectionParams(HyvConnectionParams* params) {
   std::memcpy(params->locationName, "SYSTEM", sizeof "SYSTEM");
   uint32_t protocol = hyvProtocolTcpIp;
   std::memcpy(&params->protocolCode, &protocol, sizeof protocol);
-  readDataSourceValue("ServerName", params->serverName, sizeof params->serverName);
+  readServerName(params->serverName, sizeof params->serverName);
   makeWorkstationName(params);
   getHomePath(params->homePath);
   return 0;
@@ -113,6 +113,12 @@ int readDataSourceValue(const char* key, char* out, size_t outSize) {
   return ntGetProfileString(sharedDsnName, key, "", out, static_cast<int>(outSize), profileFileName, 0);
 }
 
+int readServerName(char* out, size_t outSize) {
+  int length = readDataSourceValue("ServerName", out, outSize);
+  if (out[0] == '\0') length = readDataSourceValue("IpAddress", out, outSize);
+  return length;
+}
+
 WvStatus getHomePath(char* out) {
   char fileName[MAX_PATH];
   if (getDllFileNameAndDirectory(moduleHandle, out, fileName) != 0) out[0] = '\0';
@@ -130,6 +136,14 @@ int32_t profileCallback(void*, const char* key, char* out, int32_t* size, const 
     getHomePath(home);
     strCopy(out, static_cast<size_t>(*size), home);
     return 0;
+  }
+  if (strcasecmp(key, "ServerName") == 0) {
+    int length = readServerName(out, static_cast<size_t>(*size));
+    if (out[0] == '\0' && defaultValue) {
+      strCopy(out, static_cast<size_t>(*size), defaultValue);
+      length = static_cast<int>(std::strlen(out));
+    }
+    return length;
   }
   return ntGetProfileString(sharedDsnName, key, defaultValue ? defaultValue : "", out, *size,
                             profileFileName, 0);

@@ -51,7 +51,7 @@ extern HyvServerSession serverSession;
 WvStatus loadServerLibraries();
 
 // Fills params: zeroes it, stores the constant words, "SYSTEM", the protocol code, the
-// data source's ServerName, the workstation name and the home path. Returns 0.
+// server name (readServerName), the workstation name and the home path. Returns 0.
 WvStatus initConnectionParams(HyvConnectionParams* params);
 
 // The workstation name (16 bytes with the terminator) into params: the computer name
@@ -72,8 +72,16 @@ WvStatus getHomePath(char* out);
 // empty) into out, cut to outSize - 1 bytes.
 int readDataSourceValue(const char* key, char* out, size_t outSize);
 
+// The server the logon goes to: the data source's ServerName, or, when that is empty, its
+// IpAddress. The protocol is always TCP/IP (the sheet offers no other, and the server
+// name box is shown only for other protocols), where the server is the host at that
+// address; without this, a data source made in the sheet could never be bound. Into out,
+// cut to outSize - 1 bytes; returns the length.
+int readServerName(char* out, size_t outSize);
+
 // The callback handed to the server client library in the logon request. "homepath" in
-// any case is answered with the home path and 0; any other key with its value from the
+// any case is answered with the home path and 0; "ServerName" as readServerName answers
+// it (the default when both are empty); any other key with its value from the
 // data source's section (sharedDsnName) of profileFileName, and the value's length.
 // The answer always fits the *size bytes of out.
 int32_t profileCallback(void* context, const char* key, char* out, int32_t* size,

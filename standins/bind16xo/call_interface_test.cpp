@@ -279,6 +279,14 @@ TEST_F(CallInterfaceTest, ChecksTheConnectionParameters) {
   EXPECT_EQ(output(), "HYV3105E Connection parameters, offset 0: no connection parameters.");
 }
 
+TEST_F(CallInterfaceTest, AMismatchNamesBothValues) {
+  BindProfile p;
+  ASSERT_EQ(send(defaultLine(p)), 0) << output();
+  p.package = "DEF01";
+  ASSERT_EQ(send(bindLine(p)), hyvMfValueMismatch);
+  EXPECT_EQ(output(), "HYV3107E Option /d has \"DEF01\", but DEFAULT /package had \"DEF00\".");
+}
+
 TEST_F(CallInterfaceTest, WritesAtMost255BytesAndANul) {
   BindProfile p;
   p.collection = std::string(128, 'C');

@@ -98,7 +98,12 @@ bool recordBoundPackage(const char* home, const BindCommand& defaults, const Bin
   if (!beginReplacement(path, replacement)) return unusable(refusal, "it cannot be written");
   bool replacing = bind.action == "REPLACE";
   bool written = false;
-  if (FILE* old = std::fopen(path, "re")) {
+  FILE* old = openStandinFile(path);
+  if (old == nullptr && errno != ENOENT) {
+    abandonReplacement(replacement);
+    return unusable(refusal, "it is not a regular file of the user, or others may write it");
+  }
+  if (old) {
     char line[kLineSize];
     int status;
     int lineNumber = 0;

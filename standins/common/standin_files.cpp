@@ -13,6 +13,33 @@ namespace {
 // Room left for "/.hyvstandin/" and the longest file name with a temporary suffix.
 constexpr size_t kMaxHomeLength = 3900;
 
+bool ownedAndClosedToOthers(const struct stat& info) {
+  return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens path with flags (plus O_NOFOLLOW and O_CLOEXEC) without waiting on a FIFO, and
+// keeps it only when it is a regular file that may be trusted. -1 otherwise (errno
+// ENOENT for a missing file, EPERM for a refused one).
+int openTrusted(const char* path, int flags, mode_t mode) {
+  int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENXIO) errno = EPERM;  // a link, or a FIFO without reader
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ownedAndClosedToOthers(info)) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 const char* homeProblem(const char* home) {
@@ -44,9 +71,28 @@ bool ensureStandinDirectory(const char* home) {
   if (!standinPath(home, "", path, sizeof path)) return false;
   size_t length = std::strlen(path);
   if (length > 1 && path[length - 1] == '/') path[length - 1] = '\0';
-  if (mkdir(path, 0700) == 0) return true;
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  return standinDirectoryProblem(home) == nullptr;
+}
+
+const char* standinDirectoryProblem(const char* home) {
+  char path[4096];
+  if (!standinPath(home, "", path, sizeof path)) return "the directory .hyvstandin has no usable path";
+  size_t length = std::strlen(path);
+  if (length > 1 && path[length - 1] == '/') path[length - 1] = '\0';
   struct stat info {};
-  return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  if (lstat(path, &info) != 0) return "the directory .hyvstandin does not exist";
+  if (!S_ISDIR(info.st_mode)) return "the directory .hyvstandin is not a directory";
+  if (!ownedAndClosedToOthers(info)) return "the directory .hyvstandin is not the user's own or others may write it";
+  return nullptr;
+}
+
+FILE* openStandinFile(const char* path) {
+  int fd = openTrusted(path, O_RDONLY, 0);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "r");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 int readLine(FILE* file, char* line, size_t size) {
@@ -73,7 +119,9 @@ bool beginReplacement(const char* path, FileReplacement& replacement) {
   if (written < 0 || static_cast<size_t>(written) >= sizeof replacement.temporaryPath) return false;
   if (std::strlen(path) >= sizeof replacement.targetPath) return false;
   std::strcpy(replacement.targetPath, path);
-  int fd = open(replacement.temporaryPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A leftover of an earlier run with the same process id goes; the file is made anew.
+  unlink(replacement.temporaryPath);
+  int fd = open(replacement.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   replacement.file = fdopen(fd, "w");
   if (replacement.file == nullptr) {
@@ -100,7 +148,7 @@ void abandonReplacement(FileReplacement& replacement) {
 }
 
 bool appendLine(const char* path, const char* text) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd = openTrusted(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd < 0) return false;
   size_t length = std::strlen(text);
   bool ok = true;

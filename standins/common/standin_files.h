@@ -3,7 +3,13 @@
 //
 // Free functions over caller-owned buffers. A replacement is written to a temporary
 // file beside the target and renamed over it, so a reader sees the old or the new file,
-// never a half-written one. Updates of one file from several threads are serialised
+// never a half-written one.
+//
+// The files hold password hashes and what the server was sent, so they are trusted only
+// in a directory of their own: .hyvstandin must be a real directory (not a link) of this
+// user that nobody else may write, and every file in it a regular file of this user that
+// nobody else may write. Links are never followed, a temporary file is created anew
+// (O_EXCL), and a FIFO or device in place of a file is refused without waiting on it. Updates of one file from several threads are serialised
 // by the caller (standinFileLock).
 #pragma once
 #include <cstddef>
@@ -22,8 +28,18 @@ const char* homeProblem(const char* home);
 // <home>/.hyvstandin/<fileName> into out; false (out empty) when it does not fit.
 bool standinPath(const char* home, const char* fileName, char* out, size_t size);
 
-// Creates <home>/.hyvstandin (mode 0700) when it does not exist; false on failure.
+// Creates <home>/.hyvstandin (mode 0700) when it does not exist; false on failure or
+// when the directory cannot be trusted (standinDirectoryProblem).
 bool ensureStandinDirectory(const char* home);
+
+// Why <home>/.hyvstandin cannot be trusted, or null when it can: a directory, not a
+// link, owned by this user, writable by nobody else.
+const char* standinDirectoryProblem(const char* home);
+
+// Opens a file of the stand-ins for reading: a regular file (not a link, FIFO or device)
+// owned by this user and writable by nobody else. Null otherwise, with errno ENOENT when
+// it does not exist and EPERM when it is refused.
+FILE* openStandinFile(const char* path);
 
 // Reads one line without its line end into line (size bytes). Returns 1 for a line, 0
 // at the end of the file, -1 for a line that does not fit (the rest of it is skipped).

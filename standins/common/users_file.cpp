@@ -67,10 +67,17 @@ PasswordCheck checkPassword(const char* home, const char* userId, const char* pa
     setProblem(problem, problemSize, "no users file path");
     return PasswordCheck::registerUnusable;
   }
-  FILE* file = std::fopen(path, "re");
+  FILE* file = openStandinFile(path);
   if (file == nullptr) {
     setProblem(problem, problemSize,
-               errno == ENOENT ? "the users file does not exist" : "the users file cannot be read");
+               errno == ENOENT   ? "the users file does not exist"
+               : errno == EPERM ? "the users file is not a regular file of the user, or others may write it"
+                                : "the users file cannot be read");
+    return PasswordCheck::registerUnusable;
+  }
+  if (const char* directory = standinDirectoryProblem(home)) {
+    std::fclose(file);
+    setProblem(problem, problemSize, directory);
     return PasswordCheck::registerUnusable;
   }
   // The whole file is read and checked before the answer, so that a malformed line
@@ -110,8 +117,8 @@ namespace {
 
 // Copies the users file into replacement, leaving out userId's line.
 const char* copyOtherUsers(const char* path, const char* userId, FileReplacement& replacement) {
-  FILE* old = std::fopen(path, "re");
-  if (old == nullptr) return errno == ENOENT ? nullptr : "the users file cannot be read";
+  FILE* old = openStandinFile(path);
+  if (old == nullptr) return errno == ENOENT ? nullptr : "the users file cannot be read or is not to be trusted";
   char line[kLineSize];
   int status;
   const char* problem = nullptr;

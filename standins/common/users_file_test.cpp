@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,43 @@ TEST_F(UsersFileTest, RefusesBadUserIdsAndPasswords) {
   std::string tooLong(65, 'p');
   EXPECT_NE(setUserPassword(home_.c_str(), "ALICE", tooLong.data(), tooLong.size()), nullptr);
   EXPECT_NE(setUserPassword("relative/home", "ALICE", "pw", 2), nullptr);
+}
+
+// The files hold password hashes: only a regular file of the user in a directory of the
+// user's own, which nobody else may write, is read or replaced. A FIFO is refused at
+// once instead of hanging the logon.
+TEST_F(UsersFileTest, UntrustedFilesAndDirectoriesAreRefusedWithoutWaiting) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir, const std::string& users)> spoil;
+    const char* problem;
+  };
+  const char* fileRefused = "the users file is not a regular file of the user, or others may write it";
+  const Case cases[] = {
+      {"a FIFO", [](auto&, auto& users) { std::filesystem::remove(users); mkfifo(users.c_str(), 0600); },
+       fileRefused},
+      {"a link", [](auto& dir, auto& users) {
+         std::filesystem::rename(users, dir + "/real");
+         std::filesystem::create_symlink(dir + "/real", users);
+       }, fileRefused},
+      {"a file others may write", [](auto&, auto& users) { chmod(users.c_str(), 0622); }, fileRefused},
+      {"a directory others may write", [](auto& dir, auto&) { chmod(dir.c_str(), 0777); },
+       "the directory .hyvstandin is not the user's own or others may write it"},
+      {"a linked directory", [](auto& dir, auto&) {
+         std::filesystem::rename(dir, dir + ".real");
+         std::filesystem::create_directory_symlink(dir + ".real", dir);
+       }, "the directory .hyvstandin is not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(home_ + "/.hyvstandin.real");
+    std::filesystem::remove_all(home_ + "/.hyvstandin");
+    ASSERT_EQ(setUserPassword(home_.c_str(), "ALICE", "s3cret", 6), nullptr);
+    c.spoil(home_ + "/.hyvstandin", path());
+    EXPECT_EQ(check("ALICE", "s3cret"), PasswordCheck::registerUnusable) << c.what;
+    EXPECT_STREQ(problem_, c.problem) << c.what;
+    EXPECT_NE(setUserPassword(home_.c_str(), "BOB", "pw", 2), nullptr) << c.what << ": nothing is replaced";
+    chmod((home_ + "/.hyvstandin").c_str(), 0700);
+  }
 }
 
 }  // namespace

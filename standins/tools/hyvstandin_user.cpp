@@ -1,14 +1,18 @@
 // hyvstandin-user: keeps the users file of the stand-in server client.
 //
 //   hyvstandin-user --home DIR add USER      reads the password from standard input
-//                                            (its first line) and adds USER, or gives
-//                                            an existing USER the new password
+//                                            (its first line; asked for without echo
+//                                            when it is a terminal) and adds USER, or
+//                                            gives an existing USER the new password
 //   hyvstandin-user --home DIR remove USER
 //
 // The file is DIR/.hyvstandin/users; it holds a salted hash of each password, never the
 // password. The password is never taken from the command line, where other users of
 // the machine could see it. Exit status 0 on success, 1 on failure, 2 for a usage
 // error.
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +46,23 @@ bool readPassword(char* password, size_t size, size_t& length) {
   return !tooLong;
 }
 
+// Reads the password; on a terminal it asks on standard error and does not echo it.
+bool askPassword(char* password, size_t size, size_t& length) {
+  termios saved{};
+  bool terminal = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  bool ok = readPassword(password, size, length);
+  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +74,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "add") == 0) {
     char password[maxPasswordLength + 2];
     size_t length = 0;
-    if (!readPassword(password, sizeof password, length) || length > maxPasswordLength) {
+    if (!askPassword(password, sizeof password, length) || length > maxPasswordLength) {
       problem = "the password must be 1 to 64 bytes";
     } else {
       problem = setUserPassword(home, user, password, length);

@@ -13,6 +13,7 @@ sqlite_driver=$4
 standin_user_tool=${5:-}
 
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
+source "$(dirname "$0")/standin_state.sh"
 
 # Run against an installer built from source (tests/installer_variant_run.sh): the tool
 # must really load it.
@@ -85,9 +86,41 @@ apply_then_cancel)
   wait_screen "before applied"
   text " and not"
   keys Escape
-  expect_exit 1
-  grep -q "cancelled" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  # Cancelled after an apply wrote: status 4, and the message says the changes stay.
+  expect_exit 4
+  grep -q "after Apply Now had written the data source 'Kept'; those changes stay" "$work/out" ||
+    fail "no word of the written changes: $(cat "$work/out")"
   expect_value Kept Description "before applied"
+  ;;
+
+cancel_untouched)
+  silent_add Calm DESC=before
+  cp "$ODBCINI" "$work/before.ini"
+  start edit Calm
+  wait_screen "$SHEET"
+  keys M-d
+  text " typed"
+  keys Escape
+  # The edit is not applied: Esc asks first.
+  wait_screen "Discard the changes?"
+  keys y
+  # Cancelled with nothing written: status 3 and the file as it was.
+  expect_exit 3
+  grep -q "cancelled; nothing was written" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
+  ;;
+
+rename_on_the_sheet)
+  silent_add Old DESC=kept
+  start edit Old
+  wait_screen "$SHEET"
+  keys M-n End BSpace BSpace BSpace
+  text "New"
+  keys Enter
+  expect_exit 0
+  grep -qx "Data source 'Old' renamed to 'New' and configured." "$work/out" || fail "said: $(cat "$work/out")"
+  expect_value New Description kept
+  [ -z "$(value Old Description)" ] || fail "the old section stayed"
   ;;
 
 test_connect_sample)
@@ -100,7 +133,7 @@ test_connect_sample)
   keys Enter
   wait_screen_gone "Connection established!"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   ;;
 
 test_connect_failure)
@@ -112,7 +145,7 @@ test_connect_failure)
   keys Enter
   wait_screen_gone "Test Connect Error"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   ;;
 
 choose_translator)
@@ -138,23 +171,57 @@ choose_translator)
   expect_value Tr TranslationOption 7
   ;;
 
+refused_name_then_mended)
+  # A refused name puts the cursor back into the name box; mended, Enter saves.
+  start -i add
+  wait_screen "$SHEET"
+  text "Bad["
+  keys Tab
+  text "described"
+  keys Enter
+  wait_screen "Invalid data source name."
+  keys Enter
+  wait_screen_gone "Invalid data source name."
+  keys End BSpace
+  text "Good"
+  keys Enter
+  expect_exit 0
+  expect_value BadGood Description described
+  ;;
+
+apply_says_saved)
+  silent_add Said DESC=before
+  start edit Said
+  wait_screen "$SHEET"
+  keys M-d End
+  text " and after"
+  keys M-a
+  wait_screen "Saved to $ODBCINI"
+  expect_value Said Description "before and after"
+  keys Escape
+  expect_exit 4  # cancelled after an apply had written
+  ;;
+
+standin_user_no_echo)
+  # On a terminal the tool asks for the password and does not show it.
+  [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
+  mkdir -m 700 "$work/home"
+  tm new-session -d -x 80 -y 24 -s t bash -c "'$standin_user_tool' --home '$work/home' add EchoTest; echo exit=\$? > '$work/status'; exec sleep 600"
+  wait_screen "Password:"
+  text "Hidden42"
+  keys Enter
+  wait_file "$work/status"
+  grep -qx "exit=0" "$work/status" || fail "the tool failed: $(cat "$work/status")"
+  expect_no_screen "Hidden42"
+  grep -q "^EchoTest:" "$work/home/.hyvstandin/users" || fail "the user was not added"
+  ;;
+
 bind_packages)
   # The stand-ins keep their users and catalogue beside the setup library; other tests
   # use the same files, so this flow holds their lock and puts the files back at the end.
   [ -n "$standin_user_tool" ] || fail "no stand-in user tool given"
   home=$(dirname "$setup_library")
-  state="$home/.hyvstandin"
-  mkdir -p "$state"
-  exec 9> "$state/tests.lock"
-  flock 9
-  for f in users packages received.log; do [ -f "$state/$f" ] && cp -p "$state/$f" "$work/saved.$f"; done
-  restore_standin() {
-    for f in users packages received.log; do
-      if [ -f "$work/saved.$f" ]; then cp -p "$work/saved.$f" "$state/$f"; else rm -f "$state/$f"; fi
-    done
-    cleanup
-  }
-  trap restore_standin EXIT
+  hold_standin_state "$home"
   user="T$$"
   user=${user:0:8}
   package="P$$"
@@ -174,7 +241,7 @@ bind_packages)
   keys Enter
   wait_screen_gone "Server Logon"
   keys Escape
-  expect_exit 1
+  expect_exit 4
   grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
   ;;

@@ -45,3 +45,9 @@ char* buildAttributeList(const char* dsn, const char* const* pairs, int pairCoun
   *size = total;
   return list;
 }
+
+char* buildAttributeList(const std::string& dsn, const std::vector<std::string>& pairs, size_t* size) {
+  std::vector<const char*> texts;
+  for (const auto& pair : pairs) texts.push_back(pair.c_str());
+  return buildAttributeList(dsn.c_str(), texts.data(), static_cast<int>(texts.size()), size);
+}

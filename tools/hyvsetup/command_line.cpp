@@ -11,10 +11,91 @@ namespace {
 
 bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-ParseOutcome failure(UsageError error, const char* culprit) {
+// Commands as bits, for the options' table.
+enum : unsigned {
+  cmdAdd = 1u << 0,
+  cmdConfigure = 1u << 1,
+  cmdEdit = 1u << 2,
+  cmdRemove = 1u << 3,
+  cmdList = 1u << 4,
+  cmdShow = 1u << 5,
+  cmdTest = 1u << 6,
+  cmdKeywords = 1u << 7,
+  cmdRegister = 1u << 8,
+  cmdUnregister = 1u << 9,
+  cmdRequests = cmdAdd | cmdConfigure | cmdEdit | cmdRemove,
+};
+
+struct CommandWord {
+  const char* word;
+  ToolAction action;
+  unsigned bit;
+};
+constexpr CommandWord commandWords[] = {
+    {"add", ToolAction::add, cmdAdd},
+    {"configure", ToolAction::configure, cmdConfigure},
+    {"edit", ToolAction::configure, cmdEdit},
+    {"remove", ToolAction::remove, cmdRemove},
+    {"list", ToolAction::list, cmdList},
+    {"show", ToolAction::show, cmdShow},
+    {"test", ToolAction::test, cmdTest},
+    {"keywords", ToolAction::keywords, cmdKeywords},
+    {"register-driver", ToolAction::registerDriver, cmdRegister},
+    {"unregister-driver", ToolAction::unregisterDriver, cmdUnregister},
+};
+
+enum class OptionId {
+  system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
+  driverLib, setupLib, description,
+};
+struct OptionInfo {
+  const char* name;
+  const char* alias;  // a second spelling, or null
+  OptionId id;
+  bool takesValue;
+  unsigned commands;  // the commands it applies to
+};
+constexpr OptionInfo knownOptions[] = {
+    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest},
+    {"--user", nullptr, OptionId::user, false, cmdList},
+    {"--all", nullptr, OptionId::all, false, cmdList},
+    {"--driver", nullptr, OptionId::driver, true, cmdRequests},
+    {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
+    {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
+    {"--update", nullptr, OptionId::update, false, cmdAdd},
+    {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove},
+    {"--json", nullptr, OptionId::json, false, cmdList | cmdShow},
+    {"--names", nullptr, OptionId::names, false, cmdList | cmdKeywords},
+    {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
+    {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
+    {"--description", nullptr, OptionId::description, true, cmdRegister | cmdUnregister},
+};
+
+struct SeenOption {
+  const OptionInfo* info;
+  const char* word;  // as typed, for messages
+};
+
+// The option named by word ("--driver" or "--driver=x"); *inlineValue receives the text
+// after '=' of the second form.
+const OptionInfo* findOption(const char* word, const char** inlineValue) {
+  *inlineValue = nullptr;
+  for (const auto& info : knownOptions) {
+    if (equals(word, info.name) || (info.alias && equals(word, info.alias))) return &info;
+    const size_t n = std::strlen(info.name);
+    if (info.takesValue && std::strncmp(word, info.name, n) == 0 && word[n] == '=') {
+      *inlineValue = word + n + 1;
+      return &info;
+    }
+  }
+  return nullptr;
+}
+
+ParseOutcome failure(UsageError error, const char* culprit, const char* command = nullptr) {
   ParseOutcome outcome;
   outcome.error = error;
   outcome.culprit = culprit;
+  outcome.command = command;
   return outcome;
 }
 
@@ -28,89 +109,133 @@ UsageError checkPair(const char* pair) {
   return UsageError::none;
 }
 
+void apply(CommandLine* line, OptionId id, const char* value) {
+  switch (id) {
+    case OptionId::system: line->scope = Scope::system; break;
+    case OptionId::user: line->scope = Scope::user; break;
+    case OptionId::all: line->scope = Scope::all; break;
+    case OptionId::driver: line->driver = value; break;
+    case OptionId::interactive: line->interactive = true; break;
+    case OptionId::ifExists: line->ifExists = true; break;
+    case OptionId::update: line->update = true; break;
+    case OptionId::dryRun: line->dryRun = true; break;
+    case OptionId::json: line->json = true; break;
+    case OptionId::names: line->namesOnly = true; break;
+    case OptionId::driverLib: line->driverLib = value; break;
+    case OptionId::setupLib: line->setupLib = value; break;
+    case OptionId::description: line->description = value; break;
+  }
+}
+
+bool isScope(OptionId id) { return id == OptionId::system || id == OptionId::user || id == OptionId::all; }
+
 }  // namespace
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv) {
+  // First pass: options (anywhere until "--") and the other words in order.
+  std::vector<SeenOption> options;
+  std::vector<const char*> words;
+  std::vector<const char*> values;  // the value of each option that takes one (or null)
+  bool optionsEnded = false;
+  for (int at = 1; at < argc; ++at) {
+    const char* word = argv[at];
+    if (optionsEnded || word[0] != '-') {
+      words.push_back(word);
+      continue;
+    }
+    if (equals(word, "--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (equals(word, "--help") || equals(word, "-h")) {
+      ParseOutcome outcome;
+      outcome.line.action = ToolAction::help;
+      return outcome;
+    }
+    if (equals(word, "--version")) {
+      ParseOutcome outcome;
+      outcome.line.action = ToolAction::version;
+      return outcome;
+    }
+    const char* inlineValue = nullptr;
+    const OptionInfo* info = findOption(word, &inlineValue);
+    if (!info) return failure(UsageError::unknownOption, word);
+    const char* value = inlineValue;
+    if (info->takesValue && !value) {
+      if (at + 1 >= argc) return failure(UsageError::missingOptionValue, word);
+      value = argv[++at];
+    }
+    options.push_back({info, word});
+    values.push_back(value);
+  }
+  if (words.empty()) return failure(UsageError::noCommand, nullptr);
+
+  const char* command = words[0];
+  const CommandWord* found = nullptr;
+  for (const auto& c : commandWords)
+    if (equals(command, c.word)) found = &c;
+  if (!found) return failure(UsageError::unknownCommand, command);
+
   CommandLine line;
-  int at = 1;
-  for (; at < argc && argv[at][0] == '-'; ++at) {
-    const char* option = argv[at];
-    if (equals(option, "--help") || equals(option, "-h")) {
-      line.action = ToolAction::help;
-      return ParseOutcome{UsageError::none, nullptr, line};
+  line.action = found->action;
+  if (found->bit == cmdEdit) line.interactive = true;
+  const SeenOption* scopeSeen = nullptr;
+  for (size_t i = 0; i < options.size(); ++i) {
+    const SeenOption& seen = options[i];
+    if ((seen.info->commands & found->bit) == 0)
+      return failure(UsageError::optionNotForCommand, seen.word, command);
+    if (isScope(seen.info->id)) {
+      if (scopeSeen && scopeSeen->info != seen.info)
+        return failure(UsageError::conflictingOptions, seen.word, command);
+      scopeSeen = &seen;
     }
-    if (equals(option, "--version")) {
-      line.action = ToolAction::version;
-      return ParseOutcome{UsageError::none, nullptr, line};
-    }
-    if (equals(option, "--system")) {
-      line.systemDsn = true;
-    } else if (equals(option, "-i") || equals(option, "--interactive")) {
-      line.interactive = true;
-    } else if (equals(option, "--driver")) {
-      if (at + 1 >= argc) return failure(UsageError::missingOptionValue, option);
-      line.driver = argv[++at];
-    } else if (std::strncmp(option, "--driver=", 9) == 0) {
-      line.driver = option + 9;
+    apply(&line, seen.info->id, values[i]);
+  }
+  if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
+  if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);
+  if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
+  if (line.action == ToolAction::remove && line.interactive)
+    return failure(UsageError::interactiveRemove, nullptr, command);
+
+  size_t next = 1;
+  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest);
+  const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit);
+  if (takesName) {
+    // An interactive add may leave the name to the sheet. (A name never contains '=',
+    // so a KEY=VALUE here is a setting.)
+    const bool nameOnTheSheet = line.interactive && line.action == ToolAction::add &&
+                                (next >= words.size() || std::strchr(words[next], '=') != nullptr);
+    if (nameOnTheSheet) {
+      line.dsn = "";
+    } else if (next >= words.size()) {
+      return failure(UsageError::missingDsn, command, command);
     } else {
-      return failure(UsageError::unknownOption, option);
+      line.dsn = words[next++];
     }
   }
-  if (at >= argc) return failure(UsageError::noCommand, nullptr);
-
-  const char* command = argv[at++];
-  bool isRemove = false;
-  if (equals(command, "add")) {
-    line.action = ToolAction::add;
-  } else if (equals(command, "configure")) {
-    line.action = ToolAction::configure;
-  } else if (equals(command, "edit")) {
-    line.action = ToolAction::configure;
-    line.interactive = true;
-  } else if (equals(command, "remove")) {
-    line.action = ToolAction::remove;
-    isRemove = true;
-  } else {
-    return failure(UsageError::unknownCommand, command);
+  for (; next < words.size(); ++next) {
+    if (!takesPairs) return failure(UsageError::unexpectedArgument, words[next], command);
+    const UsageError error = checkPair(words[next]);
+    if (error != UsageError::none) return failure(error, words[next], command);
+    line.pairs.push_back(words[next]);
   }
-
-  // An interactive add may leave the name to the sheet: without one the name box is open
-  // for typing. (A name never contains '=', so a KEY=VALUE here is a setting.)
-  bool nameOnTheSheet = line.interactive && line.action == ToolAction::add &&
-                        (at >= argc || std::strchr(argv[at], '=') != nullptr);
-  if (nameOnTheSheet) {
-    line.dsn = "";
-  } else if (at >= argc) {
-    return failure(UsageError::missingDsn, command);
-  }
-  // A name that looks like an option is almost always an option typed too late.
-  if (!nameOnTheSheet) {
-    if (argv[at][0] == '-') return failure(UsageError::optionAfterCommand, argv[at]);
-    line.dsn = argv[at++];
-  }
-
-  if (isRemove) {
-    if (at < argc) return failure(UsageError::unexpectedArgument, argv[at]);
-    // A remove is always carried out silently; a window would be ignored.
-    if (line.interactive) return failure(UsageError::interactiveRemove, nullptr);
-  }
-  for (int i = at; i < argc; ++i) {
-    const UsageError error = checkPair(argv[i]);
-    if (error != UsageError::none) return failure(error, argv[i]);
-  }
-  line.pairs = argv + at;
-  line.pairCount = argc - at;
-  return ParseOutcome{UsageError::none, nullptr, line};
+  ParseOutcome outcome;
+  outcome.command = command;
+  outcome.line = line;
+  return outcome;
 }
 
 void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
   const char* culprit = outcome.culprit ? outcome.culprit : "";
+  const char* command = outcome.command ? outcome.command : "";
   switch (outcome.error) {
     case UsageError::none:
       std::snprintf(out, size, "hyvsetup: no error");
       break;
     case UsageError::noCommand:
-      std::snprintf(out, size, "hyvsetup: no command given (add, configure, edit or remove)");
+      std::snprintf(out, size,
+                    "hyvsetup: no command given (add, configure, edit, remove, list, show, test, "
+                    "keywords, register-driver or unregister-driver)");
       break;
     case UsageError::unknownCommand:
       std::snprintf(out, size, "hyvsetup: unknown command '%s'", culprit);
@@ -118,16 +243,14 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
     case UsageError::unknownOption:
       std::snprintf(out, size, "hyvsetup: unknown option '%s'", culprit);
       break;
+    case UsageError::optionNotForCommand:
+      std::snprintf(out, size, "hyvsetup: option '%s' does not apply to '%s'", culprit, command);
+      break;
     case UsageError::missingOptionValue:
-      std::snprintf(out, size, "hyvsetup: option '%s' needs a driver description", culprit);
+      std::snprintf(out, size, "hyvsetup: option '%s' needs a value", culprit);
       break;
     case UsageError::missingDsn:
       std::snprintf(out, size, "hyvsetup: '%s' needs a data source name", culprit);
-      break;
-    case UsageError::optionAfterCommand:
-      std::snprintf(out, size,
-                    "hyvsetup: '%s' is not a data source name (options go before the command)",
-                    culprit);
       break;
     case UsageError::pairWithoutEquals:
       std::snprintf(out, size, "hyvsetup: '%s' is not of the form KEY=VALUE", culprit);
@@ -142,26 +265,27 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
                     culprit);
       break;
     case UsageError::unexpectedArgument:
-      std::snprintf(out, size, "hyvsetup: 'remove' takes only a data source name, not '%s'",
-                    culprit);
+      std::snprintf(out, size, "hyvsetup: '%s' takes no argument '%s'", command, culprit);
       break;
     case UsageError::interactiveRemove:
       std::snprintf(out, size, "hyvsetup: '-i' does not apply to 'remove'");
+      break;
+    case UsageError::conflictingOptions:
+      std::snprintf(out, size, "hyvsetup: option '%s' conflicts with an earlier option", culprit);
       break;
   }
 }
 
 uint16_t configRequest(const CommandLine& line) {
+  const bool system = line.systemDsn();
   switch (line.action) {
     case ToolAction::add:
-      return line.systemDsn ? ODBC_ADD_SYS_DSN : ODBC_ADD_DSN;
+      return system ? ODBC_ADD_SYS_DSN : ODBC_ADD_DSN;
     case ToolAction::configure:
-      return line.systemDsn ? ODBC_CONFIG_SYS_DSN : ODBC_CONFIG_DSN;
+      return system ? ODBC_CONFIG_SYS_DSN : ODBC_CONFIG_DSN;
     case ToolAction::remove:
-      return line.systemDsn ? ODBC_REMOVE_SYS_DSN : ODBC_REMOVE_DSN;
-    case ToolAction::help:
-    case ToolAction::version:
-      break;
+      return system ? ODBC_REMOVE_SYS_DSN : ODBC_REMOVE_DSN;
+    default:
+      return 0;
   }
-  return 0;
 }

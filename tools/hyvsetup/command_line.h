@@ -1,32 +1,66 @@
 // Command-line parsing of the hyvsetup tool into a plain CommandLine struct.
 //
-//   hyvsetup [--system] [--driver DESC] [-i] add DSN [KEY=VALUE ...]
-//   hyvsetup [--system] [--driver DESC] [-i] configure DSN [KEY=VALUE ...]
-//   hyvsetup [--system] [--driver DESC] edit DSN [KEY=VALUE ...]   (configure with -i)
-//   hyvsetup [--system] [--driver DESC] remove DSN
+//   hyvsetup [options] add NAME [KEY=VALUE ...]       hyvsetup [options] -i add [KEY=VALUE ...]
+//   hyvsetup [options] configure NAME [KEY=VALUE ...] hyvsetup [options] edit NAME [KEY=VALUE ...]
+//   hyvsetup [options] remove NAME
+//   hyvsetup list [--system|--user|--all] [--json|--names]
+//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
+//   hyvsetup keywords [--names]
+//   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
+//   hyvsetup unregister-driver [--description NAME]
 //   hyvsetup --help | -h | --version
 //
-// Options come before the command; everything after it is the data-source name and
-// KEY=VALUE pairs, passed through to the setup library unchanged (KEY may be any long
-// or short keyword the library knows). The result borrows the argv strings: it owns
-// nothing and stays valid as long as argv does. Parsing keeps no state; any thread.
+// Options may stand before or after the command; "--" ends them, so that a name may
+// begin with a dash. Each command accepts only the options that mean something to it.
+// The words after the command are the data-source name and the KEY=VALUE pairs; the
+// pairs are only checked for their form here (their keywords and values are checked
+// against the attribute table by setting_arguments.h).
+//
+// The result borrows the argv strings: it stays valid as long as argv does. Parsing
+// keeps no state; any thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// The driver description used when --driver is not given.
+// The driver description used when --driver is not given and no data source names one.
 inline constexpr const char* defaultDriverDescription = "HYV ODBC Driver";
 
-enum class ToolAction { help, version, add, configure, remove };
+enum class ToolAction {
+  help,
+  version,
+  add,
+  configure,
+  remove,
+  list,
+  show,
+  test,
+  keywords,
+  registerDriver,
+  unregisterDriver,
+};
+
+// Which data sources a command works on. add, configure, edit, remove, show and test
+// take one file (user, or system with --system); list takes both unless told.
+enum class Scope { user, system, all };
 
 struct CommandLine {
   ToolAction action = ToolAction::help;
-  bool systemDsn = false;    // --system: the system's ODBC.INI instead of the user's
+  Scope scope = Scope::user;
   bool interactive = false;  // -i or edit: open the property sheet
-  const char* driver = defaultDriverDescription;
-  const char* dsn = nullptr;           // the data-source name (add, configure, remove)
-  const char* const* pairs = nullptr;  // KEY=VALUE arguments, in order (borrowed)
-  int pairCount = 0;
+  const char* driver = nullptr;  // --driver; null when not given
+  bool ifExists = false;     // --if-exists: a missing data source is not an error
+  bool update = false;       // --update: add may change an existing data source
+  bool dryRun = false;       // --dry-run: print what would be written, write nothing
+  bool json = false;         // --json
+  bool namesOnly = false;    // --names: one name per line (completion)
+  const char* driverLib = nullptr;    // --driver-lib
+  const char* setupLib = nullptr;     // --setup-lib
+  const char* description = nullptr;  // --description
+  const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
+  std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
+
+  bool systemDsn() const { return scope == Scope::system; }
 };
 
 enum class UsageError {
@@ -34,19 +68,21 @@ enum class UsageError {
   noCommand,           // nothing but options
   unknownCommand,      // culprit: the word
   unknownOption,       // culprit: the option
+  optionNotForCommand, // culprit: the option (e.g. --json with add)
   missingOptionValue,  // culprit: the option (--driver without a description)
   missingDsn,          // culprit: the command
-  optionAfterCommand,  // culprit: the argument where the name should be
   pairWithoutEquals,   // culprit: the argument
   emptyKey,            // culprit: the argument
   dsnAsKey,            // culprit: the argument (the name is the positional argument)
-  unexpectedArgument,  // culprit: the argument (remove takes only the name)
+  unexpectedArgument,  // culprit: the argument (the command takes no more words)
   interactiveRemove,   // -i with remove
+  conflictingOptions,  // culprit: the second of two options that exclude each other
 };
 
 struct ParseOutcome {
   UsageError error = UsageError::none;
   const char* culprit = nullptr;  // the offending argument, borrowed from argv
+  const char* command = nullptr;  // the command word, when one was found
   CommandLine line;
 };
 
@@ -57,5 +93,5 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv);
 void describeUsageError(const ParseOutcome& outcome, char* out, size_t size);
 
 // The SQLConfigDataSource request of an add, configure or remove line (the _SYS_ form
-// with systemDsn); 0 for help and version.
+// with --system); 0 for every other command.
 uint16_t configRequest(const CommandLine& line);

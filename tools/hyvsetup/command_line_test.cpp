@@ -9,62 +9,15 @@
 
 namespace {
 
-struct ParseCase {
-  std::vector<const char*> args;  // without the program name
-  ToolAction action;
-  bool systemDsn;
-  bool interactive;
-  const char* driver;
-  const char* dsn;
-  std::vector<std::string> pairs;
-  uint16_t request;
-};
-
-constexpr const char* hyv = "HYV ODBC Driver";
-
-const ParseCase parseCases[] = {
-    // Help and version win wherever they appear among the options.
-    {{"--help"}, ToolAction::help, false, false, hyv, nullptr, {}, 0},
-    {{"-h"}, ToolAction::help, false, false, hyv, nullptr, {}, 0},
-    {{"--system", "-h", "bogus"}, ToolAction::help, true, false, hyv, nullptr, {}, 0},
-    {{"--version"}, ToolAction::version, false, false, hyv, nullptr, {}, 0},
-    // The requests.
-    {{"add", "Sales"}, ToolAction::add, false, false, hyv, "Sales", {}, ODBC_ADD_DSN},
-    {{"add", "Sales", "DESC=a b", "ServerName=db1"}, ToolAction::add, false, false, hyv, "Sales",
-     {"DESC=a b", "ServerName=db1"}, ODBC_ADD_DSN},
-    {{"configure", "S", "K="}, ToolAction::configure, false, false, hyv, "S", {"K="},
-     ODBC_CONFIG_DSN},
-    {{"configure", "S", "K=a=b;c"}, ToolAction::configure, false, false, hyv, "S", {"K=a=b;c"},
-     ODBC_CONFIG_DSN},
-    {{"remove", "S"}, ToolAction::remove, false, false, hyv, "S", {}, ODBC_REMOVE_DSN},
-    {{"edit", "S"}, ToolAction::configure, false, true, hyv, "S", {}, ODBC_CONFIG_DSN},
-    {{"edit", "S", "DB=/x"}, ToolAction::configure, false, true, hyv, "S", {"DB=/x"},
-     ODBC_CONFIG_DSN},
-    {{"-i", "add", "S"}, ToolAction::add, false, true, hyv, "S", {}, ODBC_ADD_DSN},
-    {{"-i", "add"}, ToolAction::add, false, true, hyv, "", {}, ODBC_ADD_DSN},
-    {{"-i", "add", "DESC=x"}, ToolAction::add, false, true, hyv, "", {"DESC=x"}, ODBC_ADD_DSN},
-    {{"--interactive", "configure", "S"}, ToolAction::configure, false, true, hyv, "S", {},
-     ODBC_CONFIG_DSN},
-    {{"--system", "add", "S"}, ToolAction::add, true, false, hyv, "S", {}, ODBC_ADD_SYS_DSN},
-    {{"--system", "configure", "S"}, ToolAction::configure, true, false, hyv, "S", {},
-     ODBC_CONFIG_SYS_DSN},
-    {{"--system", "remove", "S"}, ToolAction::remove, true, false, hyv, "S", {},
-     ODBC_REMOVE_SYS_DSN},
-    {{"--driver", "Other Driver", "add", "S"}, ToolAction::add, false, false, "Other Driver", "S",
-     {}, ODBC_ADD_DSN},
-    {{"--driver=Other", "--system", "-i", "add", "S", "x=1"}, ToolAction::add, true, true, "Other",
-     "S", {"x=1"}, ODBC_ADD_SYS_DSN},
-    // The name and the pairs are taken as they are (the installer judges the name).
-    {{"add", "a[b"}, ToolAction::add, false, false, hyv, "a[b", {}, ODBC_ADD_DSN},
-    {{"add", "", "DSNX=1"}, ToolAction::add, false, false, hyv, "", {"DSNX=1"}, ODBC_ADD_DSN},
-    {{"add", "S", "X=--help"}, ToolAction::add, false, false, hyv, "S", {"X=--help"},
-     ODBC_ADD_DSN},
-};
-
 std::vector<const char*> withProgramName(const std::vector<const char*>& args) {
   std::vector<const char*> argv{"hyvsetup"};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
+}
+
+ParseOutcome parse(const std::vector<const char*>& args) {
+  const auto argv = withProgramName(args);
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
 std::string shown(const std::vector<const char*>& args) {
@@ -73,94 +26,155 @@ std::string shown(const std::vector<const char*>& args) {
   return text;
 }
 
+// The parts of a line a case checks; flags as letters: i interactive, e if-exists,
+// u update, d dry-run, j json, n names.
+struct ParseCase {
+  std::vector<const char*> args;  // without the program name
+  ToolAction action;
+  Scope scope;
+  const char* flags;
+  const char* driver;  // null: not given
+  const char* dsn;
+  std::vector<std::string> pairs;
+  uint16_t request;
+};
+
+std::string flagsOf(const CommandLine& line) {
+  std::string flags;
+  if (line.interactive) flags += 'i';
+  if (line.ifExists) flags += 'e';
+  if (line.update) flags += 'u';
+  if (line.dryRun) flags += 'd';
+  if (line.json) flags += 'j';
+  if (line.namesOnly) flags += 'n';
+  return flags;
+}
+
 TEST(ToolCommandLine, ParsesValidLines) {
-  for (const auto& c : parseCases) {
+  const ParseCase cases[] = {
+      // Help and version win wherever they appear.
+      {{"--help"}, ToolAction::help, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"-h"}, ToolAction::help, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"--system", "-h", "bogus"}, ToolAction::help, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"add", "S", "--help"}, ToolAction::help, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"--version"}, ToolAction::version, Scope::user, "", nullptr, nullptr, {}, 0},
+      // The requests.
+      {{"add", "Sales"}, ToolAction::add, Scope::user, "", nullptr, "Sales", {}, ODBC_ADD_DSN},
+      {{"add", "Sales", "DESC=a b", "ServerName=db1"}, ToolAction::add, Scope::user, "", nullptr, "Sales",
+       {"DESC=a b", "ServerName=db1"}, ODBC_ADD_DSN},
+      {{"configure", "S", "K=a=b;c"}, ToolAction::configure, Scope::user, "", nullptr, "S", {"K=a=b;c"},
+       ODBC_CONFIG_DSN},
+      {{"remove", "S"}, ToolAction::remove, Scope::user, "", nullptr, "S", {}, ODBC_REMOVE_DSN},
+      {{"edit", "S", "DB=/x"}, ToolAction::configure, Scope::user, "i", nullptr, "S", {"DB=/x"}, ODBC_CONFIG_DSN},
+      {{"-i", "add"}, ToolAction::add, Scope::user, "i", nullptr, "", {}, ODBC_ADD_DSN},
+      {{"-i", "add", "DESC=x"}, ToolAction::add, Scope::user, "i", nullptr, "", {"DESC=x"}, ODBC_ADD_DSN},
+      {{"--system", "add", "S"}, ToolAction::add, Scope::system, "", nullptr, "S", {}, ODBC_ADD_SYS_DSN},
+      {{"--system", "configure", "S"}, ToolAction::configure, Scope::system, "", nullptr, "S", {},
+       ODBC_CONFIG_SYS_DSN},
+      {{"remove", "S", "--system"}, ToolAction::remove, Scope::system, "", nullptr, "S", {}, ODBC_REMOVE_SYS_DSN},
+      {{"--driver", "Other Driver", "add", "S"}, ToolAction::add, Scope::user, "", "Other Driver", "S", {},
+       ODBC_ADD_DSN},
+      {{"--driver=Other", "--system", "-i", "add", "S", "x=1"}, ToolAction::add, Scope::system, "i", "Other", "S",
+       {"x=1"}, ODBC_ADD_SYS_DSN},
+      // Options may follow the command and the name; "--" ends them.
+      {{"add", "--system", "S", "--update", "A=1"}, ToolAction::add, Scope::system, "u", nullptr, "S", {"A=1"},
+       ODBC_ADD_SYS_DSN},
+      {{"remove", "S", "--if-exists", "--dry-run"}, ToolAction::remove, Scope::user, "ed", nullptr, "S", {},
+       ODBC_REMOVE_DSN},
+      {{"remove", "--", "-dash"}, ToolAction::remove, Scope::user, "", nullptr, "-dash", {}, ODBC_REMOVE_DSN},
+      // Names and pairs are taken as they are (names are judged later, against the rules).
+      {{"add", "a[b"}, ToolAction::add, Scope::user, "", nullptr, "a[b", {}, ODBC_ADD_DSN},
+      {{"add", "S", "X=--help"}, ToolAction::add, Scope::user, "", nullptr, "S", {"X=--help"}, ODBC_ADD_DSN},
+      // The other commands; list takes both scopes unless told.
+      {{"list"}, ToolAction::list, Scope::all, "", nullptr, nullptr, {}, 0},
+      {{"list", "--user", "--json"}, ToolAction::list, Scope::user, "j", nullptr, nullptr, {}, 0},
+      {{"--system", "list", "--names"}, ToolAction::list, Scope::system, "n", nullptr, nullptr, {}, 0},
+      {{"show", "S", "--json"}, ToolAction::show, Scope::user, "j", nullptr, "S", {}, 0},
+      {{"test", "S", "--system"}, ToolAction::test, Scope::system, "", nullptr, "S", {}, 0},
+      {{"keywords"}, ToolAction::keywords, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"register-driver"}, ToolAction::registerDriver, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"unregister-driver"}, ToolAction::unregisterDriver, Scope::user, "", nullptr, nullptr, {}, 0},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.args));
-    const auto argv = withProgramName(c.args);
-    const ParseOutcome outcome = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const ParseOutcome outcome = parse(c.args);
     ASSERT_EQ(outcome.error, UsageError::none);
     const CommandLine& line = outcome.line;
     EXPECT_EQ(line.action, c.action);
-    EXPECT_EQ(line.systemDsn, c.systemDsn);
-    EXPECT_EQ(line.interactive, c.interactive);
+    EXPECT_EQ(line.scope, c.scope);
+    EXPECT_EQ(flagsOf(line), c.flags);
     EXPECT_STREQ(line.driver, c.driver);
     EXPECT_STREQ(line.dsn, c.dsn);
-    std::vector<std::string> pairs(line.pairs, line.pairs + line.pairCount);
-    EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(std::vector<std::string>(line.pairs.begin(), line.pairs.end()), c.pairs);
     EXPECT_EQ(configRequest(line), c.request);
   }
+}
+
+TEST(ToolCommandLine, ParsesTheDriverRegistrationOptions) {
+  const ParseOutcome outcome =
+      parse({"register-driver", "--driver-lib", "/opt/lib/libhyvodbc.so", "--setup-lib=/opt/s.so", "--description",
+             "HYV Test"});
+  ASSERT_EQ(outcome.error, UsageError::none);
+  EXPECT_STREQ(outcome.line.driverLib, "/opt/lib/libhyvodbc.so");
+  EXPECT_STREQ(outcome.line.setupLib, "/opt/s.so");
+  EXPECT_STREQ(outcome.line.description, "HYV Test");
 }
 
 struct ErrorCase {
   std::vector<const char*> args;
   UsageError error;
-  const char* culprit;
-};
-
-TEST(ToolCommandLine, RefusesInvalidLines) {
-  const ErrorCase cases[] = {
-      {{}, UsageError::noCommand, nullptr},
-      {{"--system"}, UsageError::noCommand, nullptr},
-      {{"list"}, UsageError::unknownCommand, "list"},
-      {{"Add", "S"}, UsageError::unknownCommand, "Add"},
-      {{"--force", "add", "S"}, UsageError::unknownOption, "--force"},
-      {{"-", "add", "S"}, UsageError::unknownOption, "-"},
-      {{"--driver"}, UsageError::missingOptionValue, "--driver"},
-      {{"add"}, UsageError::missingDsn, "add"},
-      {{"remove"}, UsageError::missingDsn, "remove"},
-      {{"add", "--system", "S"}, UsageError::optionAfterCommand, "--system"},
-      {{"add", "S", "novalue"}, UsageError::pairWithoutEquals, "novalue"},
-      {{"add", "S", "A=1", "--system"}, UsageError::pairWithoutEquals, "--system"},
-      {{"add", "S", "=value"}, UsageError::emptyKey, "=value"},
-      {{"add", "S", "DSN=Other"}, UsageError::dsnAsKey, "DSN=Other"},
-      {{"configure", "S", "dsn="}, UsageError::dsnAsKey, "dsn="},
-      {{"remove", "S", "DESC=x"}, UsageError::unexpectedArgument, "DESC=x"},
-      {{"remove", "S", "T"}, UsageError::unexpectedArgument, "T"},
-      {{"-i", "remove", "S"}, UsageError::interactiveRemove, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.args));
-    const auto argv = withProgramName(c.args);
-    const ParseOutcome outcome = parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(outcome.error, c.error);
-    EXPECT_STREQ(outcome.culprit, c.culprit);
-  }
-}
-
-struct MessageCase {
-  std::vector<const char*> args;
   const char* message;
 };
 
-TEST(ToolCommandLine, UsageErrorMessagesNameTheArgument) {
-  const MessageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit or remove)"},
-      {{"list"}, "hyvsetup: unknown command 'list'"},
-      {{"-x", "add"}, "hyvsetup: unknown option '-x'"},
-      {{"--driver"}, "hyvsetup: option '--driver' needs a driver description"},
-      {{"remove"}, "hyvsetup: 'remove' needs a data source name"},
-      {{"add", "-i", "S"},
-       "hyvsetup: '-i' is not a data source name (options go before the command)"},
-      {{"add", "S", "abc"}, "hyvsetup: 'abc' is not of the form KEY=VALUE"},
-      {{"add", "S", "=1"}, "hyvsetup: '=1' has an empty KEY"},
-      {{"add", "S", "Dsn=T"},
-       "hyvsetup: 'Dsn=T': the data source name is given after the command, not as DSN="},
-      {{"remove", "S", "x"}, "hyvsetup: 'remove' takes only a data source name, not 'x'"},
-      {{"-i", "remove", "S"}, "hyvsetup: '-i' does not apply to 'remove'"},
+TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
+  const ErrorCase cases[] = {
+      {{}, UsageError::noCommand,
+       "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver or "
+       "unregister-driver)"},
+      {{"--system"}, UsageError::noCommand, nullptr},
+      {{"lsit"}, UsageError::unknownCommand, "hyvsetup: unknown command 'lsit'"},
+      {{"Add", "S"}, UsageError::unknownCommand, nullptr},
+      {{"--force", "add", "S"}, UsageError::unknownOption, "hyvsetup: unknown option '--force'"},
+      {{"add", "-", "S"}, UsageError::unknownOption, nullptr},
+      {{"--driver"}, UsageError::missingOptionValue, "hyvsetup: option '--driver' needs a value"},
+      {{"add"}, UsageError::missingDsn, "hyvsetup: 'add' needs a data source name"},
+      {{"show"}, UsageError::missingDsn, nullptr},
+      {{"add", "S", "novalue"}, UsageError::pairWithoutEquals, "hyvsetup: 'novalue' is not of the form KEY=VALUE"},
+      {{"add", "S", "=value"}, UsageError::emptyKey, "hyvsetup: '=value' has an empty KEY"},
+      {{"configure", "S", "dsn="}, UsageError::dsnAsKey,
+       "hyvsetup: 'dsn=': the data source name is given after the command, not as DSN="},
+      {{"remove", "S", "DESC=x"}, UsageError::unexpectedArgument, "hyvsetup: 'remove' takes no argument 'DESC=x'"},
+      {{"show", "S", "T"}, UsageError::unexpectedArgument, nullptr},
+      {{"keywords", "x"}, UsageError::unexpectedArgument, nullptr},
+      {{"-i", "remove", "S"}, UsageError::interactiveRemove, "hyvsetup: '-i' does not apply to 'remove'"},
+      // Each command takes only the options that mean something to it.
+      {{"add", "S", "--json"}, UsageError::optionNotForCommand, "hyvsetup: option '--json' does not apply to 'add'"},
+      {{"add", "S", "--if-exists"}, UsageError::optionNotForCommand, nullptr},
+      {{"configure", "S", "--update"}, UsageError::optionNotForCommand, nullptr},
+      {{"--user", "add", "S"}, UsageError::optionNotForCommand, nullptr},
+      {{"show", "S", "--driver", "D"}, UsageError::optionNotForCommand, nullptr},
+      {{"edit", "S", "--dry-run"}, UsageError::optionNotForCommand, nullptr},
+      {{"register-driver", "--system"}, UsageError::optionNotForCommand, nullptr},
+      {{"list", "--user", "--system"}, UsageError::conflictingOptions,
+       "hyvsetup: option '--system' conflicts with an earlier option"},
+      {{"list", "--json", "--names"}, UsageError::conflictingOptions, nullptr},
+      {{"-i", "add", "S", "--dry-run"}, UsageError::conflictingOptions, nullptr},
   };
   for (const auto& c : cases) {
-    const auto argv = withProgramName(c.args);
-    const ParseOutcome outcome = parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    char message[512];
-    describeUsageError(outcome, message, sizeof message);
-    EXPECT_STREQ(message, c.message);
+    SCOPED_TRACE(shown(c.args));
+    const ParseOutcome outcome = parse(c.args);
+    EXPECT_EQ(outcome.error, c.error);
+    if (c.message) {
+      char message[512];
+      describeUsageError(outcome, message, sizeof message);
+      EXPECT_STREQ(message, c.message);
+    }
   }
 }
 
 TEST(ToolCommandLine, UsageMessageIsBoundedByItsBuffer) {
   const std::string longWord(1000, 'w');
-  const char* argv[] = {"hyvsetup", longWord.c_str()};
-  const ParseOutcome outcome = parseCommandLine(2, argv);
+  const ParseOutcome outcome = parse({longWord.c_str()});
   char message[32];
   std::memset(message, 'X', sizeof message);
   describeUsageError(outcome, message, 24);

@@ -3,6 +3,10 @@
 
 #include <odbcinst.h>
 
+#include <cstring>
+
+#include "common/installer_error.h"
+
 namespace {
 
 constexpr WORD firstRecord = 1;
@@ -16,20 +20,27 @@ void showPrintable(char* text) {
 
 }  // namespace
 
-int printInstallerErrors(std::FILE* out) {
-  int printed = 0;
+InstallerErrorReport printInstallerErrors(std::FILE* out) {
+  InstallerErrorReport report;
   for (WORD record = firstRecord; record <= lastRecord; ++record) {
     DWORD code = 0;
     char message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
     WORD length = 0;
-    const RETCODE rc = SQLInstallerError(record, &code, message, sizeof message, &length);
+    // unixODBC writes a NUL at message[size] when it cuts the text (and copies size + 1
+    // bytes for a text of exactly size bytes): pass one byte less than the buffer holds.
+    const RETCODE rc = SQLInstallerError(record, &code, message, sizeof message - 1, &length);
     // SQL_SUCCESS_WITH_INFO: the message was cut to the buffer; it is still terminated.
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof message - 1] = '\0';
+    if (code == ODBC_ERROR_USER_CANCELED) {
+      report.cancelled = true;
+      const size_t n = std::strlen(sheetCancelledAfterApplyText);
+      if (std::strncmp(message, sheetCancelledAfterApplyText, n) == 0) report.writtenBeforeCancel = true;
+    }
     showPrintable(message);
     std::fprintf(out, "hyvsetup: installer error %lu: %s\n", static_cast<unsigned long>(code),
                  message);
-    ++printed;
+    ++report.printed;
   }
-  return printed;
+  return report;
 }

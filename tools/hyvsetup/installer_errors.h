@@ -1,4 +1,5 @@
-// Prints the installer's error records (SQLInstallerError) after a failed request.
+// Prints the installer's error records (SQLInstallerError) after a failed request, and
+// tells what they say about a cancelled setup sheet.
 //
 // Reads records 1 to 8 until the installer has no more, and writes each as one line
 // "hyvsetup: installer error CODE: message", CODE being the installer's error code
@@ -8,5 +9,10 @@
 #pragma once
 #include <cstdio>
 
-// The number of records printed (0 when the installer holds none).
-int printInstallerErrors(std::FILE* out);
+struct InstallerErrorReport {
+  int printed = 0;                // records printed (0 when the installer holds none)
+  bool cancelled = false;         // a record says the user cancelled (ODBC_ERROR_USER_CANCELED)
+  bool writtenBeforeCancel = false;  // ... after an Apply Now had written the data source
+};
+
+InstallerErrorReport printInstallerErrors(std::FILE* out);

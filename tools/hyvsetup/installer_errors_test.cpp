@@ -1,5 +1,7 @@
 #include "installer_errors.h"
 
+#include "common/installer_error.h"
+
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 
@@ -28,18 +30,21 @@ void clearInstallerErrors() {
     DWORD code = 0;
     char message[8];
     WORD length = 0;
-    if (SQLInstallerError(1, &code, message, sizeof message, &length) == SQL_NO_DATA) return;
+    // The installer writes a NUL at message[size] when it cuts: pass one byte less.
+    if (SQLInstallerError(1, &code, message, sizeof message - 1, &length) == SQL_NO_DATA) return;
     SQLValidDSN("clear");
   }
   FAIL() << "the installer's error list cannot be emptied";
 }
 
 // What printInstallerErrors writes, read back from a memory stream.
-std::string printToText(int* printed) {
+std::string printToText(int* printed, InstallerErrorReport* report = nullptr) {
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
-  *printed = printInstallerErrors(out);
+  const InstallerErrorReport got = printInstallerErrors(out);
+  *printed = got.printed;
+  if (report) *report = got;
   std::fclose(out);
   std::string text(buffer, size);
   std::free(buffer);
@@ -84,6 +89,34 @@ TEST(ToolInstallerErrors, LongMessageIsCutToItsBuffer) {
   EXPECT_EQ(text.rfind("hyvsetup: installer error 1: mmm", 0), 0u);
   EXPECT_LE(text.size(), std::string("hyvsetup: installer error 1: \n").size() + 512);
   EXPECT_EQ(text.back(), '\n');
+}
+
+// The cancelled sheet's two texts tell whether an Apply Now wrote before the cancel.
+TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
+  const std::string afterApply = std::string(sheetCancelledAfterApplyText) + " 'Kept'; those changes stay";
+  const struct {
+    DWORD code;
+    const char* printedCode;
+    std::string message;
+    bool cancelled, written;
+  } cases[] = {
+      {ODBC_ERROR_USER_CANCELED, "16", sheetCancelledText, true, false},
+      {ODBC_ERROR_USER_CANCELED, "16", afterApply, true, true},
+      // The text alone under another code is no cancel.
+      {ODBC_ERROR_REQUEST_FAILED, "11", afterApply, false, false},
+      {ODBC_ERROR_GENERAL_ERR, "1", "General installer error", false, false},
+  };
+  for (const auto& c : cases) {
+    clearInstallerErrors();
+    ASSERT_EQ(SQLPostInstallerError(c.code, c.message.c_str()), SQL_SUCCESS);
+    int printed = 0;
+    InstallerErrorReport report;
+    const std::string expected =
+        std::string("hyvsetup: installer error ") + c.printedCode + ": " + c.message + "\n";
+    EXPECT_EQ(printToText(&printed, &report), expected);
+    EXPECT_EQ(report.cancelled, c.cancelled) << c.message;
+    EXPECT_EQ(report.writtenBeforeCancel, c.written) << c.message;
+  }
 }
 
 }  // namespace

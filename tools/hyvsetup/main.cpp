@@ -1,20 +1,18 @@
-// hyvsetup: adds, configures, edits and removes data sources of the HYV ODBC driver
-// from the command line.
+// hyvsetup: adds, configures, edits, shows, tests and removes data sources of the HYV
+// ODBC driver from the command line, and registers the driver for installations from
+// source.
 //
-// The tool goes the way every ODBC program goes: it calls the installer's
-// SQLConfigDataSource, which looks the driver up in odbcinst.ini, loads its setup
-// library and calls ConfigDSN. Requests are silent (no window) unless -i or edit asks
-// for the property sheet. Exit status: 0 done, 1 the installer or the setup library
-// refused the request (its error records are printed), 2 usage error.
-#include <odbcinst.h>
-
+// Requests go the way every ODBC program goes: the installer's SQLConfigDataSource looks
+// the driver up in odbcinst.ini, loads its setup library and calls ConfigDSN. Requests
+// are silent (no window) unless -i or edit asks for the property sheet. Exit statuses:
+// see commands.h.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "attribute_list.h"
 #include "command_line.h"
-#include "installer_errors.h"
-#include "kqutl16/ram.h"
-#include "winui/windows.h"
+#include "commands.h"
+#include "hyvsetup/setup_info.h"
 
 #ifndef HYV_VERSION
 #define HYV_VERSION "unknown"
@@ -22,91 +20,89 @@
 
 namespace {
 
-constexpr int exitDone = 0;
-constexpr int exitRequestFailed = 1;
-constexpr int exitUsage = 2;
-
 void printUsage(std::FILE* out) {
   std::fputs(
-      "Usage: hyvsetup [--system] [--driver DESC] [-i] add DSN [KEY=VALUE ...]\n"
-      "       hyvsetup [--system] [--driver DESC] -i add [KEY=VALUE ...]\n"
-      "       hyvsetup [--system] [--driver DESC] [-i] configure DSN [KEY=VALUE ...]\n"
-      "       hyvsetup [--system] [--driver DESC] edit DSN [KEY=VALUE ...]\n"
-      "       hyvsetup [--system] [--driver DESC] remove DSN\n"
+      "Usage: hyvsetup [options] add NAME [KEY=VALUE ...]\n"
+      "       hyvsetup [options] -i add [KEY=VALUE ...]\n"
+      "       hyvsetup [options] configure NAME [KEY=VALUE ...]\n"
+      "       hyvsetup [options] edit NAME [KEY=VALUE ...]\n"
+      "       hyvsetup [options] remove NAME\n"
+      "       hyvsetup list [--system|--user|--all] [--json]\n"
+      "       hyvsetup show NAME [--system] [--json]\n"
+      "       hyvsetup test NAME [--system]\n"
+      "       hyvsetup keywords\n"
+      "       hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]\n"
+      "       hyvsetup unregister-driver [--description NAME]\n"
       "       hyvsetup --help | --version\n"
       "\n"
       "Adds, configures, edits or removes a data source of the driver through the ODBC\n"
       "installer, which hands the request to the driver's setup library.\n"
       "\n"
       "Commands:\n"
-      "  add DSN [KEY=VALUE ...]        register a new data source\n"
-      "  configure DSN [KEY=VALUE ...]  change settings of a data source; settings not\n"
-      "                                 given keep their stored values\n"
-      "  edit DSN [KEY=VALUE ...]       configure in the interactive property sheet\n"
-      "                                 (same as -i configure)\n"
-      "  remove DSN                     delete a data source\n"
+      "  add NAME [KEY=VALUE ...]        register a new data source (refused when it exists)\n"
+      "  configure NAME [KEY=VALUE ...]  change settings of a data source; settings not\n"
+      "                                  given keep their stored values\n"
+      "  edit NAME [KEY=VALUE ...]       configure in the property sheet (-i configure)\n"
+      "  remove NAME                     delete a data source\n"
+      "  list                            the data sources: name, scope, driver, description\n"
+      "  show NAME                       every setting of a data source, defaults marked\n"
+      "  test NAME                       connect once with the data source's settings\n"
+      "  keywords                        the settings: keywords, page, default, choices\n"
+      "  register-driver                 register the driver in odbcinst.ini (usage-counted)\n"
+      "  unregister-driver               undo one registration\n"
       "\n"
-      "Options (before the command):\n"
-      "  --system         work on the system's data sources instead of the user's\n"
-      "  --driver DESC    the driver as registered in odbcinst.ini\n"
-      "                   (default \"HYV ODBC Driver\")\n"
-      "  -i, --interactive  open the property sheet in the terminal\n"
-      "  -h, --help       show this help\n"
-      "  --version        show the version\n"
+      "Options (before or after the command; -- ends them):\n"
+      "  --system          the system's data sources instead of the user's\n"
+      "  --user, --all     list: the user's only, or both (the default)\n"
+      "  --driver DESC     the driver as registered in odbcinst.ini (default: the data\n"
+      "                    source's own driver; for add \"HYV ODBC Driver\")\n"
+      "  -i, --interactive open the property sheet in the terminal\n"
+      "  --if-exists       configure, remove: a missing data source is no error\n"
+      "  --update          add: change a data source that exists\n"
+      "  --dry-run         add, configure, remove: print the section, write nothing\n"
+      "  --json            list, show: print JSON\n"
+      "  --driver-lib PATH, --setup-lib PATH, --description NAME   register-driver\n"
+      "  -h, --help        show this help;  --version  show the version\n"
       "\n"
-      "KEY is any long or short keyword of a setting (Description or DESC, ServerName or\n"
-      "SRVR, Database or DB, ...); VALUE may hold any text. The data source name is the\n"
-      "argument after the command, never DSN=.\n"
+      "KEY is the long or short keyword of a setting (Description or DESC, ServerName or\n"
+      "SRVR, IpAddress or IP, Database or DB, ...; 'hyvsetup keywords' lists them). Values\n"
+      "are checked before anything is written. The data source name is the argument\n"
+      "after the command, never DSN=.\n"
       "\n"
       "Examples:\n"
-      "  hyvsetup add Sales Description=\"Sales data\" SRVR=db1 PORT=5179\n"
+      "  hyvsetup add Sales Description=\"Sales data\" SRVR=db1 IP=db1.example.com PORT=5179\n"
       "  hyvsetup configure Sales LogonID=clerk\n"
       "  hyvsetup --system add Shared DB=/srv/shared.db\n"
+      "  hyvsetup show Sales --json\n"
       "  hyvsetup edit Sales\n"
-      "  hyvsetup -i add                   (name and settings typed on the sheet)\n"
-      "  hyvsetup remove Sales\n"
+      "  hyvsetup remove Sales --if-exists\n"
       "\n"
-      "Exit status: 0 done, 1 the request failed, 2 usage error.\n",
+      "Exit status: 0 done, 1 refused or failed, 2 usage error (nothing was tried),\n"
+      "3 the sheet was cancelled with nothing written, 4 it was cancelled after an\n"
+      "Apply Now had written changes.\n"
+      "\n"
+      "The manual page: man hyvsetup. Bash completion of commands, data source names\n"
+      "and keywords is installed with it.\n",
       out);
 }
 
-const char* pastTense(ToolAction action) {
-  switch (action) {
-    case ToolAction::add:
-      return "added";
-    case ToolAction::configure:
-      return "configured";
-    case ToolAction::remove:
-      return "removed";
-    case ToolAction::help:
-    case ToolAction::version:
-      break;
+// The keywords of the attribute table, long/short, wrapped to 80 columns.
+void printKeywords(std::FILE* out) {
+  std::fputs("\nSettings (KEY as long/short keyword; 'hyvsetup keywords' shows choices and ranges):\n", out);
+  size_t column = 0;
+  for (uint16_t i = 0; i < setupInfoCount; ++i) {
+    const SetupInfo& row = setupInfoTable[i];
+    std::string word = row.keyword;
+    if (row.shortKeyword && std::strcmp(row.shortKeyword, row.keyword) != 0) word.append("/").append(row.shortKeyword);
+    if (i + 1 < setupInfoCount) word += ",";
+    if (column > 0 && column + 1 + word.size() > 80) {
+      std::fputc('\n', out);
+      column = 0;
+    }
+    if (column == 0) column = static_cast<size_t>(std::fprintf(out, " "));
+    column += static_cast<size_t>(std::fprintf(out, " %s", word.c_str()));
   }
-  return "done";
-}
-
-int runRequest(const CommandLine& line) {
-  size_t size = 0;
-  char* attributes = buildAttributeList(line.dsn, line.pairs, line.pairCount, &size);
-  if (attributes == nullptr) {
-    std::fputs("hyvsetup: out of memory\n", stderr);
-    return exitRequestFailed;
-  }
-  // The desktop window is the layer's own, so the setup library opens the sheet
-  // without an owner, on the terminal; a silent request passes no window at all.
-  HWND window = line.interactive ? GetDesktopWindow() : nullptr;
-  const BOOL done = SQLConfigDataSource(window, configRequest(line), line.driver, attributes);
-  ramFree(attributes);
-  if (!done) {
-    if (printInstallerErrors(stderr) == 0) std::fputs("hyvsetup: the request failed\n", stderr);
-    return exitRequestFailed;
-  }
-  if (line.dsn[0] == '\0')
-    std::printf("%s %s.\n", line.systemDsn ? "System data source" : "Data source", pastTense(line.action));
-  else
-    std::printf("%s '%s' %s.\n", line.systemDsn ? "System data source" : "Data source", line.dsn,
-                pastTense(line.action));
-  return exitDone;
+  std::fputc('\n', out);
 }
 
 }  // namespace
@@ -119,9 +115,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\nTry 'hyvsetup --help'.\n", message);
     return exitUsage;
   }
-  switch (outcome.line.action) {
+  const CommandLine& line = outcome.line;
+  switch (line.action) {
     case ToolAction::help:
       printUsage(stdout);
+      printKeywords(stdout);
       return exitDone;
     case ToolAction::version:
       std::printf("hyvsetup %s\n", HYV_VERSION);
@@ -129,7 +127,19 @@ int main(int argc, char** argv) {
     case ToolAction::add:
     case ToolAction::configure:
     case ToolAction::remove:
-      break;
+      return runRequest(line);
+    case ToolAction::list:
+      return runList(line);
+    case ToolAction::show:
+      return runShow(line);
+    case ToolAction::test:
+      return runTest(line);
+    case ToolAction::keywords:
+      return runKeywords(line);
+    case ToolAction::registerDriver:
+      return runRegisterDriver(line);
+    case ToolAction::unregisterDriver:
+      return runUnregisterDriver(line);
   }
-  return runRequest(outcome.line);
+  return exitUsage;
 }

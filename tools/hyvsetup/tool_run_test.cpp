@@ -2,15 +2,20 @@
 // library, in a private ODBC configuration (ODBCSYSINI / ODBCINI in a temporary
 // directory; see odbc_sandbox.h).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+#include <odbcinst.h>
 
 #include "odbc_sandbox.h"
 
@@ -23,9 +28,10 @@ struct RunResult {
 
 // Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
 // from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than a minute is killed and reported with status -1.
+// that takes longer than 20 seconds is killed and reported with status -1. asUser
+// (when not 0) runs the child as that user and group.
 RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
-                  bool withoutTerminal = false) {
+                  bool withoutTerminal = false, uid_t asUser = 0) {
   const std::string outPath = sandbox.dir() + "/tool.out";
   const std::string errPath = sandbox.dir() + "/tool.err";
   std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
@@ -42,13 +48,14 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
     execv(argv[0], argv.data());
     _exit(126);
   }
   RunResult result;
   if (child < 0) return result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
@@ -68,6 +75,66 @@ const std::string* entry(const hyvtest::IniFile& ini, const std::string& section
                          const std::string& key) {
   const hyvtest::IniSection* s = ini.find(section);
   return s ? s->find(key) : nullptr;
+}
+
+std::string entryOr(const hyvtest::IniFile& ini, const std::string& section, const std::string& key) {
+  const std::string* value = entry(ini, section, key);
+  return value ? *value : "(none)";
+}
+
+// A second driver description with the same libraries, registered once per process in
+// the process-wide odbcinst.ini (through the installer, which keeps its cache right).
+const char* otherDriver() {
+  hyvtest::OdbcSandbox::systemDir();  // the private odbcinst.ini, before the installer is asked
+  static const bool registered =
+      SQLWritePrivateProfileString("HYV PG Driver", "Driver", HYV_SQLITE_ODBC_DRIVER, "ODBCINST.INI") &&
+      SQLWritePrivateProfileString("HYV PG Driver", "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI");
+  EXPECT_TRUE(registered);
+  return "HYV PG Driver";
+}
+
+using Args = std::vector<std::string>;
+
+// One administrator's step: the commands run before it (each must succeed), the
+// command, its status, a line its stdout or stderr must hold, and what the files hold
+// afterwards.
+struct ToolCase {
+  const char* what;
+  std::vector<Args> before;
+  Args args;
+  int status;
+  std::string out;  // a part stdout must hold ("" for none)
+  std::string err;  // a part stderr must hold ("" for an empty stderr)
+  std::function<void(const hyvtest::OdbcSandbox&)> check;
+};
+
+void runCases(const std::vector<ToolCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hyvtest::OdbcSandbox sandbox;
+    for (const auto& step : c.before) {
+      const RunResult r = runTool(sandbox, step);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    const std::string userBefore = hyvtest::readFile(sandbox.userIni());
+    const RunResult r = runTool(sandbox, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // Whatever is refused writes nothing.
+    if (c.status != 0) {
+      EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), userBefore);
+    }
+    if (c.check) c.check(sandbox);
+  }
 }
 
 TEST(HyvsetupTool, AddConfigureRemoveUserDataSource) {
@@ -90,7 +157,6 @@ TEST(HyvsetupTool, AddConfigureRemoveUserDataSource) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Data source 'Sales' configured.\n");
   ini = sandbox.user();
-  ASSERT_NE(ini.find("Sales"), nullptr);
   EXPECT_EQ(ini.count("Sales"), 1u);
   EXPECT_EQ(*entry(ini, "Sales", "Description"), "second");
   EXPECT_EQ(*entry(ini, "Sales", "Database"), db);
@@ -111,10 +177,132 @@ TEST(HyvsetupTool, SystemDataSourceGoesToTheSystemFile) {
   EXPECT_EQ(*entry(system, "Shared", "Description"), "for all");
   EXPECT_EQ(sandbox.user().find("Shared"), nullptr);
 
+  // The user's file has no such data source.
+  r = runTool(sandbox, {"remove", "Shared"});
+  EXPECT_EQ(r.status, 1);
   r = runTool(sandbox, {"--system", "remove", "Shared"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "System data source 'Shared' removed.\n");
   EXPECT_EQ(hyvtest::readIniFile(sandbox.systemIni()).find("Shared"), nullptr);
+}
+
+// What a request says and does when the data source is missing, exists already, or
+// belongs to another driver.
+TEST(HyvsetupTool, ResultsAreHonest) {
+  auto absent = [](const std::string& name) {
+    return [name](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(s.user().find(name), nullptr); };
+  };
+  const std::vector<ToolCase> cases = {
+      {"remove of a missing data source", {}, {"remove", "DoesNotExist"}, 1, "",
+       "hyvsetup: there is no data source 'DoesNotExist' among the user data sources; nothing was changed\n", nullptr},
+      {"remove --if-exists of a missing one", {}, {"remove", "DoesNotExist", "--if-exists"}, 0,
+       "Data source 'DoesNotExist' does not exist; nothing was changed.\n", "", nullptr},
+      {"configure of a missing one creates nothing", {}, {"configure", "Ghost", "DESC=x"}, 1, "",
+       "there is no data source 'Ghost'", absent("Ghost")},
+      {"configure --if-exists", {}, {"configure", "Ghost", "DESC=x", "--if-exists"}, 0, "does not exist", "",
+       absent("Ghost")},
+      {"add of an existing name", {{"add", "Dup", "DESC=first"}}, {"add", "Dup", "DESC=second"}, 1, "",
+       "hyvsetup: data source 'Dup' exists already among the user data sources (--update changes it)\n",
+       [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "Dup", "Description"), "first"); }},
+      {"add --update of an existing name, in another case", {{"add", "Dup", "DESC=first", "SRVR=db1"}},
+       {"add", "dup", "DESC=second", "--update"}, 0, "Data source 'Dup' updated.\n", "",
+       [](const hyvtest::OdbcSandbox& s) {
+         EXPECT_EQ(s.user().count("Dup"), 1u);
+         EXPECT_EQ(entryOr(s.user(), "Dup", "Description"), "second");
+         EXPECT_EQ(entryOr(s.user(), "Dup", "ServerName"), "db1");
+       }},
+      {"configure keeps the data source's own driver", {{"--driver", otherDriver(), "add", "Pg"}},
+       {"configure", "Pg", "QBS=16"}, 0, "Data source 'Pg' configured.\n", "",
+       [](const hyvtest::OdbcSandbox& s) {
+         EXPECT_EQ(entryOr(s.user(), "Pg", "Driver"), "HYV PG Driver");
+         EXPECT_EQ(entryOr(s.user(), "Pg", "QueryBlockSize"), "16");
+       }},
+      {"a driver unknown to the installer", {}, {"--driver", "No Such Driver", "add", "S"}, 1, "",
+       "hyvsetup: the driver 'No Such Driver' is not registered with the installer; registered drivers: HYV ODBC "
+       "Driver",
+       absent("S")},
+      {"names may begin with a digit", {}, {"add", "9abc"}, 0, "Data source '9abc' added.\n", "",
+       [](const hyvtest::OdbcSandbox& s) { EXPECT_NE(s.user().find("9abc"), nullptr); }},
+      {"or with a sign", {}, {"add", "#hash"}, 0, "Data source '#hash' added.\n", "",
+       [](const hyvtest::OdbcSandbox& s) { EXPECT_NE(s.user().find("#hash"), nullptr); }},
+  };
+  runCases(cases);
+}
+
+// A data source's Driver entry may hold a description (unixODBC) or the driver's library
+// path (iODBC); both lead to the registered driver, and an entry that names none is
+// refused with the registered ones listed.
+TEST(HyvsetupTool, UsesTheDriverTheDataSourceNames) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "ByPath", "DESC=a"}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"add", "Orphan", "DESC=b"}).status, 0);
+  std::string text = hyvtest::readFile(sandbox.userIni());
+  const std::string registeredAs = "Driver=HYV ODBC Driver\n";
+  const size_t first = text.find(registeredAs);
+  ASSERT_NE(first, std::string::npos) << text;
+  text.replace(first, registeredAs.size(), "Driver=" HYV_SQLITE_ODBC_DRIVER "\n");
+  const size_t second = text.find(registeredAs);
+  ASSERT_NE(second, std::string::npos) << text;
+  text.replace(second, registeredAs.size(), "Driver=Gone Driver\n");
+  hyvtest::writeFile(sandbox.userIni(), text);
+
+  RunResult r = runTool(sandbox, {"configure", "ByPath", "DESC=changed"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entryOr(sandbox.user(), "ByPath", "Description"), "changed");
+  EXPECT_EQ(entryOr(sandbox.user(), "ByPath", "Driver"), "HYV ODBC Driver");
+
+  const std::string before = hyvtest::readFile(sandbox.userIni());
+  r = runTool(sandbox, {"remove", "Orphan"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("hyvsetup: the driver 'Gone Driver' is not registered with the installer; registered drivers: "
+                       "HYV ODBC Driver"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+  // Told which driver to use, the tool uses it.
+  r = runTool(sandbox, {"--driver", "HYV ODBC Driver", "remove", "Orphan"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sandbox.user().find("Orphan"), nullptr);
+}
+
+// Refused before anything is written, with the nearest keyword, the accepted values,
+// the byte count or every rule of a name.
+TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
+  Args longValues{"add", "Long"};
+  for (const char* key : {"DESC", "SRVR", "LOC", "UID", "GA", "IP", "PLU", "LLU"})
+    longValues.push_back(std::string(key) + "=" + std::string(250, 'v'));
+  longValues.push_back("DB=/the/real/database.db");
+  const std::vector<ToolCase> cases = {
+      {"a typo", {}, {"add", "S", "SRVER=db1"}, 2, "",
+       "hyvsetup: SRVER: unknown setting; did you mean SRVR (ServerName)?\n", nullptr},
+      {"an unknown keyword", {}, {"add", "S", "Colour=blue"}, 2, "",
+       "hyvsetup: Colour: unknown setting ('hyvsetup keywords' lists them)\n", nullptr},
+      {"a protocol not in the list", {}, {"add", "S", "PROT=IPX"}, 2, "",
+       "hyvsetup: Protocol: 'IPX' is not one of TCP/IP, APPC\n", nullptr},
+      {"another one", {}, {"add", "S", "Protocol=CARRIER-PIGEON"}, 2, "", "is not one of TCP/IP, APPC", nullptr},
+      {"a block size that is no number", {}, {"add", "S", "QueryBlockSize=abc"}, 2, "",
+       "hyvsetup: QueryBlockSize: 'abc' is not a number from 1 to 64\n", nullptr},
+      {"a negative port", {{"add", "S"}}, {"configure", "S", "TcpPort=-1"}, 2, "",
+       "hyvsetup: TcpPort: '-1' is not a number from 1 to 65535\n", nullptr},
+      {"a check value", {}, {"add", "S", "Trace=7"}, 2, "", "hyvsetup: Trace: '7' is neither 0 nor 1\n", nullptr},
+      {"a precision not in the list", {}, {"add", "S", "DecimalPrecision=99"}, 2, "",
+       "hyvsetup: DecimalPrecision: '99' is not one of 15, 31\n", nullptr},
+      {"a line break, which would write lines of its own", {}, {"add", "S", "DESC=a\n[evil]\nDriver=/tmp/x.so"}, 2, "",
+       "hyvsetup: Description: a value cannot hold a line break\n", nullptr},
+      {"a list value in another case is stored as the table spells it", {}, {"add", "S", "prot=appc"}, 0,
+       "Data source 'S' added.\n", "",
+       [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "S", "Protocol"), "APPC"); }},
+      {"an attribute list the library would cut", {}, longValues, 2, "",
+       "hyvsetup: the settings make an attribute list of 2074 bytes; the setup library reads at most 2048, so "
+       "nothing was written\n",
+       [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(s.user().find("Long"), nullptr); }},
+      {"a name with a bracket", {}, {"add", "a[b", "DESC=x"}, 2, "",
+       "hyvsetup: Invalid data source name \"a[b\": the name has 1 to 32 bytes, does not begin or end with a blank, "
+       "and cannot contain control characters or any of the following characters:  [ ] { } ( ) ? * = ! @ , ; \\\n",
+       nullptr},
+      {"a name of 33 bytes", {}, {"add", std::string(33, 'n')}, 2, "", "the name has 1 to 32 bytes", nullptr},
+  };
+  runCases(cases);
 }
 
 struct UsageCase {
@@ -125,13 +313,15 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit or remove)"},
-      {{"list"}, "hyvsetup: unknown command 'list'"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver "
+           "or unregister-driver)"},
+      {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
       {{"add", "S", "=x"}, "hyvsetup: '=x' has an empty KEY"},
       {{"add", "S", "DSN=T"},
        "hyvsetup: 'DSN=T': the data source name is given after the command, not as DSN="},
+      {{"add", "S", "--json"}, "hyvsetup: option '--json' does not apply to 'add'"},
   };
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args);
@@ -142,13 +332,19 @@ TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), "");
 }
 
-TEST(HyvsetupTool, HelpAndVersion) {
+TEST(HyvsetupTool, HelpPointsToTheReferenceAndVersion) {
   hyvtest::OdbcSandbox sandbox;
   for (const char* help : {"--help", "-h"}) {
     const RunResult r = runTool(sandbox, {help});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: hyvsetup ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Examples:\n  hyvsetup add "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("man hyvsetup"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Bash completion"), std::string::npos) << r.out;
+    // The keywords of the table, every one.
+    EXPECT_NE(r.out.find("  Description/DESC, ServerName/SRVR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" CharSubTypeType,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Database/DB, Action/ACT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const RunResult r = runTool(sandbox, {"--version"});
@@ -157,37 +353,182 @@ TEST(HyvsetupTool, HelpAndVersion) {
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
 }
 
-// Every stderr line of a failed request is an installer record or the generic line.
-void expectFailureReport(const RunResult& r) {
+TEST(HyvsetupTool, ListsDataSourcesAsJson) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "Sales", "DESC=caf\xc3\xa9 \"quoted\""}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"--driver", otherDriver(), "add", "Pg"}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
+
+  RunResult r = runTool(sandbox, {"list", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json all = nlohmann::json::parse(r.out);
+  ASSERT_EQ(all.size(), 3u) << r.out;
+  EXPECT_EQ(all[0], (nlohmann::json{{"name", "Sales"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"},
+                                    {"description", "caf\xc3\xa9 \"quoted\""}}));
+  EXPECT_EQ(all[1]["driver"], "HYV PG Driver");
+  EXPECT_EQ(all[2]["name"], "Shared");
+  EXPECT_EQ(all[2]["scope"], "system");
+
+  r = runTool(sandbox, {"--system", "list", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(r.out).size(), 1u) << r.out;
+  r = runTool(sandbox, {"list", "--user", "--names"});
+  EXPECT_EQ(r.out, "Sales\nPg\n");
+  r = runTool(sandbox, {"list"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "NAME    SCOPE   DRIVER           DESCRIPTION");
+}
+
+TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=mine", "PORT=6000"}).status, 0);
+  // Another program's key and an entry the table does not write, at the section's end.
+  hyvtest::writeFile(sandbox.userIni(), hyvtest::readFile(sandbox.userIni()) + "Colour=blue\n");
+  ASSERT_EQ(runTool(sandbox, {"configure", "S", "LOC="}).status, 0);  // an empty entry: the default applies
+
+  const RunResult r = runTool(sandbox, {"show", "S", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["name"], "S");
+  EXPECT_EQ(shown["scope"], "user");
+  EXPECT_EQ(shown["driver"], "HYV ODBC Driver");
+  ASSERT_EQ(shown["settings"].size(), 32u);
+  EXPECT_EQ(shown["settings"][0], (nlohmann::json{{"keyword", "Description"}, {"shortKeyword", "DESC"},
+                                                  {"value", "mine"}, {"default", false}}));
+  EXPECT_EQ(shown["settings"][2]["keyword"], "Location");
+  EXPECT_EQ(shown["settings"][2]["default"], true);
+  EXPECT_EQ(shown["settings"][15]["value"], "6000");
+  EXPECT_EQ(shown["otherEntries"], (nlohmann::json{{{"key", "Colour"}, {"value", "blue"}}}));
+
+  EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 1);
+}
+
+TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "Lite", "DB=" + sandbox.sampleDatabase()}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"add", "Broken", "DB=/nonexistent/dir/x.db"}).status, 0);
+
+  RunResult r = runTool(sandbox, {"test", "Lite"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("Connection string: DRIVER=HYV ODBC Driver;Protocol=TCP/IP;", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(";Database=" + sandbox.sampleDatabase() + ";Action=REPLACE\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nConnection established!\n"), std::string::npos) << r.out;
+
+  r = runTool(sandbox, {"test", "Broken"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nDiagnostic 1: [HY000] (native 14) [SQLite]connect failed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nConnection failed.\n"), std::string::npos) << r.out;
+}
+
+TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept", "DP=31 - digits"}).status, 2);  // not a choice
+  ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept"}).status, 0);
+  const std::string before = hyvtest::readFile(sandbox.userIni());
+
+  RunResult r = runTool(sandbox, {"--dry-run", "configure", "S", "PROT=appc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("nothing was written"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\nServerName=\nLocation=\nProtocol=APPC\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nAction=REPLACE\n"), std::string::npos) << r.out;
+
+  r = runTool(sandbox, {"add", "New", "--dry-run"});
+  EXPECT_NE(r.out.find("\n[New]\nDriver=HYV ODBC Driver\nDescription=\n"), std::string::npos) << r.out;
+  r = runTool(sandbox, {"remove", "S", "--dry-run"});
+  EXPECT_NE(r.out.find("would lose this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+}
+
+TEST(HyvsetupTool, KeywordsListTheTable) {
+  hyvtest::OdbcSandbox sandbox;
+  RunResult r = runTool(sandbox, {"keywords"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nTcpPort                 PORT             General   5179              1 to 65535\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nProtocol                PROT             General   TCP/IP            TCP/IP, APPC\n"),
+            std::string::npos)
+      << r.out;
+  r = runTool(sandbox, {"keywords", "--names"});
+  EXPECT_EQ(r.out.rfind("Description\nDESC\nServerName\nSRVR\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("CharSubTypeType\nCharSubTypeType\n"), std::string::npos);  // the same word once
+}
+
+// Registration through SQLInstallDriverEx / SQLRemoveDriver counts: the entry appears
+// once, survives an unregister while the count is above zero, and goes with the last.
+TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
+  hyvtest::OdbcSandbox sandbox;
+  const Args registerArgs{"register-driver", "--description", "HYV Reg Test", "--driver-lib", "/opt/hyv/libhyvodbc.so",
+                          "--setup-lib", HYV_SETUP_LIBRARY};
+  const Args unregisterArgs{"unregister-driver", "--description", "HYV Reg Test"};
+  auto registered = [&] { return hyvtest::readIniFile(sandbox.odbcinstIni()); };
+  ASSERT_EQ(runTool(sandbox, {"add", "Kept"}).status, 0);
+  const std::string dataSources = hyvtest::readFile(sandbox.userIni());
+
+  RunResult r = runTool(sandbox, registerArgs);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Driver 'HYV Reg Test' registered in " + sandbox.systemDir() + "/odbcinst.ini (usage count 1)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("the driver library /opt/hyv/libhyvodbc.so does not exist (yet)"), std::string::npos) << r.err;
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "Driver"), "/opt/hyv/libhyvodbc.so");
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "Setup"), HYV_SETUP_LIBRARY);
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "Setup64"), HYV_SETUP_LIBRARY);
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "UsageCount"), "1");
+
+  ASSERT_EQ(runTool(sandbox, registerArgs).status, 0);
+  EXPECT_EQ(registered().count("HYV Reg Test"), 1u);
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "UsageCount"), "2");
+
+  r = runTool(sandbox, unregisterArgs);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Driver 'HYV Reg Test' unregistered once; 1 registration remain, so its entry stays.\n");
+  EXPECT_EQ(entryOr(registered(), "HYV Reg Test", "UsageCount"), "1");
+
+  r = runTool(sandbox, unregisterArgs);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Driver 'HYV Reg Test' unregistered; its entry was removed. Data sources were not touched.\n");
+  EXPECT_EQ(registered().find("HYV Reg Test"), nullptr);
+  EXPECT_NE(registered().find("HYV ODBC Driver"), nullptr);
+
+  r = runTool(sandbox, unregisterArgs);
   EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the driver 'HYV Reg Test' is not registered"), std::string::npos) << r.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), dataSources);
+
+  r = runTool(sandbox, {"register-driver", "--description", "Bad[Name]"});
+  EXPECT_EQ(r.status, 2);
+}
+
+// A user who cannot write the system's file is told so, and nothing counts as done.
+TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
+  // The files readable by everyone, writable by their owner (root) only.
+  for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
+  for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni()})
+    chmod(path.c_str(), 0644);
+  const std::string before = hyvtest::readFile(sandbox.systemIni());
+  const uid_t nobody = 65534;
+  const RunResult r = runTool(sandbox, {"--system", "remove", "Shared"}, false, nobody);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  ASSERT_FALSE(r.err.empty());
-  EXPECT_EQ(r.err.back(), '\n');
-  size_t start = 0;
-  while (start < r.err.size()) {
-    const size_t end = r.err.find('\n', start);
-    const std::string line = r.err.substr(start, end - start);
-    EXPECT_TRUE(line.rfind("hyvsetup: installer error ", 0) == 0 ||
-                line == "hyvsetup: the request failed")
-        << line;
-    start = end + 1;
-  }
-}
-
-TEST(HyvsetupTool, RefusedNameIsReportedWithTheInstallerError) {
-  hyvtest::OdbcSandbox sandbox;
-  const RunResult r = runTool(sandbox, {"add", "a[b", "DESC=x"});
-  expectFailureReport(r);
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
-  EXPECT_EQ(hyvtest::readIniFile(sandbox.userIni()).sections.size(), 0u)
-      << hyvtest::readFile(sandbox.userIni());
-}
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
 
-TEST(HyvsetupTool, UnknownDriverFails) {
-  hyvtest::OdbcSandbox sandbox;
-  const RunResult r = runTool(sandbox, {"--driver", "No Such Driver", "add", "S"});
-  expectFailureReport(r);
-  EXPECT_EQ(sandbox.user().find("S"), nullptr);
+  // The driver's registration names the file it could not write.
+  const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
+  const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
+  EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
+  EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
+            std::string::npos)
+      << reg.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
+  chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
 // Without a terminal the sheet cannot be shown: the request fails with a reason and
@@ -196,7 +537,8 @@ TEST(HyvsetupTool, EditWithoutATerminalFailsCleanly) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept"}).status, 0);
   const RunResult r = runTool(sandbox, {"edit", "S", "DESC=changed"}, /*withoutTerminal=*/true);
-  expectFailureReport(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
   EXPECT_EQ(*entry(sandbox.user(), "S", "Description"), "kept");
 }

@@ -25,11 +25,20 @@ WvStatus bosFileOpen(const char* path, int mode, BosFile* handle) {
   if (handle == nullptr) return 1;
   *handle = 0;
   if (path == nullptr || mode != 0) return 1;
+  // Opened without waiting, and kept only when it is a regular file: a FIFO in the
+  // place of a file would block the caller until some writer came.
   int fd;
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return 1;
+  struct stat info {};
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return 1;
+  }
   *handle = handleOf(fd);
   return 0;
 }

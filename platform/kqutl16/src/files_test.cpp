@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -56,6 +57,28 @@ TEST(FilesTest, OpenFailuresAndClosingZero) {
   char buffer[1];
   EXPECT_EQ(bosFileRead(0, 0, buffer, 1, &done), 1u);
   EXPECT_EQ(done, 0u);
+}
+
+TEST(FilesTest, OnlyRegularFilesOpenAndAFifoDoesNotBlock) {
+  TempDirectory dir;
+  std::string fifo = dir.file("fifo", "");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string regular = dir.file("regular", "x");
+  struct Case {
+    std::string path;
+    WvStatus expected;
+  };
+  for (const Case& c : {Case{fifo, 1}, Case{"/tmp", 1}, Case{regular, 0}}) {
+    BosFile file = 0;
+    EXPECT_EQ(bosFileOpen(c.path.c_str(), 0, &file), c.expected) << c.path;
+    char byte = 0;
+    size_t done = 0;
+    if (c.expected == 0) {
+      EXPECT_EQ(bosFileRead(file, 0, &byte, 1, &done), 0u);
+    }
+    bosFileClose(file);
+  }
 }
 
 TEST(FilesTest, DateAndSize) {

@@ -401,6 +401,19 @@ ProfileStore* profileStoreOpen(ProfileStoreError* error) {
   return openAt(path, source == kqutl16::ProfilePathSource::documented, error);
 }
 
+int profileStoreWriteFile(char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  out[0] = '\0';
+  char path[kInstallerPathSize];
+  kqutl16::ProfilePathSource source;
+  if (!kqutl16::profileWritePath(path, sizeof(path), &source)) return 0;
+  if (!kqutl16::profileRealPath(path, out, size)) {
+    out[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
 void profileStoreClose(ProfileStore* store) {
   if (!store) return;
   for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);

@@ -103,7 +103,10 @@ bool applyAll(HWND frame, const std::shared_ptr<SheetState>& s, bool closing) {
     HWND page = s->pageWindows[i];
     if (!page) continue;
     LRESULT r = notify(frame, page, PSN_APPLY, closing ? 1 : 0);
-    if (r == PSNRET_INVALID || r == PSNRET_INVALID_NOCHANGEPAGE) {
+    // PSNRET_INVALID_NOCHANGEPAGE: the page has shown what is wrong itself (it may have
+    // shown another page); the sheet stays on the page now shown.
+    if (r == PSNRET_INVALID_NOCHANGEPAGE) return false;
+    if (r == PSNRET_INVALID) {
       if (static_cast<int>(i) != s->current) {
         ShowWindow(s->pageWindows[s->current], SW_HIDE);
         activate(frame, s, static_cast<int>(i));

@@ -31,7 +31,8 @@ KQ_API WvStatus getDllFileNameAndDirectory(HINSTANCE module, char* directory, ch
 
 // Files. A handle of 0 is "no file"; closing 0 is harmless.
 typedef intptr_t BosFile;
-// Opens path for reading (mode must be 0). 0 on success.
+// Opens path for reading (mode must be 0). 0 on success; 1 also for anything but a
+// regular file (a directory, a FIFO, a device), which is refused without waiting.
 KQ_API WvStatus bosFileOpen(const char* path, int mode, BosFile* handle);
 // Reads up to count bytes at offset into buffer; *done receives the count read.
 // 0 on success (also when fewer bytes than asked were there), 1 on error.

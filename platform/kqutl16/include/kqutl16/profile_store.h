@@ -44,6 +44,10 @@ KQ_API ProfileStore* profileStoreOpen(ProfileStoreError* error);
 // Opens the profile file at path (absolute; a missing file counts as empty and is
 // created by the commit). Null on failure, with error filled in.
 KQ_API ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* error);
+// The real path of the file that a write of the current configuration mode goes to,
+// without taking the lock or reading the file (to tell the user where a write went).
+// 1 when named, 0 (out empty) when no path can be named.
+KQ_API int profileStoreWriteFile(char* out, size_t size);
 // Releases the lock and frees the store; uncommitted changes are dropped. Null is ignored.
 KQ_API void profileStoreClose(ProfileStore* store);
 

@@ -1,0 +1,149 @@
+// Profile reads through the installer (see data_sources.h).
+#include "data_sources.h"
+
+#include <odbcinst.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "hyvsetup/setup_info.h"
+
+namespace {
+
+// A NUL-separated list read by read(buffer, size), growing the buffer until the list
+// fits (the installer gives no sign of a cut other than a full buffer).
+template <typename Read>
+std::vector<std::string> readList(Read read) {
+  std::vector<std::string> items;
+  for (size_t size = 4096; size <= (1u << 22); size *= 4) {
+    std::string buffer(size, '\0');
+    const int got = read(buffer.data(), static_cast<int>(size));
+    if (got < 0) return items;
+    if (static_cast<size_t>(got) + 2 >= size) continue;
+    for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) items.emplace_back(at);
+    return items;
+  }
+  return items;
+}
+
+bool isNameList(const std::string& section) {
+  return strcasecmp(section.c_str(), "ODBC Data Sources") == 0 || strcasecmp(section.c_str(), "ODBC") == 0;
+}
+
+bool namesExistingFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+void useScope(Scope scope) {
+  switch (scope) {
+    case Scope::user:
+      SQLSetConfigMode(ODBC_USER_DSN);
+      break;
+    case Scope::system:
+      SQLSetConfigMode(ODBC_SYSTEM_DSN);
+      break;
+    case Scope::all:
+      SQLSetConfigMode(ODBC_BOTH_DSN);
+      break;
+  }
+}
+
+std::vector<std::string> dataSourceNames(Scope scope) {
+  useScope(scope);
+  std::vector<std::string> names = readList([](char* buffer, int size) {
+    return SQLGetPrivateProfileString(nullptr, nullptr, "", buffer, size, "ODBC.INI");
+  });
+  std::vector<std::string> dataSources;
+  for (auto& name : names)
+    if (!isNameList(name)) dataSources.push_back(std::move(name));
+  return dataSources;
+}
+
+std::string findDataSource(Scope scope, const std::string& name) {
+  for (const auto& candidate : dataSourceNames(scope))
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
+  return "";
+}
+
+std::string profileValue(const std::string& section, const char* key, const char* file) {
+  char value[1024];  // the installer itself keeps values below about 1000 bytes
+  value[0] = '\0';
+  const int got = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);
+  if (got <= 0) return "";
+  value[sizeof value - 1] = '\0';
+  return value;
+}
+
+std::vector<std::string> sectionKeys(const std::string& section, const char* file) {
+  return readList([&](char* buffer, int size) {
+    return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, size, file);
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> foreignEntries(const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& key : sectionKeys(section, "ODBC.INI")) {
+    bool ours = strcasecmp(key.c_str(), "Driver") == 0;
+    for (uint16_t i = 0; i < setupInfoCount && !ours; ++i)
+      ours = strcasecmp(setupInfoTable[i].keyword, key.c_str()) == 0;
+    if (!ours) entries.emplace_back(key, profileValue(section, key.c_str(), "ODBC.INI"));
+  }
+  return entries;
+}
+
+std::vector<std::string> registeredDrivers() {
+  std::vector<std::string> sections = readList([](char* buffer, int size) {
+    WORD got = 0;
+    if (size > 0xFFFF) size = 0xFFFF;
+    if (!SQLGetInstalledDrivers(buffer, static_cast<WORD>(size), &got)) return -1;
+    // SQLGetInstalledDrivers stops at a full buffer; report a full one so that it grows.
+    size_t used = 0;
+    for (const char* at = buffer; *at; at += std::strlen(at) + 1) used += std::strlen(at) + 1;
+    return static_cast<int>(used);
+  });
+  std::vector<std::string> drivers;
+  for (auto& section : sections) {
+    if (!profileValue(section, "Driver", "ODBCINST.INI").empty() ||
+        !profileValue(section, "Setup", "ODBCINST.INI").empty())
+      drivers.push_back(std::move(section));
+  }
+  return drivers;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  if (names.empty()) return "none";
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+bool driverIsRegistered(const std::string& description, std::string* problem) {
+  const std::vector<std::string> drivers = registeredDrivers();
+  for (const auto& driver : drivers)
+    if (strcasecmp(driver.c_str(), description.c_str()) == 0) return true;
+  *problem = "the driver '" + description + "' is not registered with the installer; registered drivers: " +
+             joinNames(drivers);
+  return false;
+}
+
+bool resolveDriverEntry(const std::string& entry, std::string* description, std::string* problem) {
+  if (entry.find('/') == std::string::npos && !namesExistingFile(entry)) {
+    *description = entry;
+    return driverIsRegistered(entry, problem);
+  }
+  const std::vector<std::string> drivers = registeredDrivers();
+  for (const auto& driver : drivers) {
+    if (profileValue(driver, "Driver", "ODBCINST.INI") == entry ||
+        profileValue(driver, "Driver64", "ODBCINST.INI") == entry) {
+      *description = driver;
+      return true;
+    }
+  }
+  *problem = "the data source's driver " + entry +
+             " is the library of no registered driver; registered drivers: " + joinNames(drivers);
+  return false;
+}

@@ -1,0 +1,55 @@
+// What the installer knows about data sources and drivers, read through the installer's
+// profile functions (libodbcinst): the names in a file, the entries of a section, the
+// registered drivers, and the driver a data source is registered with.
+//
+// Reads only; nothing here writes. The installer's configuration mode decides which
+// odbc.ini "ODBC.INI" means, so every function that reads data sources takes the scope
+// and sets the mode first. Results are plain std::strings owned by the caller. One
+// thread at a time (the installer's mode is process-wide).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command_line.h"
+
+// Sets the installer's configuration mode to the user's or the system's data sources
+// (Scope::all: both, the installer's default).
+void useScope(Scope scope);
+
+// The data sources of one file (Scope::user or Scope::system), in file order. The lists
+// of names that some installers keep ("ODBC Data Sources") are not data sources.
+std::vector<std::string> dataSourceNames(Scope scope);
+
+// The name of the data source that is name without regard to case (as the installer
+// finds sections), or "" when the file has none.
+std::string findDataSource(Scope scope, const std::string& name);
+
+// The value of key in section of file ("ODBC.INI" under the current mode, or
+// "ODBCINST.INI"); "" when there is none.
+std::string profileValue(const std::string& section, const char* key, const char* file);
+
+// The keys of section of file, in order.
+std::vector<std::string> sectionKeys(const std::string& section, const char* file);
+
+// The entries of a data source's section that are neither its Driver nor a row of the
+// attribute table (translator entries, other programs' keys), as key and value, in order.
+std::vector<std::pair<std::string, std::string>> foreignEntries(const std::string& section);
+
+// The drivers registered with the installer: the sections of odbcinst.ini that have a
+// Driver or Setup entry (translators and the [ODBC] section are not drivers).
+std::vector<std::string> registeredDrivers();
+
+// "A, B, C", or "none" for an empty list.
+std::string joinNames(const std::vector<std::string>& names);
+
+// Resolves a data source's Driver entry to a registered driver description, as the
+// About page reads the entry: an entry that holds a '/' or names an existing file is
+// the driver's library path, which is looked up among the registered drivers' Driver
+// entries; anything else is a description. True with *description set; false with one
+// line in *problem (the entry names no registered driver; the registered ones are listed).
+bool resolveDriverEntry(const std::string& entry, std::string* description, std::string* problem);
+
+// True when description is a registered driver; otherwise false with one line in
+// *problem that lists the registered ones.
+bool driverIsRegistered(const std::string& description, std::string* problem);

@@ -1,0 +1,209 @@
+// list, show, keywords and test (see commands.h): they read and connect, and never write.
+#include <odbcinst.h>
+#include <sqlext.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "data_sources.h"
+#include "driver/setting_rules.h"
+#include "hyvsetup/test_connect.h"
+#include "kqutl16/driver_manager.h"
+#include "loaded_record.h"
+#include "output.h"
+
+namespace {
+
+// The data source named by line in its scope, or "" after saying that there is none.
+std::string existingDataSource(const CommandLine& line) {
+  const std::string name = findDataSource(line.scope, line.dsn);
+  if (name.empty())
+    complain(exitRefused, std::string("there is no data source '") + line.dsn + "' among the " +
+                              scopeWords(line.systemDsn()));
+  return name;
+}
+
+struct Setting {
+  const SetupInfo* row;
+  std::string value;
+  bool isDefault;  // the section holds no (non-empty) entry, so the default applies
+};
+
+}  // namespace
+
+int runList(const CommandLine& line) {
+  struct Listed {
+    std::string name, scope, driver, description;
+  };
+  std::vector<Listed> listed;
+  for (Scope scope : {Scope::user, Scope::system}) {
+    if (line.scope != Scope::all && line.scope != scope) continue;
+    for (const auto& name : dataSourceNames(scope))
+      listed.push_back({name, scopeName(scope == Scope::system), profileValue(name, "Driver", "ODBC.INI"),
+                        profileValue(name, "Description", "ODBC.INI")});
+  }
+  if (line.namesOnly) {
+    for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());
+  } else if (line.json) {
+    std::string json = "[";
+    for (size_t i = 0; i < listed.size(); ++i) {
+      const Listed& l = listed[i];
+      json += std::string(i ? ",\n " : "") + "{\"name\": " + jsonString(l.name) + ", \"scope\": " +
+              jsonString(l.scope) + ", \"driver\": " + jsonString(l.driver) +
+              ", \"description\": " + jsonString(l.description) + "}";
+    }
+    std::printf("%s]\n", json.c_str());
+  } else {
+    std::vector<std::vector<std::string>> rows{{"NAME", "SCOPE", "DRIVER", "DESCRIPTION"}};
+    for (const auto& l : listed) rows.push_back({l.name, l.scope, l.driver, l.description});
+    printColumns(stdout, rows);
+  }
+  return exitDone;
+}
+
+int runShow(const CommandLine& line) {
+  const std::string name = existingDataSource(line);
+  if (name.empty()) return exitRefused;
+  useScope(line.scope);
+  const std::string driver = profileValue(name, "Driver", "ODBC.INI");
+  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
+  if (!loaded.ok()) return complain(exitRefused, "the data source's settings could not be read");
+  const DSNInfoStruct& record = loaded.record();
+  std::vector<Setting> settings;
+  for (uint16_t i = 0; i < record.infoCount; ++i) {
+    const SetupInfo& row = record.setupInfo[i];
+    settings.push_back({&row, record.values[i] ? record.values[i] : "",
+                        profileValue(name, row.keyword, "ODBC.INI").empty()});
+  }
+  const auto others = foreignEntries(name);
+
+  if (line.json) {
+    std::string json = "{\"name\": " + jsonString(name) + ", \"scope\": " + jsonString(scopeName(line.systemDsn())) +
+                       ", \"driver\": " + jsonString(driver) + ",\n \"settings\": [";
+    for (size_t i = 0; i < settings.size(); ++i) {
+      const Setting& s = settings[i];
+      json += std::string(i ? ",\n  " : "\n  ") + "{\"keyword\": " + jsonString(s.row->keyword) +
+              ", \"shortKeyword\": " + jsonString(s.row->shortKeyword ? s.row->shortKeyword : "") +
+              ", \"value\": " + jsonString(s.value) + ", \"default\": " + (s.isDefault ? "true" : "false") + "}";
+    }
+    json += "],\n \"otherEntries\": [";
+    for (size_t i = 0; i < others.size(); ++i)
+      json += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(others[i].first) +
+              ", \"value\": " + jsonString(others[i].second) + "}";
+    std::printf("%s]}\n", json.c_str());
+    return exitDone;
+  }
+  std::printf("Data source '%s' (%s), driver '%s'\n", printable(name).c_str(), scopeName(line.systemDsn()),
+              printable(driver).c_str());
+  std::vector<std::vector<std::string>> rows{{"KEYWORD", "SHORT", "FROM", "VALUE"}};
+  for (const auto& s : settings)
+    rows.push_back({s.row->keyword, s.row->shortKeyword ? s.row->shortKeyword : "", s.isDefault ? "default" : "file",
+                    s.value});
+  printColumns(stdout, rows);
+  if (!others.empty()) {
+    std::printf("Other entries of the section:\n");
+    std::vector<std::vector<std::string>> entries;
+    for (const auto& [key, value] : others) entries.push_back({"  " + key, value});
+    printColumns(stdout, entries);
+  }
+  return exitDone;
+}
+
+int runKeywords(const CommandLine& line) {
+  if (line.namesOnly) {
+    for (uint16_t i = 0; i < setupInfoCount; ++i) {
+      const SetupInfo& row = setupInfoTable[i];
+      std::printf("%s\n", row.keyword);
+      if (row.shortKeyword && std::strcmp(row.shortKeyword, row.keyword) != 0) std::printf("%s\n", row.shortKeyword);
+    }
+    return exitDone;
+  }
+  std::vector<std::vector<std::string>> rows{{"KEYWORD", "SHORT", "PAGE", "DEFAULT", "CHOICES OR RANGE"}};
+  for (uint16_t i = 0; i < setupInfoCount; ++i) {
+    const SetupInfo& row = setupInfoTable[i];
+    const SettingRule* rule = settingRuleOf(row);
+    char accepted[200];
+    describeSettingChoices(row, accepted, sizeof accepted);
+    rows.push_back({row.keyword, row.shortKeyword ? row.shortKeyword : "", rule ? settingPageName(rule->page) : "",
+                    row.defaultValue, accepted[0] ? accepted : "text"});
+  }
+  printColumns(stdout, rows);
+  return exitDone;
+}
+
+namespace {
+
+// Prints the diagnostic records of handle, one line each.
+void printDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  const DriverManagerApi& dm = driverManager();
+  for (SQLSMALLINT number = 1;; ++number) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[1024] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = dm.SQLGetDiagRec(type, handle, number, state, &native, message, sizeof message, &length);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+    message[sizeof message - 1] = '\0';
+    std::printf("Diagnostic %d: [%s] (native %ld) %s\n", number, printable(reinterpret_cast<char*>(state)).c_str(),
+                static_cast<long>(native), printable(reinterpret_cast<char*>(message)).c_str());
+  }
+}
+
+// Connects with text and disconnects at once, printing every diagnostic record of the
+// connection (or of the environment, when no connection handle could be had).
+bool connectOnce(const char* text) {
+  const DriverManagerApi& dm = driverManager();
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (dm.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) == SQL_ERROR) {
+    std::printf("The driver manager cannot be used (no environment handle).\n");
+    return false;
+  }
+  bool connected = false;
+  if (dm.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER) ==
+          SQL_ERROR ||
+      dm.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_ERROR) {
+    printDiagnostics(SQL_HANDLE_ENV, env);
+  } else {
+    const SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
+                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    printDiagnostics(SQL_HANDLE_DBC, dbc);
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+      connected = dm.SQLDisconnect(dbc) != SQL_ERROR;
+      if (!connected) printDiagnostics(SQL_HANDLE_DBC, dbc);
+    } else if (rc != SQL_ERROR) {
+      std::printf("The driver manager returned %d: no connection was made.\n", static_cast<int>(rc));
+    }
+    dm.SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  }
+  dm.SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return connected;
+}
+
+}  // namespace
+
+int runTest(const CommandLine& line) {
+  const std::string name = existingDataSource(line);
+  if (name.empty()) return exitRefused;
+  useScope(line.scope);
+  std::string driver, problem;
+  const std::string entry = profileValue(name, "Driver", "ODBC.INI");
+  if (entry.empty()) return complain(exitRefused, "the data source '" + name + "' names no driver");
+  if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitRefused, problem);
+  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
+  if (!loaded.ok()) return complain(exitRefused, "the data source's settings could not be read");
+  // The connection string as the sheet's Test Connect builds it from the record.
+  TestConnect test(&loaded.record());
+  if (test.buildAttrStr() != 0) return complain(exitRefused, "out of memory");
+  std::printf("Connection string: %s\n", printable(test.connectString).c_str());
+  if (!connectOnce(test.connectString)) {
+    std::printf("Connection failed.\n");
+    return exitRefused;
+  }
+  std::printf("Connection established!\n");
+  return exitDone;
+}

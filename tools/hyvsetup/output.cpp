@@ -1,0 +1,104 @@
+// Text forms of results (see output.h).
+#include "output.h"
+
+#include <cstdint>
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 when the bytes there do not form one.
+size_t utf8Length(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  uint32_t minimum = 0;
+  uint32_t code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The display width of a cell, counting each UTF-8 sequence once.
+size_t cellWidth(const std::string& text) {
+  size_t width = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = utf8Length(text, at);
+    at += n ? n : 1;
+    ++width;
+  }
+  return width;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+std::string jsonString(const std::string& text) {
+  std::string json = "\"";
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t n = utf8Length(text, at);
+    if (n == 0) {
+      json += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+    } else {
+      json.append(text, at, n);
+    }
+    at += n;
+  }
+  return json + "\"";
+}
+
+void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (widths.size() <= i) widths.push_back(0);
+      const size_t w = cellWidth(row[i]);
+      if (w > widths[i]) widths[i] = w;
+    }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      line += printable(row[i]);
+      if (i + 1 < row.size()) line += std::string(widths[i] - cellWidth(row[i]) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+int complain(int status, const std::string& line) {
+  std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
+  return status;
+}
+
+const char* scopeWords(bool system) { return system ? "system data sources" : "user data sources"; }
+const char* scopeName(bool system) { return system ? "system" : "user"; }

@@ -1,0 +1,38 @@
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(ToolOutput, JsonStringsEscapeWhatJsonNeedsAndKeepUtf8) {
+  const struct {
+    std::string text, json;
+  } cases[] = {
+      {"", "\"\""},
+      {"plain", "\"plain\""},
+      {"q\"b\\s", "\"q\\\"b\\\\s\""},
+      {"line\nbreak\t\x1b", "\"line\\u000abreak\\u0009\\u001b\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      // Bytes that are no UTF-8: a lone continuation, an overlong form, a cut sequence.
+      {"a\x80z", "\"a\\ufffdz\""},
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},
+      {"\xe2\x82", "\"\\ufffd\\ufffd\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+}
+
+TEST(ToolOutput, ColumnsAlignByCharactersAndShowNoControlCharacters) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  printColumns(out, {{"NAME", "VALUE"}, {"caf\xc3\xa9", "x"}, {"a\nb", ""}});
+  std::fclose(out);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  EXPECT_EQ(text, "NAME  VALUE\ncaf\xc3\xa9  x\na?b\n");
+}
+
+}  // namespace

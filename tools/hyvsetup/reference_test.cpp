@@ -1,0 +1,30 @@
+// The manual page states the same ranges as the rules beside the attribute table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/setting_rules.h"
+
+namespace {
+
+TEST(ToolReference, ManualPageStatesTheRangesOfTheTable) {
+  std::ifstream in(HYVSETUP_MAN_PAGE);
+  ASSERT_TRUE(in) << HYVSETUP_MAN_PAGE;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  int ranges = 0;
+  for (uint16_t i = 0; i < setupInfoCount; ++i) {
+    const SettingRule& rule = settingRules[i];
+    if (rule.maximum == 0) continue;
+    ++ranges;
+    const std::string line = std::string("\n") + setupInfoTable[i].keyword + "\t" + setupInfoTable[i].shortKeyword +
+                             "\t" + std::to_string(rule.minimum) + " to " + std::to_string(rule.maximum) + "\n";
+    EXPECT_NE(page.find(line), std::string::npos) << "the manual page lacks the line" << line;
+  }
+  EXPECT_GT(ranges, 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Checks the KEY=VALUE arguments of add, configure and edit against the attribute table
+// before anything is written, and turns them into the pairs handed to the setup library.
+//
+// A KEY is a row's long or short keyword in any case (as the setup library compares
+// them); an unknown one is refused with the nearest known keyword, a row given twice
+// (say SRVR= and ServerName=) is refused, and each value must pass the row's check
+// (driver/setting_rules.h). A value of a list row is handed on in the table's spelling.
+// The attribute list the library receives may hold at most maxAttributeBytes before its
+// closing NUL: the library reads no further, so a longer list would lose its tail
+// without a word.
+//
+// No state; any thread.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "hyvsetup/setup_info.h"
+
+// The bytes of an attribute list that the setup library reads: every element with its
+// NUL, not counting the list's closing NUL.
+inline constexpr size_t maxAttributeBytes = 2048;
+
+// The row whose long or short keyword equals key (any case), or null.
+const SetupInfo* findSettingRow(const std::string& key);
+
+// The known keyword nearest to key, when it is near enough to be a typing slip; null
+// otherwise. *row receives its row.
+const char* nearestSettingKeyword(const std::string& key, const SetupInfo** row);
+
+// Checks pairs (each "KEY=VALUE"). True with *checked holding the pairs to hand on;
+// false with one line (without the "hyvsetup: " prefix and the newline) in *problem.
+bool checkSettingArguments(const std::vector<const char*>& pairs, std::vector<std::string>* checked,
+                           std::string* problem);
+
+// One line that says a list of size bytes (both closing NULs included) is too long.
+// True when the list fits.
+bool attributeListFits(size_t size, std::string* problem);
