@@ -12,6 +12,10 @@ packages=(
   tmux clang libclang-rt-14-dev hyperfine time
   groff-base nlohmann-json3-dev
   dpkg-dev lintian
+  # unixODBC 2.3.14 built from source for the installer-variant tests
+  autoconf automake libtool libltdl-dev flex bison
+  # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
+  libiodbc2 iodbc
 )
 
 missing=()

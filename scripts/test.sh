@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: the normal build (its tests
 # make the Debian package from it and check it without installing it), the same
 # suite under AddressSanitizer + UndefinedBehaviorSanitizer, and each fuzz target for
-# a bounded time.
+# a bounded time. Each build's tests include the runs against unixODBC 2.3.14 (CTest
+# label unixodbc-2.3.14; the build builds it once from ../shared/third_party and keeps
+# it, and the tests skip themselves when that tarball is absent).
 #   scripts/test.sh            everything
 #   scripts/test.sh --quick    the normal build's tests only
 set -euo pipefail

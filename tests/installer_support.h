@@ -19,20 +19,24 @@ struct InstallerError {
   std::string message;
 };
 
-// The installer's error records after the last call.
-inline std::vector<InstallerError> installerErrors() {
+// The error records of the last call, read with an installer's SQLInstallerError.
+template <typename ErrorFunction>
+std::vector<InstallerError> installerErrorsFrom(ErrorFunction readError) {
   std::vector<InstallerError> errors;
   for (WORD i = 1; i <= 8; ++i) {
     DWORD code = 0;
-    char message[512] = "";
+    char message[1024] = "";
     WORD length = 0;
     // unixODBC writes a NUL at message[size] when it cuts: pass one byte less.
-    RETCODE rc = SQLInstallerError(i, &code, message, sizeof(message) - 1, &length);
-    if (rc == SQL_NO_DATA || rc == SQL_ERROR) break;
+    RETCODE rc = readError(i, &code, message, sizeof(message) - 1, &length);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     errors.push_back({code, message});
   }
   return errors;
 }
+
+// The installer's error records after the last call.
+inline std::vector<InstallerError> installerErrors() { return installerErrorsFrom(SQLInstallerError); }
 
 // The value of key in the data source's section of the user odbc.ini, or a marker text.
 inline std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {

@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -85,7 +87,13 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
   const std::string others = manyDataSources(200);
   hyvtest::writeFile(sandbox.userIni(), others);
   profileStoreRefreshInstallerCache();
+  auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "g0")));
+  // Kills fall within the first few requests of a writer, however long one takes here
+  // (an installer that costs more per request, a loaded machine).
+  long requestMicros = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+  const int latestKill = static_cast<int>(std::max(15000L, 3 * requestMicros));
   auto before = sandbox.user();
   std::mt19937 random(20261222);
   const int kKills = 60;
@@ -100,7 +108,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
         configDataSource(ODBC_ADD_DSN, {"DSN=new" + std::to_string(run) + "x" + std::to_string(i), "DESC=added"});
       }
     }
-    timespec pause = {0, static_cast<long>(std::uniform_int_distribution<int>(200, 15000)(random)) * 1000};
+    timespec pause = {0, static_cast<long>(std::uniform_int_distribution<int>(200, latestKill)(random)) * 1000};
     nanosleep(&pause, nullptr);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

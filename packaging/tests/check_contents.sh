@@ -1,37 +1,26 @@
 #!/usr/bin/env bash
-# Checks the package's file list, owners, control fields and maintainer scripts.
-#   check_contents.sh PACKAGE.deb EXPECTED_FILES MODULE_DIR VERSION [PROGRAM...]
-# PROGRAMs are further programs of the build that lie beside the libraries (absolute
-# paths in the package); they are expected besides the files of EXPECTED_FILES.
+# Checks the package's file list, modes, owners, control fields and maintainer scripts.
+#   check_contents.sh PACKAGE.deb EXPECTED_FILES MODULE_DIR VERSION
 set -euo pipefail
 deb="$1" expected="$2" moduledir="$3" version="$4"
-shift 4
-module_programs=("${@/#/.}")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 listing="$(dpkg-deb -c "$deb")"
 
-# The files, directories aside: exactly the expected ones.
-actual_files="$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)"
-expected_files="$({ grep -v '^#' "$expected" | sed "s|@MODULEDIR@|$moduledir|"
-  printf '%s\n' "${module_programs[@]}"; } | grep -v '^$' | sort)"
+# The files with their modes, directories aside: exactly the expected ones.
+actual_files="$(awk '$1 !~ /^d/ { print $1, $6 }' <<<"$listing" | sort)"
+expected_files="$(grep -v '^#' "$expected" | sed "s|@MODULEDIR@|$moduledir|" | sort)"
 if [ "$actual_files" != "$expected_files" ]; then
   fail "file list differs (- expected, + packaged):"
   diff <(echo "$expected_files") <(echo "$actual_files") | grep '^[<>]' | sed 's/^</-/; s/^>/+/' >&2 || true
 fi
-# Everything belongs to root; programs are executable, libraries and data are not.
+# Everything belongs to root; directories are open to all.
 while read -r mode owner _ _ _ path; do
   [ "$owner" = root/root ] || fail "owner $owner: $path"
-  case "$path" in
-    */) want="drwxr-xr-x" ;;
-    ./usr/bin/*) want="-rwxr-xr-x" ;;
-    *) want="-rw-r--r--" ;;
+  case "$mode" in
+    d*) [ "$mode" = drwxr-xr-x ] || fail "mode $mode: $path" ;;
   esac
-  for program in "${module_programs[@]}"; do
-    [ "$path" = "$program" ] && want="-rwxr-xr-x"
-  done
-  [ "$mode" = "$want" ] || fail "mode $mode, expected $want: $path"
 done <<<"$listing"
 
 # Control fields.

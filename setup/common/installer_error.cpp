@@ -1,9 +1,42 @@
+// Posted messages are copied into storage of this library before they are handed over:
+// iODBC keeps the pointer it is given, not a copy, and reads it when the program asks
+// for the error, after ConfigDSN has returned. A message on the caller's stack, in a
+// std::string or in a buffer freed since would come back as garbage. The copies live in
+// a ring that outlasts the installer's list (it holds fewer errors than the ring and
+// clears them at its next call), and the library is linked so that it is never unloaded
+// (-z nodelete), so that iODBC's unload after ConfigDSN cannot take the text away either.
 #include "common/installer_error.h"
+
+#include <cstring>
 
 #include "kqutl16/installer.h"
 
+namespace {
+
+constexpr size_t kKeptMessages = 32;  // the installers keep at most 10 (unixODBC) or 8 (iODBC)
+constexpr size_t kMessageSize = 1024;
+
+char keptMessages[kKeptMessages][kMessageSize];
+size_t nextKept = 0;
+
+// A copy of message, cut at a character boundary of UTF-8 text to fit.
+const char* keep(const char* message) {
+  char* slot = keptMessages[nextKept];
+  nextKept = (nextKept + 1) % kKeptMessages;
+  size_t length = std::strlen(message);
+  if (length >= kMessageSize) {
+    length = kMessageSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(slot, message, length);
+  slot[length] = '\0';
+  return slot;
+}
+
+}  // namespace
+
 void postInstallerError(DWORD code, const char* message) {
-  installer().SQLPostInstallerError(code, message ? message : "");
+  installer().SQLPostInstallerError(code, keep(message ? message : ""));
 }
 
 const char sheetCancelledText[] = "The setup was cancelled; nothing was written";

@@ -12,6 +12,7 @@
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
 #include "winui/display.h"
@@ -88,11 +89,13 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   record.sheetState = nullptr;
   ramFree(sheet);
   if (status == 0) return TRUE;
+  // Not ODBC_ERROR_REQUEST_FAILED for these: iODBC's administrator shows every posted
+  // error in its error box except those of that code, and the user must learn why.
   if (!winui::currentDisplay()) {
-    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = std::string("The setup sheet cannot be shown: ") + winui::displayUnavailableReason();
   } else if (!resourceModule) {
-    outcome->errorCode = ODBC_ERROR_REQUEST_FAILED;
+    outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = "The setup sheet cannot be shown: its resource file hyvsetupR.rsc was not found";
   } else if (const SheetPage* page = pageWithoutTemplate(pages, 4)) {
     char file[MAX_PATH];
@@ -130,6 +133,13 @@ BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attri
     return FALSE;
   }
 
+  // The installer's configuration mode as this request was called with it, recorded
+  // before any installer call can change it or block on it.
+  InstallerRequest installerRequest;
+  if (!installerRequest.ok()) {
+    postInstallerError(installerRequest.error().code, installerRequest.error().message);
+    return FALSE;
+  }
   BOOL result = FALSE;
   SheetOutcome outcome;
   {

@@ -5,18 +5,80 @@
 // or ending with a blank, is enclosed in braces with '}' doubled, so that no value can add
 // keywords of its own (a Description of "x;DRIVER=..." would otherwise name another
 // driver to drivers that take the last occurrence).
+//
+// Where the calls run: in this process, except while the installer holds its
+// configuration lock across ConfigDSN (unixODBC 2.3.13+), where a driver that reads the
+// profile while connecting would deadlock; then a fresh helper process runs them
+// (driver/test_connect_helper.h) and the diagnostics come back through the same calls.
+//
+// Completion: the windows of this library's dialog manager are not windows any driver
+// can prompt with, and a driver asked to complete with one fails with a diagnostic about
+// its dialog instead of the real cause. So the test asks for completion only when the
+// caller's window is one of another toolkit (a driver may use that); otherwise it
+// connects without prompting, and missing information is reported by the driver.
 #include "hyvsetup/test_connect.h"
 
+#include <limits.h>
 #include <sqlext.h>
 
 #include <cstring>
+#include <string>
 
+#include "driver/test_connect_helper.h"
 #include "kqutl16/driver_manager.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/object.h"
 #include "kqutl16/ram.h"
+#include "winui/windows.h"
 #include "winui/winuser.h"
 
 namespace {
+
+constexpr const char* kErrorCaption = "Test Connect Error";
+constexpr UINT kErrorStyle = MB_OKCANCEL | MB_ICONWARNING;
+
+// The table the running test calls: the helper's during a test that needs it.
+const DriverManagerApi* activeTable = nullptr;
+// True while the test's handles are the helper's.
+bool helperHandles = false;
+
+const DriverManagerApi& calls() { return activeTable ? *activeTable : driverManager(); }
+
+// A test's use of a table, undone when the test ends.
+class ActiveTable {
+ public:
+  explicit ActiveTable(const DriverManagerApi* table) : saved_(activeTable) { activeTable = table; }
+  ~ActiveTable() { activeTable = saved_; }
+  ActiveTable(const ActiveTable&) = delete;
+  ActiveTable& operator=(const ActiveTable&) = delete;
+
+ private:
+  const DriverManagerApi* saved_;
+};
+
+// True while a driver that reads the profile would deadlock in this process. A table
+// put in place by a test stays in this process.
+bool needsHelper() {
+  return installerInRequest() && installerFamily() == InstallerFamily::unixOdbcConfigLock &&
+         &driverManager() == &driverManagerBound();
+}
+
+// A window a driver could prompt with: one of another toolkit, not of ours (our desktop
+// window included).
+bool driverCanUseWindow(HWND window) {
+  return window != nullptr && window != GetDesktopWindow() && !IsWindow(window);
+}
+
+// The driver manager the helper is to load: the one bound here, else the installer's own.
+std::string helperDriverManager() {
+  char file[PATH_MAX];
+  if (driverManagerLibraryFile(file, sizeof(file)) && file[0]) return file;
+  char installerFile[PATH_MAX];
+  if (installerLibraryFile(installerFile, sizeof(installerFile)) &&
+      driverManagerForInstaller(installerFile, file, sizeof(file)))
+    return file;
+  return "libodbc.so.2";
+}
 
 bool needsBraces(const char* value) {
   size_t n = std::strlen(value);
@@ -82,8 +144,15 @@ WvStatus TestConnect::buildAttrStr() {
 }
 
 unsigned int TestConnect::testInit() {
-  const DriverManagerApi& dm = driverManager();
+  const DriverManagerApi& dm = calls();
   if (dm.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv) == SQL_ERROR) {
+    // Without a driver manager there are no diagnostics to show: say what is missing.
+    const char* missing = &dm == &driverManagerBound() ? driverManagerLoadError() : nullptr;
+    if (missing) {
+      std::string text = std::string("The ODBC driver manager could not be loaded: ") + missing;
+      MessageBoxA(hwnd, text.c_str(), kErrorCaption, kErrorStyle);
+      return 0;
+    }
     testError();
     return 0;
   }
@@ -100,15 +169,55 @@ unsigned int TestConnect::testInit() {
 }
 
 unsigned int TestConnect::testConnect() {
+  // Exported: a failed allocation (the helper's texts) ends the test as a failure instead
+  // of leaving the library as an exception.
+  try {
+    unsigned int result = connectWithHelperIfNeeded();
+    helperHandles = false;
+    return result;
+  } catch (...) {
+    // Handles of a helper's session ended with it; handles of this process are freed.
+    if (helperHandles) {
+      hdbc = SQL_NULL_HDBC;
+      henv = SQL_NULL_HENV;
+    } else {
+      testTerm();
+    }
+    helperHandles = false;
+    return 0;
+  }
+}
+
+unsigned int TestConnect::connectWithHelperIfNeeded() {
   if (buildAttrStr() != 0) return 0;
+  TestConnectHelper helper;
+  const DriverManagerApi* table = nullptr;
+  if (needsHelper()) {
+    char program[PATH_MAX];
+    std::string error;
+    if (!testConnectHelperPath(program, sizeof(program))) {
+      error = "The connection test cannot run: its helper program hyvsetup-connect is not installed beside "
+              "the setup library";
+    } else if (helper.start(program, helperDriverManager().c_str(), &error)) {
+      table = &helper.table();
+    }
+    if (!table) {
+      MessageBoxA(hwnd, error.c_str(), kErrorCaption, kErrorStyle);
+      return 0;
+    }
+  }
+  ActiveTable active(table);
+  helperHandles = table != nullptr;
   if (testInit() == 0) return 0;
-  const DriverManagerApi& dm = driverManager();
+  const DriverManagerApi& dm = calls();
   // A string too long for the 16-bit length is passed as NUL-terminated instead of with
   // a length that would wrap around.
   size_t length = std::strlen(connectString);
   SQLSMALLINT lengthArgument = length <= 32767 ? static_cast<SQLSMALLINT>(length) : SQL_NTS;
-  SQLRETURN rc = dm.SQLDriverConnect(hdbc, hwnd, reinterpret_cast<SQLCHAR*>(connectString), lengthArgument,
-                                     nullptr, 0, nullptr, SQL_DRIVER_COMPLETE);
+  bool prompt = !table && driverCanUseWindow(hwnd);
+  SQLRETURN rc = dm.SQLDriverConnect(hdbc, prompt ? hwnd : nullptr, reinterpret_cast<SQLCHAR*>(connectString),
+                                     lengthArgument, nullptr, 0, nullptr,
+                                     prompt ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT);
   if (rc == SQL_ERROR) {
     testError();
     testTerm();
@@ -129,7 +238,7 @@ unsigned int TestConnect::testConnect() {
 }
 
 unsigned int TestConnect::testTerm() {
-  const DriverManagerApi& dm = driverManager();
+  const DriverManagerApi& dm = calls();
   if (hdbc != SQL_NULL_HDBC) {
     if (dm.SQLFreeHandle(SQL_HANDLE_DBC, hdbc) == SQL_ERROR) {
       testError();
@@ -148,7 +257,7 @@ unsigned int TestConnect::testTerm() {
 }
 
 void TestConnect::testError() {
-  const DriverManagerApi& dm = driverManager();
+  const DriverManagerApi& dm = calls();
   SQLSMALLINT type = hdbc != SQL_NULL_HDBC ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
   SQLHANDLE handle = hdbc != SQL_NULL_HDBC ? static_cast<SQLHANDLE>(hdbc) : static_cast<SQLHANDLE>(henv);
   for (SQLSMALLINT record = 1;; ++record) {
@@ -160,6 +269,6 @@ void TestConnect::testError() {
     SQLRETURN rc = dm.SQLGetDiagRec(type, handle, record, state, &native, message, sizeof(message), &length);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof(message) - 1] = '\0';
-    MessageBoxA(hwnd, reinterpret_cast<char*>(message), "Test Connect Error", MB_OKCANCEL | MB_ICONWARNING);
+    MessageBoxA(hwnd, reinterpret_cast<char*>(message), kErrorCaption, kErrorStyle);
   }
 }

@@ -9,6 +9,7 @@
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/ram.h"
 #include "winui/scripted_display.h"
+#include "winui/windows.h"
 
 namespace {
 
@@ -73,14 +74,18 @@ TEST(BuildAttrStr, ASecondBuildReplacesTheFirstAndAFailedOneLeavesNone) {
 struct FakeDriverManager {
   static SQLRETURN connectResult;
   static std::vector<std::string> diagnostics;
+  static SQLHWND connectWindow;
+  static SQLUSMALLINT connectCompletion;
   static SQLRETURN alloc(SQLSMALLINT, SQLHANDLE, SQLHANDLE* out) {
     static int handle;
     *out = &handle;
     return SQL_SUCCESS;
   }
   static SQLRETURN setAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) { return SQL_SUCCESS; }
-  static SQLRETURN connect(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                           SQLUSMALLINT) {
+  static SQLRETURN connect(SQLHDBC, SQLHWND window, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                           SQLUSMALLINT completion) {
+    connectWindow = window;
+    connectCompletion = completion;
     return connectResult;
   }
   static SQLRETURN disconnect(SQLHDBC) { return SQL_SUCCESS; }
@@ -94,6 +99,12 @@ struct FakeDriverManager {
 };
 SQLRETURN FakeDriverManager::connectResult = SQL_SUCCESS;
 std::vector<std::string> FakeDriverManager::diagnostics;
+SQLHWND FakeDriverManager::connectWindow = nullptr;
+SQLUSMALLINT FakeDriverManager::connectCompletion = 0;
+
+const DriverManagerApi kFakeTable = {FakeDriverManager::alloc,      FakeDriverManager::setAttr,
+                                     FakeDriverManager::connect,    FakeDriverManager::disconnect,
+                                     FakeDriverManager::freeHandle, FakeDriverManager::diag};
 
 TEST(TestConnect, ResultsOfTheConnect) {
   struct Case {
@@ -109,10 +120,7 @@ TEST(TestConnect, ResultsOfTheConnect) {
       {SQL_NO_DATA, 0, true, 0},             // the user cancelled the driver's prompt
       {SQL_INVALID_HANDLE, 0, true, 0},
   };
-  static const DriverManagerApi fake = {FakeDriverManager::alloc,      FakeDriverManager::setAttr,
-                                        FakeDriverManager::connect,    FakeDriverManager::disconnect,
-                                        FakeDriverManager::freeHandle, FakeDriverManager::diag};
-  driverManagerReplace(&fake);
+  driverManagerReplace(&kFakeTable);
   FakeDriverManager::diagnostics = {"first", "second", std::string(300, 'x')};
   for (const auto& c : cases) {
     winui::ScriptedDisplay display;
@@ -136,16 +144,51 @@ TEST(TestConnect, ResultsOfTheConnect) {
   driverManagerReplace(nullptr);
 }
 
-TEST(TestConnect, AMissingDriverManagerFailsWithoutCrashing) {
+// A driver asked to complete the string with one of our windows cannot prompt with it and
+// reports its dialog's failure instead of the real cause: completion is asked for only
+// with a window of another toolkit.
+TEST(TestConnect, CompletionOnlyWithAWindowADriverCanUse) {
+  struct Case {
+    const char* name;
+    HWND window;
+    bool prompts;
+  };
+  winui::ScriptedDisplay display;
+  winui::setDisplay(&display);
+  const Case cases[] = {
+      {"no window", nullptr, false},
+      {"a window of ours", GetDesktopWindow(), false},
+      {"a window of another toolkit", reinterpret_cast<HWND>(0x5a5a10), true},
+  };
+  driverManagerReplace(&kFakeTable);
+  FakeDriverManager::connectResult = SQL_SUCCESS;
+  for (const Case& c : cases) {
+    Record r;
+    r.record.hwndParent = c.window;
+    TestConnect test(&r.record);
+    EXPECT_EQ(test.testConnect(), 1u) << c.name;
+    EXPECT_EQ(FakeDriverManager::connectCompletion, c.prompts ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT) << c.name;
+    EXPECT_EQ(FakeDriverManager::connectWindow, c.prompts ? c.window : nullptr) << c.name;
+  }
+  driverManagerReplace(nullptr);
+  winui::setDisplay(nullptr);
+}
+
+TEST(TestConnect, AMissingDriverManagerIsNamedInTheErrorBox) {
   driverManagerRebind(false, "libhyv-no-such-driver-manager.so.9");
   winui::ScriptedDisplay display;
   winui::setDisplay(&display);
   Record r;
   TestConnect test(&r.record);
   EXPECT_EQ(test.testConnect(), 0u);
-  EXPECT_TRUE(display.messageBoxes.empty());
+  ASSERT_EQ(display.messageBoxes.size(), 1u);
+  EXPECT_EQ(display.messageBoxes[0].caption, "Test Connect Error");
+  EXPECT_EQ(display.messageBoxes[0].text.rfind("The ODBC driver manager could not be loaded: ", 0), 0u)
+      << display.messageBoxes[0].text;
+  EXPECT_NE(display.messageBoxes[0].text.find("libhyv-no-such-driver-manager.so.9"), std::string::npos);
   winui::setDisplay(nullptr);
   driverManagerRebind(true, nullptr);
+  EXPECT_EQ(driverManagerLoadError(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ standin_user_tool=${5:-}
 source "$(dirname "$0")/../../platform/tui/tests/tmux_harness.sh"
 source "$(dirname "$0")/standin_state.sh"
 
+# Run against an installer built from source (tests/installer_variant_run.sh): the tool
+# must really load it.
+if [ -n "${HYV_EXPECT_ODBCINST:-}" ]; then
+  loaded=$(ldd "$hyvsetup" | awk '$1 == "libodbcinst.so.2" {print $3}')
+  [ "$(realpath "$loaded")" = "$(realpath "$HYV_EXPECT_ODBCINST")" ] ||
+    fail "hyvsetup loads the installer $loaded, not $HYV_EXPECT_ODBCINST"
+fi
+
 export ODBCSYSINI="$work/sys" ODBCINI="$work/odbc.ini"
 mkdir -p "$ODBCSYSINI"
 printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_library" > "$ODBCSYSINI/odbcinst.ini"
@@ -31,6 +39,7 @@ echo flow-ended
 exec sleep 600
 SCRIPT
   tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+    ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
     bash "$work/run.sh" "$hyvsetup" "$@"
 }
 expect_exit() {

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+// Pulls the installer-under-test check into every test binary that uses the sandbox.
+const void* hyvInstallerUnderTestCheck();
+[[maybe_unused]] static const void* const installerUnderTestCheck = hyvInstallerUnderTestCheck();
+
 namespace hyvtest {
 
 const std::string* IniSection::find(const std::string& key) const {

@@ -4,6 +4,7 @@
 // against any installer.
 #include "kqutl16/installer.h"
 
+#include "installer_adapt.h"
 #include "symbol_finder.h"
 
 #include <dlfcn.h>
@@ -82,6 +83,7 @@ void bindTable(bool searchProcess, const char* soname) {
   finder.bind(table._odbcinst_UserINI, "_odbcinst_UserINI", failUserIni);
   finder.bind(table._odbcinst_SystemINI, "_odbcinst_SystemINI", failSystemIni);
   finder.bind(table.clearIniCache, "__clear_ini_cache", clearCacheByEmptyWrite);
+  kqutl16::adaptInstallerTable(table);
   boundTable = table;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kqutl16/installer.h"
+#include "kqutl16/installer_variant.h"
 
 namespace kqutl16 {
 
@@ -25,21 +26,10 @@ UWORD configMode() {
   return mode;
 }
 
-// The documented paths, for an installer that cannot name them itself.
+// The paths an installer documents, for one that cannot name them itself (iODBC's own
+// rules for iODBC).
 bool documentedPath(bool system, char* out, size_t size) {
-  int n;
-  if (system) {
-    const char* dir = getenv("ODBCSYSINI");
-    n = std::snprintf(out, size, "%s/odbc.ini", dir && *dir ? dir : "/etc");
-  } else if (const char* file = getenv("ODBCINI"); file && *file) {
-    n = std::snprintf(out, size, "%s", file);
-  } else {
-    const passwd* account = getpwuid(getuid());
-    const char* home = account && account->pw_dir ? account->pw_dir : getenv("HOME");
-    if (!home || !*home) return false;
-    n = std::snprintf(out, size, "%s/.odbc.ini", home);
-  }
-  return n > 0 && static_cast<size_t>(n) < size;
+  return installerOdbcIniPath(system ? kSystemMode : kUserMode, out, size);
 }
 
 bool installerPath(bool system, bool verify, char* out, size_t size) {

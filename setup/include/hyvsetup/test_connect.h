@@ -41,4 +41,7 @@ class HYV_API TestConnect {
   SQLHDBC hdbc;
   char* connectString;
   uint32_t testFlags;
+
+ private:
+  unsigned int connectWithHelperIfNeeded();
 };

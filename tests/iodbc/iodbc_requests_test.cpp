@@ -1,0 +1,66 @@
+// Requests through iODBC's installer in a program that links neither the setup library
+// nor an installer, as iODBC's administrator does: iODBC loads the setup library for
+// each request and unloads it afterwards.
+#include "iodbc_fixture.h"
+
+namespace {
+
+using hyvtest::InstallerError;
+using hyvtest::IodbcTest;
+
+// Each data source lands in the file of its kind, and stays out of the other.
+TEST_F(IodbcTest, UserAndSystemDataSourcesLandInTheirOwnFiles) {
+  struct Case {
+    WORD add, configure, remove;
+    bool system;
+  };
+  const Case cases[] = {
+      {ODBC_ADD_DSN, ODBC_CONFIG_DSN, ODBC_REMOVE_DSN, false},
+      {ODBC_ADD_SYS_DSN, ODBC_CONFIG_SYS_DSN, ODBC_REMOVE_SYS_DSN, true},
+  };
+  for (const Case& c : cases) {
+    std::string mine = c.system ? systemIni() : userIni();
+    std::string other = c.system ? userIni() : systemIni();
+    ASSERT_TRUE(request(c.add, {"DSN=Sales", "DESC=first", "SRVR=db1"})) << c.system;
+    EXPECT_EQ(value(mine, "Sales", "Description"), "first") << c.system;
+    EXPECT_EQ(value(mine, "Sales", "ServerName"), "db1") << c.system;
+    EXPECT_EQ(value(other, "Sales", "Description"), "<no section>") << c.system;
+
+    ASSERT_TRUE(request(c.configure, {"DSN=Sales", "DESC=second"})) << c.system;
+    EXPECT_EQ(value(mine, "Sales", "Description"), "second") << c.system;
+    EXPECT_EQ(value(mine, "Sales", "ServerName"), "db1") << c.system;  // kept
+    EXPECT_EQ(value(other, "Sales", "Description"), "<no section>") << c.system;
+
+    ASSERT_TRUE(request(c.remove, {"DSN=Sales"})) << c.system;
+    EXPECT_EQ(value(mine, "Sales", "Description"), "<no section>") << c.system;
+  }
+}
+
+// iODBC reads the posted text after the setup library has returned and been unloaded:
+// it must come back whole, whatever the request lacked.
+TEST_F(IodbcTest, PostedErrorsAreReadBackIntact) {
+  struct Case {
+    WORD code;
+    std::vector<std::string> elements;
+    const char* expectedText;
+  };
+  const Case cases[] = {
+      {ODBC_ADD_DSN, {"DSN=bad[name", "DESC=x"}, "bad[name"},
+      {ODBC_ADD_DSN, {"DESC=no name at all"}, "name"},
+      {ODBC_CONFIG_DSN, {"DSN=line", std::string("DESC=a\nb")}, "Description"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(request(c.code, c.elements));
+    // Ours comes first; iODBC adds its own "Request failed" behind it.
+    std::vector<InstallerError> found = errors();
+    ASSERT_GE(found.size(), 1u) << c.expectedText;
+    const InstallerError& ours = found.front();
+    EXPECT_NE(ours.message.find(c.expectedText), std::string::npos) << ours.message;
+    EXPECT_GE(ours.code, 1u);
+    EXPECT_LE(ours.code, 22u);
+    for (const InstallerError& e : found)
+      for (unsigned char ch : e.message) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << e.message;  // no garbage
+  }
+}
+
+}  // namespace
