@@ -19,7 +19,7 @@
 extern char** environ;
 
 #ifndef HYV_HELPER_INSTALL_DIR
-#error "HYV_HELPER_INSTALL_DIR must name the installation's data directory"
+#error "HYV_HELPER_INSTALL_DIR must name the installation's module directory"
 #endif
 
 using testconnectwire::Wire;

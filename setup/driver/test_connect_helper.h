@@ -9,7 +9,7 @@
 // through the same calls, so they are shown exactly as in-process ones.
 //
 // The helper lies beside the setup library (as the resource file does), else in the
-// installation's data directory. One session at a time per process, on the sheet's thread.
+// installation's module directory. One session at a time per process, on the sheet's thread.
 #pragma once
 #include <sys/types.h>
 
@@ -44,5 +44,5 @@ class TestConnectHelper {
 };
 
 // The helper program's path: "hyvsetup-connect" beside the setup library, else in the
-// installation's data directory. False when neither exists.
+// installation's module directory. False when neither exists.
 bool testConnectHelperPath(char* out, size_t size);
