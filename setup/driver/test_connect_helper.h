@@ -8,8 +8,8 @@
 // to it over the session's socket, never on its command line; the diagnostics come back
 // through the same calls, so they are shown exactly as in-process ones.
 //
-// The helper lies beside the setup library, else in the
-// installation's module directory. One session at a time per process, on the sheet's thread.
+// The helper lies beside the setup library, else in the installation's module
+// directory. One session at a time per process, on the sheet's thread.
 #pragma once
 #include <sys/types.h>
 
