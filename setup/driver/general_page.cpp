@@ -235,14 +235,9 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(GetDlgItem(page, 401));
       return FALSE;
     }
-    case WM_NOTIFY: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
-    }
-    case WM_COMMAND: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onCommand(page, record, wParam) : FALSE;
-    }
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      return routeToPageHandlers(page, message, wParam, lParam, onNotify, onCommand);
     default:
       return FALSE;
   }
