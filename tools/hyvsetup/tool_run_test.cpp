@@ -2,7 +2,10 @@
 // library, in a private ODBC configuration (ODBCSYSINI / ODBCINI in a temporary
 // directory; see odbc_sandbox.h).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,6 +97,12 @@ const char* otherDriver() {
 }
 
 using Args = std::vector<std::string>;
+
+// The path with every symbolic link resolved, as the profile store names files.
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
 
 // One administrator's step: the commands run before it (each must succeed), the
 // command, its status, a line its stdout or stderr must hold, and what the files hold
@@ -517,7 +526,13 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(realPath(sandbox.systemIni())), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+  // What the user may read, the user may show and test.
+  const RunResult shown = runTool(sandbox, {"--system", "show", "Shared", "--json"}, false, nobody);
+  EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+  EXPECT_NE(shown.out.find("\"value\": \"for all\""), std::string::npos) << shown.out;
 
   // The driver's registration names the file it could not write.
   const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
@@ -529,6 +544,37 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
       << reg.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
+}
+
+// show, test and --dry-run only read: a writer holding the profile's lock does not
+// stop them, while a request that writes waits for it and fails after the bounded wait.
+TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept", "DB=" + sandbox.sampleDatabase()}).status, 0);
+  const int lock = open((realPath(sandbox.userIni()) + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  setenv("KQUTL16_PROFILE_LOCK_WAIT_MS", "300", 1);
+
+  const struct {
+    Args args;
+    int status;
+    const char* said;  // in stdout for status 0, in stderr otherwise
+  } cases[] = {
+      {{"show", "S"}, 0, "Description             DESC             file     kept\n"},
+      {{"test", "S"}, 0, "\nConnection established!\n"},
+      {{"--dry-run", "configure", "S", "QBS=16"}, 0, "\nDescription=kept\n"},
+      {{"configure", "S", "QBS=16"}, 1, "another program is changing it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = runTool(sandbox, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+  }
+  unsetenv("KQUTL16_PROFILE_LOCK_WAIT_MS");
+  close(lock);
+  EXPECT_EQ(*entry(sandbox.user(), "S", "QueryBlockSize"), "8");
 }
 
 // Without a terminal the sheet cannot be shown: the request fails with a reason and
