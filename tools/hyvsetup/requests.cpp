@@ -31,15 +31,15 @@ const char* dataSourceWords(const CommandLine& line) {
   return line.systemDsn() ? "System data source" : "Data source";
 }
 
-// The section as SetDSNAttributes would write it: the driver, every row's value after
-// the numeric cut, then the entries the table does not write, kept from the section.
+// The section as SetDSNAttributes would write it: the driver, every row's value (after
+// the numeric cut where the row takes it), then the entries the table does not write, kept from the section.
 void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const std::string& existing) {
   DSNInfoStruct& record = loaded.record();
   std::printf("[%s]\nDriver=%s\n", printable(record.dsnName).c_str(), printable(driver).c_str());
   for (uint16_t i = 0; i < record.infoCount; ++i) {
     char* value = record.values[i];
     if (!value) continue;
-    applyNumericCut(value);
+    if (rowTakesNumericCut(record.setupInfo[i])) applyNumericCut(value);
     std::printf("%s=%s\n", record.setupInfo[i].keyword, printable(value).c_str());
   }
   if (existing.empty()) return;

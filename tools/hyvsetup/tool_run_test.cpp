@@ -443,6 +443,12 @@ TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
 
   r = runTool(sandbox, {"add", "New", "--dry-run"});
   EXPECT_NE(r.out.find("\n[New]\nDriver=HYV ODBC Driver\nDescription=\n"), std::string::npos) << r.out;
+  // Free text is shown whole, as it is written (the leading-number cut is not for it).
+  r = runTool(sandbox, {"add", "New", "--dry-run", "DESC=15 - fifteen", "DB=2024-sales.db",
+                        "SRVR=10-0-0-5.db.internal"});
+  for (const char* line : {"\nDescription=15 - fifteen\n", "\nServerName=10-0-0-5.db.internal\n",
+                           "\nDatabase=2024-sales.db\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   r = runTool(sandbox, {"remove", "S", "--dry-run"});
   EXPECT_NE(r.out.find("would lose this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
             std::string::npos)
