@@ -408,6 +408,16 @@ TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   EXPECT_EQ(shown["otherEntries"], (nlohmann::json{{{"key", "Colour"}, {"value", "blue"}}}));
 
   EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 1);
+
+  // More other entries than the installer lists (it stops at about 4 KB of key names).
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "ForeignKeyNumber" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
+  hyvtest::writeFile(sandbox.userIni(), hyvtest::readFile(sandbox.userIni()) + many);
+  const RunResult all = runTool(sandbox, {"show", "S", "--json"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const nlohmann::json others = nlohmann::json::parse(all.out)["otherEntries"];
+  ASSERT_EQ(others.size(), 301u);
+  EXPECT_EQ(others[300], (nlohmann::json{{"key", "ForeignKeyNumber299"}, {"value", "value299"}}));
 }
 
 TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
