@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -464,6 +465,35 @@ TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+}
+
+// A configure's dry run shows the section as the real configure then leaves it: the
+// entries where they stand, the new ones after them.
+TEST(HyvsetupTool, DryRunShowsTheEntriesInTheOrderTheWriteLeavesThem) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[First]\nDriver=HYV ODBC Driver\n\n[S]\nColour=blue\n# a note\nDriver=HYV ODBC Driver\n"
+                     "description=kept\nQueryBlockSize=8\nColour=green\n\n[Last]\nDriver=HYV ODBC Driver\n");
+  const RunResult dry = runTool(sandbox, {"--dry-run", "configure", "S", "QBS=16"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  ASSERT_EQ(runTool(sandbox, {"configure", "S", "QBS=16"}).status, 0);
+  // The section's entries in the file, in order (comments and blank lines are no entries;
+  // of duplicate keys the installer reads only the first).
+  std::string written = "[S]\n";
+  const std::string file = hyvtest::readFile(sandbox.userIni());
+  size_t at = file.find("[S]\n") + 4;
+  std::vector<std::string> keys;
+  for (size_t end; at < file.size() && file[at] != '['; at = end + 1) {
+    end = file.find('\n', at);
+    const std::string line = file.substr(at, end - at);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string key = line.substr(0, line.find('='));
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    written += line + "\n";
+  }
+  EXPECT_NE(written.find("QueryBlockSize=16\n"), std::string::npos) << written;
+  EXPECT_EQ(dry.out.substr(dry.out.find("\n[S]\n") + 1), written);
 }
 
 TEST(HyvsetupTool, KeywordsListTheTable) {
