@@ -2,12 +2,19 @@
 // refused save is explained at the field at fault and tried again once mended, the
 // field being typed in is never disabled, Apply Now follows the edits, and the status
 // line says what a save or a test did.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kqutl16/profile_store.h"
 #include "sheet_support.h"
 
 namespace {
@@ -86,6 +93,31 @@ TEST(SheetSaving, ARefusedValueIsNamedAndItsFieldTakesTheFocusOnItsPage) {
     EXPECT_EQ(focus, c.control) << c.attribute;
     EXPECT_EQ(entry(sandbox, "rv", c.key), "42") << c.attribute;
   }
+}
+
+TEST(SheetSaving, AFailedWriteShowsTheInstallerErrorsReason) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=held", "DESC=before"}));
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(sandbox.userIni().c_str(), real), nullptr);
+  const std::string lock = std::string(real) + ".lock";
+  profileStoreSetLockWait(200);
+  int holder = -1;
+  ScriptScope scope;
+  // Another program holds the profile's lock while OK writes; once it lets go, OK again.
+  scope.display.then([&] {
+    holder = open(lock.c_str(), O_RDWR);
+    flock(holder, LOCK_EX);
+  });
+  scope.display.replace(402, "after").ok().then([&] { close(holder); }).ok();
+  EXPECT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=held"}, GetDesktopWindow()));
+  profileStoreSetLockWait(-1);
+  ASSERT_EQ(scope.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(scope.display.messageBoxes[0].text,
+            "The data source could not be written to the ODBC profile: Cannot lock " + std::string(real) +
+                ": another program is changing it (waited 0.2 s). The sheet keeps your changes; OK or Apply Now "
+                "tries again.");
+  EXPECT_EQ(entry(sandbox, "held", "Description"), "after");
 }
 
 TEST(SheetSaving, ThePortTakesDigitsOnlyWhenTyped) {

@@ -18,6 +18,7 @@ constexpr size_t kMessageSize = 1024;
 
 char keptMessages[kKeptMessages][kMessageSize];
 size_t nextKept = 0;
+const char* lastKept = "";
 
 // A copy of message, cut at a character boundary of UTF-8 text to fit.
 const char* keep(const char* message) {
@@ -36,8 +37,13 @@ const char* keep(const char* message) {
 }  // namespace
 
 void postInstallerError(DWORD code, const char* message) {
-  installer().SQLPostInstallerError(code, keep(message ? message : ""));
+  lastKept = keep(message ? message : "");
+  installer().SQLPostInstallerError(code, lastKept);
 }
+
+const char* lastPostedInstallerError() { return lastKept; }
+
+void forgetPostedInstallerError() { lastKept = ""; }
 
 const char sheetCancelledText[] = "The setup was cancelled; nothing was written";
 const char sheetCancelledAfterApplyText[] = "The setup was cancelled after Apply Now had written the data source";

@@ -10,6 +10,11 @@
 // as the empty text, which the installer keeps).
 void postInstallerError(DWORD code, const char* message);
 
+// The text of the error this library posted last, or "" when none was posted since
+// forgetPostedInstallerError. The sheet shows it when a write it asked for failed.
+const char* lastPostedInstallerError();
+void forgetPostedInstallerError();
+
 // The texts posted with ODBC_ERROR_USER_CANCELED (16) when the setup sheet is
 // cancelled. A program that called the installer tells by them whether an Apply Now
 // had written the data source before the cancel: the second text begins every message

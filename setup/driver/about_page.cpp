@@ -75,6 +75,27 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   }
 }
 
+BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case IDOK:
+    case IDCANCEL:
+      // Inside the sheet its own buttons close it; as a modal dialog this page does.
+      if (!sheetOf(record)) {
+        stopAnimation(record);
+        EndDialog(page, static_cast<INT_PTR>(wParam));
+      }
+      return FALSE;
+    case kTestConnectButton:
+      // The apply of the test leaves the page (PSN_KILLACTIVE) without activating it
+      // again; while it is still the page shown, its animation goes on.
+      runTestConnectCommand(page, aboutPageFrame);
+      if (sheetOf(record) && IsWindowVisible(page)) startAnimation(page, record);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
 }  // namespace
 
 INT_PTR aboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -91,32 +112,9 @@ INT_PTR aboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       if (record && !sheetOf(record)) startAnimation(page, record);
       return FALSE;
     }
-    case WM_NOTIFY: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
-    }
-    case WM_COMMAND: {
-      DSNInfoStruct* record = pageRecord(page);
-      if (!record) return FALSE;
-      switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-          // Inside the sheet its own buttons close it; as a modal dialog this page does.
-          if (!sheetOf(record)) {
-            stopAnimation(record);
-            EndDialog(page, static_cast<INT_PTR>(wParam));
-          }
-          return FALSE;
-        case kTestConnectButton:
-          // The apply of the test leaves the page (PSN_KILLACTIVE) without activating it
-          // again; while it is still the page shown, its animation goes on.
-          runTestConnectCommand(page, aboutPageFrame);
-          if (sheetOf(record) && IsWindowVisible(page)) startAnimation(page, record);
-          return FALSE;
-        default:
-          return FALSE;
-      }
-    }
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      return routeToPageHandlers(page, message, wParam, lParam, onNotify, onCommand);
     case WM_DESTROY:
       if (DSNInfoStruct* record = pageRecord(page)) stopAnimation(record);
       return FALSE;

@@ -37,28 +37,7 @@ void showTranslatorName(HWND page, DSNInfoStruct* record) {
   SetDlgItemTextA(page, kTranslatorName, name[0] != '\0' ? name : "(none)");
 }
 
-BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
-  switch (n->code) {
-    case PSN_SETACTIVE:
-      // Apply Now is enabled by the user's edits (reportEdit), not by showing a page.
-      setSaveOk(record, true);
-      return TRUE;
-    case PSN_KILLACTIVE:
-      setResult(page, retryRefusedSave(page, record, IDOK) ? 0 : 1);
-      return TRUE;
-    case PSN_APPLY:
-      applyThenWrite(page, record, IDOK);
-      return TRUE;
-    case PSN_RESET:
-      setSaveOk(record, true);
-      return TRUE;
-    case PSN_HELP:
-      SendMessageA(page, WM_COMMAND, 9, 0);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
+BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) { return notifySavingPage(page, record, n, IDOK, 9); }
 
 void chooseTranslator(HWND page, DSNInfoStruct* record) {
   uint16_t rowsBefore = record->infoCount;
@@ -123,14 +102,9 @@ INT_PTR advancedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) 
       SetFocus(GetDlgItem(page, kLogonId));
       return FALSE;
     }
-    case WM_NOTIFY: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
-    }
-    case WM_COMMAND: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onCommand(page, record, wParam) : FALSE;
-    }
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      return routeToPageHandlers(page, message, wParam, lParam, onNotify, onCommand);
     default:
       return FALSE;
   }

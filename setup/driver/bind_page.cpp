@@ -49,27 +49,8 @@ BOOL onInitDialog(HWND page, LPARAM lParam) {
 }
 
 BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
-  switch (n->code) {
-    case PSN_SETACTIVE:
-      // Apply Now is enabled by the user's edits (reportEdit), not by showing a page.
-      setSaveOk(record, true);
-      updateGrantControls(page);
-      return TRUE;
-    case PSN_KILLACTIVE:
-      setResult(page, retryRefusedSave(page, record, kSaveCommand) ? 0 : 1);
-      return TRUE;
-    case PSN_APPLY:
-      applyThenWrite(page, record, kSaveCommand);
-      return TRUE;
-    case PSN_RESET:
-      setSaveOk(record, true);
-      return TRUE;
-    case PSN_HELP:
-      SendMessageA(page, WM_COMMAND, kHelpCommand, 0);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  if (n->code == PSN_SETACTIVE) updateGrantControls(page);
+  return notifySavingPage(page, record, n, kSaveCommand, kHelpCommand);
 }
 
 // The Bind button: every page that exists is saved and the data source written (the
@@ -87,32 +68,32 @@ void bindFromPage(HWND page, DSNInfoStruct* record) {
   if (lastWriteSucceeded()) bindPackages(page);
 }
 
-void onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
+BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
   reportEdit(page, record, wParam);
   switch (LOWORD(wParam)) {
     case kSaveCommand: {
       WvStatus status = BaseSaveToInfoArray(page, record);
       if (sheetOf(record)) setSaveOk(record, status == 0);
       else if (status == 0) EndDialog(page, static_cast<INT_PTR>(wParam));
-      return;
+      return FALSE;
     }
     case kHelpCommand:
       openHelp(page, helpBindPage);
-      return;
+      return FALSE;
     case kGrantExecuteBox:
       updateGrantControls(page);
-      return;
+      return FALSE;
     case collectionBox:
       if (HIWORD(wParam) == EN_CHANGE && !FillingControls::active()) mirrorCollection(page, record);
-      return;
+      return FALSE;
     case kBindButton:
       bindFromPage(page, record);
-      return;
+      return FALSE;
     case kTestConnectButton:
       runTestConnectCommand(page, bindPageFrame);
-      return;
+      return FALSE;
     default:
-      return;
+      return FALSE;
   }
 }
 
@@ -131,15 +112,9 @@ INT_PTR bindPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       return onInitDialog(page, lParam);
     case WM_MEASUREITEM:
       return wvMeasureItem(page, lParam, 20);
-    case WM_NOTIFY: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
-    }
-    case WM_COMMAND: {
-      DSNInfoStruct* record = pageRecord(page);
-      if (record) onCommand(page, record, wParam);
-      return FALSE;
-    }
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      return routeToPageHandlers(page, message, wParam, lParam, onNotify, onCommand);
     default:
       return FALSE;
   }

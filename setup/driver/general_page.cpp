@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/dsn_name.h"
+#include "common/installer_error.h"
 #include "common/modal_dialog.h"
 #include "driver/collection_mirror.h"
 #include "driver/field_check.h"
@@ -126,14 +127,18 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     focusRefusedField(page, record, refused.controlId);
     return false;
   }
+  forgetPostedInstallerError();
   if (BaseWriteValuesToIni(page, record) != 0) {
     if (nameIsRefused(record)) {
       focusRefusedField(page, record, 401);  // the message has been shown
     } else {
-      MessageBoxA(page,
-                  "The data source could not be written to the ODBC profile. The sheet keeps your "
-                  "changes; OK or Apply Now tries again.",
-                  "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+      // The reason is the installer error the write posted (a lock held by another
+      // program, a file that cannot be written), the text its caller would read.
+      const std::string reason = lastPostedInstallerError();
+      const std::string text = "The data source could not be written to the ODBC profile" +
+                               (reason.empty() ? std::string() : ": " + reason) +
+                               ". The sheet keeps your changes; OK or Apply Now tries again.";
+      MessageBoxA(page, text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     }
     return false;
   }
@@ -230,14 +235,9 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(GetDlgItem(page, 401));
       return FALSE;
     }
-    case WM_NOTIFY: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
-    }
-    case WM_COMMAND: {
-      DSNInfoStruct* record = pageRecord(page);
-      return record ? onCommand(page, record, wParam) : FALSE;
-    }
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      return routeToPageHandlers(page, message, wParam, lParam, onNotify, onCommand);
     default:
       return FALSE;
   }

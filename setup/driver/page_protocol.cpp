@@ -91,6 +91,34 @@ void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
 }
 
+BOOL notifySavingPage(HWND page, DSNInfoStruct* record, const NMHDR* n, WPARAM saveCommand, WPARAM helpCommand) {
+  switch (n->code) {
+    case PSN_SETACTIVE:
+    case PSN_RESET:
+      setSaveOk(record, true);
+      return TRUE;
+    case PSN_KILLACTIVE:
+      setResult(page, retryRefusedSave(page, record, saveCommand) ? 0 : 1);
+      return TRUE;
+    case PSN_APPLY:
+      applyThenWrite(page, record, saveCommand);
+      return TRUE;
+    case PSN_HELP:
+      SendMessageA(page, WM_COMMAND, helpCommand, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR routeToPageHandlers(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageNotifyHandler onNotify,
+                            PageCommandHandler onCommand) {
+  DSNInfoStruct* record = message == WM_NOTIFY || message == WM_COMMAND ? pageRecord(page) : nullptr;
+  if (!record) return FALSE;
+  if (message == WM_NOTIFY) return onNotify(page, record, reinterpret_cast<const NMHDR*>(lParam));
+  return onCommand(page, record, wParam);
+}
+
 void helpFileName(const char* moduleFileName, char* out, size_t outSize) {
   size_t n = std::strlen(moduleFileName);
   if (outSize == 0) return;

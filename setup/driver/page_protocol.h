@@ -34,6 +34,19 @@ HWND generalPageWindow(DSNInfoStruct* record);
 // result (PSNRET_NOERROR, or refusalResult's).
 void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand);
 
+// The notifications of a page other than the General page that saves with its own
+// command (Advanced, Bind): PSN_SETACTIVE and PSN_RESET set saveOk (Apply Now follows the
+// user's edits, not the page shown), PSN_KILLACTIVE tries a refused save again,
+// PSN_APPLY saves and has the General page write, PSN_HELP sends the help command.
+BOOL notifySavingPage(HWND page, DSNInfoStruct* record, const NMHDR* n, WPARAM saveCommand, WPARAM helpCommand);
+
+// WM_NOTIFY and WM_COMMAND of a page go to its handlers with its record; a page without
+// a record (its creation failed) leaves them unhandled. Other messages: FALSE.
+using PageNotifyHandler = BOOL (*)(HWND page, DSNInfoStruct* record, const NMHDR* n);
+using PageCommandHandler = BOOL (*)(HWND page, DSNInfoStruct* record, WPARAM wParam);
+INT_PTR routeToPageHandlers(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageNotifyHandler onNotify,
+                            PageCommandHandler onCommand);
+
 // The help file named after the resource library: "<dir>/hyvsetupR.rsc" gives
 // "<dir>/hyvsetup.HLP"; a name whose character before its dot and three-letter extension
 // is not an upper-case R or S has its last three characters replaced by "HLP". Written

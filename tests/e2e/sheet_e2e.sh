@@ -246,6 +246,36 @@ bind_packages)
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
   ;;
 
+page_captures)
+  # The four pages of the real sheet at 80 x 24, kept as fixtures (e2e/fixtures/sheet_*.txt;
+  # HYV_UPDATE_FIXTURES=1 writes them anew). The About page's driver file, its date and
+  # size and the animation differ from machine to machine and moment to moment: they
+  # are masked. No label may touch its field, no field the border of its frame.
+  fixtures="$(dirname "$0")/fixtures"
+  silent_add Shown "DESC=A data source shown page by page" LOC=SHOWN COL=SHOWNCOL UID=SHOWNID
+  start edit Shown
+  wait_screen "$SHEET"
+  for page in 1:general:Data\ source\ name: 2:advanced:Logon\ ID: 3:bind:Bind\ Packages 4:about:Driver\ file:; do
+    IFS=: read -r number name marker <<< "$page"
+    keys "M-$number"
+    wait_screen "$marker"
+    sleep 0.2
+    screen | perl -CS -Mutf8 -pe 's/^(│  (?:Driver file|Date|Size): +)(.*)(│)$/$1 . ("#" x length($2)) . $3/e;
+      s/[.oO]{12,}/"~" x length($&)/e' > "$work/page_$name.txt"
+    if [ -n "${HYV_UPDATE_FIXTURES:-}" ]; then
+      cp "$work/page_$name.txt" "$fixtures/sheet_$name.txt"
+    else
+      diff -u "$fixtures/sheet_$name.txt" "$work/page_$name.txt" ||
+        fail "the $name page no longer looks like $fixtures/sheet_$name.txt"
+    fi
+    for glued in ":[" "][" "]│" "│[" ":│" "><" ":<"; do
+      ! grep -qF -- "$glued" "$work/page_$name.txt" || fail "the $name page shows \"$glued\""
+    done
+  done
+  keys Escape
+  expect_exit 3  # cancelled, nothing changed
+  ;;
+
 *)
   fail "unknown case"
   ;;

@@ -36,6 +36,18 @@ TEST_F(IodbcTest, UserAndSystemDataSourcesLandInTheirOwnFiles) {
   }
 }
 
+// A configure keeps every entry the table does not write, however many there are.
+TEST_F(IodbcTest, AConfigureKeepsEveryOtherEntryOfTheSection) {
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=Many", "DESC=first"}));
+  std::string text = hyvtest::readFile(userIni());
+  for (int i = 0; i < 300; ++i) text += "ForeignKeyNumber" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
+  hyvtest::writeFile(userIni(), text);
+  ASSERT_TRUE(request(ODBC_CONFIG_DSN, {"DSN=Many", "QBS=16"}));
+  EXPECT_EQ(value(userIni(), "Many", "QueryBlockSize"), "16");
+  for (int i : {0, 150, 299})
+    EXPECT_EQ(value(userIni(), "Many", "ForeignKeyNumber" + std::to_string(i)), "value" + std::to_string(i));
+}
+
 // iODBC reads the posted text after the setup library has returned and been unloaded:
 // it must come back whole, whatever the request lacked.
 TEST_F(IodbcTest, PostedErrorsAreReadBackIntact) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hyvsetup/setup_info.h"
+#include "kqutl16/profile_store.h"
 
 namespace {
 
@@ -79,6 +80,22 @@ std::string profileValue(const std::string& section, const char* key, const char
 }
 
 std::vector<std::string> sectionKeys(const std::string& section, const char* file) {
+  // unixODBC lists no more than about 4 KB of a section's keys and cuts the rest without
+  // a sign; "ODBC.INI" is listed from the profile store's parse of the file instead.
+  if (strcasecmp(file, "ODBC.INI") == 0) {
+    std::string buffer(4096, '\0');
+    long whole = profileStoreReadKeys(section.c_str(), buffer.data(), buffer.size());
+    if (whole > static_cast<long>(buffer.size())) {
+      buffer.assign(static_cast<size_t>(whole), '\0');
+      whole = profileStoreReadKeys(section.c_str(), buffer.data(), buffer.size());
+    }
+    if (whole == -1) return {};
+    if (whole >= 0 && whole <= static_cast<long>(buffer.size())) {
+      std::vector<std::string> keys;
+      for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) keys.emplace_back(at);
+      return keys;
+    }
+  }
   return readList([&](char* buffer, int size) {
     return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, size, file);
   });

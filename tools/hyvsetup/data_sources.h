@@ -29,7 +29,8 @@ std::string findDataSource(Scope scope, const std::string& name);
 // "ODBCINST.INI"); "" when there is none.
 std::string profileValue(const std::string& section, const char* key, const char* file);
 
-// The keys of section of file, in order.
+// The keys of section of file, in order ("ODBC.INI": from the profile store's parse, as
+// the installer lists only the first 4 KB or so of them).
 std::vector<std::string> sectionKeys(const std::string& section, const char* file);
 
 // The entries of a data source's section that are neither its Driver nor a row of the

@@ -4,8 +4,10 @@
 // writing to the sheet that is never opened).
 //
 // The record is loaded from the file of the installer's current configuration mode
-// (data_sources.h: useScope). The object owns the attribute list and the record; it
-// lives on the caller's stack on the main thread.
+// (data_sources.h: useScope), read without the profile's lock, so that a user who may
+// read the file but not write it can load it, and a writer holding the lock does not
+// hold up a read. The object owns the attribute list and the record; it lives on the
+// caller's stack on the main thread.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -23,7 +25,7 @@ class LoadedRecord {
   LoadedRecord(const LoadedRecord&) = delete;
   LoadedRecord& operator=(const LoadedRecord&) = delete;
 
-  // False when the record could not be loaded (out of memory, a failed profile read).
+  // False when the record could not be loaded (out of memory).
   bool ok() const { return ok_; }
   DSNInfoStruct& record() { return *record_; }
 

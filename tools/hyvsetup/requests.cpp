@@ -31,20 +31,42 @@ const char* dataSourceWords(const CommandLine& line) {
   return line.systemDsn() ? "System data source" : "Data source";
 }
 
-// The section as SetDSNAttributes would write it: the driver, every row's value after
-// the numeric cut, then the entries the table does not write, kept from the section.
+// The section as SetDSNAttributes would write it, in the order the profile store leaves
+// it: the entries of the existing section where they stand (Driver and the rows with
+// their new values, spelled as the table spells them; the entries the table does not
+// write as they are), then what is new: Driver, and the rows with a value, in table
+// order. Every row's value is shown after the numeric cut where the row takes it.
 void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const std::string& existing) {
   DSNInfoStruct& record = loaded.record();
-  std::printf("[%s]\nDriver=%s\n", printable(record.dsnName).c_str(), printable(driver).c_str());
-  for (uint16_t i = 0; i < record.infoCount; ++i) {
-    char* value = record.values[i];
-    if (!value) continue;
-    applyNumericCut(value);
-    std::printf("%s=%s\n", record.setupInfo[i].keyword, printable(value).c_str());
-  }
-  if (existing.empty()) return;
-  for (const auto& [key, value] : foreignEntries(existing))
+  auto rowOf = [&](const std::string& key) -> int {
+    for (uint16_t i = 0; i < record.infoCount; ++i)
+      if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
+    return -1;
+  };
+  for (uint16_t i = 0; i < record.infoCount; ++i)
+    if (record.values[i] && rowTakesNumericCut(record.setupInfo[i])) applyNumericCut(record.values[i]);
+  std::printf("[%s]\n", printable(existing.empty() ? record.dsnName : existing).c_str());
+  std::vector<std::string> shown;  // keys printed so far (the installer reads the first of duplicates)
+  auto printEntry = [&](const std::string& key, const std::string& value) {
+    for (const auto& done : shown)
+      if (strcasecmp(done.c_str(), key.c_str()) == 0) return;
+    shown.push_back(key);
     std::printf("%s=%s\n", printable(key).c_str(), printable(value).c_str());
+  };
+  const std::vector<std::string> keys = existing.empty() ? std::vector<std::string>{} : sectionKeys(existing, "ODBC.INI");
+  for (const auto& key : keys) {
+    const int row = rowOf(key);
+    if (strcasecmp(key.c_str(), "Driver") == 0) {
+      printEntry("Driver", driver);
+    } else if (row >= 0 && record.values[row]) {
+      printEntry(record.setupInfo[row].keyword, record.values[row]);
+    } else {
+      printEntry(key, profileValue(existing, key.c_str(), "ODBC.INI"));
+    }
+  }
+  printEntry("Driver", driver);
+  for (uint16_t i = 0; i < record.infoCount; ++i)
+    if (record.values[i]) printEntry(record.setupInfo[i].keyword, record.values[i]);
 }
 
 void printSectionToRemove(const std::string& name) {

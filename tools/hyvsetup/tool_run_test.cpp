@@ -2,12 +2,16 @@
 // library, in a private ODBC configuration (ODBCSYSINI / ODBCINI in a temporary
 // directory; see odbc_sandbox.h).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -94,6 +98,12 @@ const char* otherDriver() {
 }
 
 using Args = std::vector<std::string>;
+
+// The path with every symbolic link resolved, as the profile store names files.
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
 
 // One administrator's step: the commands run before it (each must succeed), the
 // command, its status, a line its stdout or stderr must hold, and what the files hold
@@ -399,6 +409,16 @@ TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   EXPECT_EQ(shown["otherEntries"], (nlohmann::json{{{"key", "Colour"}, {"value", "blue"}}}));
 
   EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 1);
+
+  // More other entries than the installer lists (it stops at about 4 KB of key names).
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "ForeignKeyNumber" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
+  hyvtest::writeFile(sandbox.userIni(), hyvtest::readFile(sandbox.userIni()) + many);
+  const RunResult all = runTool(sandbox, {"show", "S", "--json"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const nlohmann::json others = nlohmann::json::parse(all.out)["otherEntries"];
+  ASSERT_EQ(others.size(), 301u);
+  EXPECT_EQ(others[300], (nlohmann::json{{"key", "ForeignKeyNumber299"}, {"value", "value299"}}));
 }
 
 TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
@@ -434,11 +454,46 @@ TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
 
   r = runTool(sandbox, {"add", "New", "--dry-run"});
   EXPECT_NE(r.out.find("\n[New]\nDriver=HYV ODBC Driver\nDescription=\n"), std::string::npos) << r.out;
+  // Free text is shown whole, as it is written (the leading-number cut is not for it).
+  r = runTool(sandbox, {"add", "New", "--dry-run", "DESC=15 - fifteen", "DB=2024-sales.db",
+                        "SRVR=10-0-0-5.db.internal"});
+  for (const char* line : {"\nDescription=15 - fifteen\n", "\nServerName=10-0-0-5.db.internal\n",
+                           "\nDatabase=2024-sales.db\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   r = runTool(sandbox, {"remove", "S", "--dry-run"});
   EXPECT_NE(r.out.find("would lose this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+}
+
+// A configure's dry run shows the section as the real configure then leaves it: the
+// entries where they stand, the new ones after them.
+TEST(HyvsetupTool, DryRunShowsTheEntriesInTheOrderTheWriteLeavesThem) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[First]\nDriver=HYV ODBC Driver\n\n[S]\nColour=blue\n# a note\nDriver=HYV ODBC Driver\n"
+                     "description=kept\nQueryBlockSize=8\nColour=green\n\n[Last]\nDriver=HYV ODBC Driver\n");
+  const RunResult dry = runTool(sandbox, {"--dry-run", "configure", "S", "QBS=16"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  ASSERT_EQ(runTool(sandbox, {"configure", "S", "QBS=16"}).status, 0);
+  // The section's entries in the file, in order (comments and blank lines are no entries;
+  // of duplicate keys the installer reads only the first).
+  std::string written = "[S]\n";
+  const std::string file = hyvtest::readFile(sandbox.userIni());
+  size_t at = file.find("[S]\n") + 4;
+  std::vector<std::string> keys;
+  for (size_t end; at < file.size() && file[at] != '['; at = end + 1) {
+    end = file.find('\n', at);
+    const std::string line = file.substr(at, end - at);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string key = line.substr(0, line.find('='));
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    written += line + "\n";
+  }
+  EXPECT_NE(written.find("QueryBlockSize=16\n"), std::string::npos) << written;
+  EXPECT_EQ(dry.out.substr(dry.out.find("\n[S]\n") + 1), written);
 }
 
 TEST(HyvsetupTool, KeywordsListTheTable) {
@@ -517,7 +572,13 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(realPath(sandbox.systemIni())), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+  // What the user may read, the user may show and test.
+  const RunResult shown = runTool(sandbox, {"--system", "show", "Shared", "--json"}, false, nobody);
+  EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+  EXPECT_NE(shown.out.find("\"value\": \"for all\""), std::string::npos) << shown.out;
 
   // The driver's registration names the file it could not write.
   const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
@@ -529,6 +590,37 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
       << reg.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
+}
+
+// show, test and --dry-run only read: a writer holding the profile's lock does not
+// stop them, while a request that writes waits for it and fails after the bounded wait.
+TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept", "DB=" + sandbox.sampleDatabase()}).status, 0);
+  const int lock = open((realPath(sandbox.userIni()) + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  setenv("KQUTL16_PROFILE_LOCK_WAIT_MS", "300", 1);
+
+  const struct {
+    Args args;
+    int status;
+    const char* said;  // in stdout for status 0, in stderr otherwise
+  } cases[] = {
+      {{"show", "S"}, 0, "Description             DESC             file     kept\n"},
+      {{"test", "S"}, 0, "\nConnection established!\n"},
+      {{"--dry-run", "configure", "S", "QBS=16"}, 0, "\nDescription=kept\n"},
+      {{"configure", "S", "QBS=16"}, 1, "another program is changing it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = runTool(sandbox, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+  }
+  unsetenv("KQUTL16_PROFILE_LOCK_WAIT_MS");
+  close(lock);
+  EXPECT_EQ(*entry(sandbox.user(), "S", "QueryBlockSize"), "8");
 }
 
 // Without a terminal the sheet cannot be shown: the request fails with a reason and

@@ -587,12 +587,17 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   return 0;
 }
 
-long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
-  if (out && size > 0) out[0] = '\0';
+namespace {
+
+// Runs read(text, section index) on the first file of the current mode that holds
+// section, as the installer's merged read decides, without the lock. -2 when the files
+// cannot be resolved or read for lack of memory; -1 when no file holds the section.
+template <typename Read>
+long readSectionUnlocked(const char* section, Read read) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return -2;
-  if (!section || !key) return -1;
+  if (!section) return -1;
   for (int i = 0; i < count; ++i) {
     ProfileText text;
     struct stat status;
@@ -601,23 +606,49 @@ long profileStoreReadValue(const char* section, const char* key, char* out, size
     if (why == ENOMEM) return -2;  // the installer can still read it
     if (why != 0) continue;
     long found = kqutl16::profileTextFindSection(text, section, std::strlen(section));
-    long result = -1;
-    ProfileLine line;
-    if (found >= 0 && text.valid &&
-        kqutl16::profileTextFindEntry(text, static_cast<size_t>(found), key, std::strlen(key), &line)) {
-      result = static_cast<long>(line.valueLength);
-      if (out && size > 0) {
-        size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
-        std::memcpy(out, text.bytes + line.valueStart, n);
-        out[n] = '\0';
-      }
-    }
     bool decided = found >= 0 && text.valid;
+    long result = decided ? read(text, static_cast<size_t>(found)) : -1;
     kqutl16::profileTextFree(&text);
-    // The first file that holds the section decides, as the installer's merged read does.
     if (decided) return result;
   }
   return -1;
+}
+
+}  // namespace
+
+long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSectionUnlocked(section, [&](const ProfileText& text, size_t found) {
+    ProfileLine line;
+    if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
+    if (out && size > 0) {
+      size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
+      std::memcpy(out, text.bytes + line.valueStart, n);
+      out[n] = '\0';
+    }
+    return static_cast<long>(line.valueLength);
+  });
+}
+
+long profileStoreReadKeys(const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSectionUnlocked(section, [&](const ProfileText& text, size_t found) {
+    const kqutl16::ProfileSection& s = text.sections[found];
+    size_t used = 0;  // bytes of the keys written, each with its NUL
+    size_t whole = 1;  // bytes of the whole list with its closing NUL
+    ProfileLine line;
+    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);) {
+      if (line.kind != ProfileLine::entry) continue;
+      whole += line.keyLength + 1;
+      if (out && whole <= size) {
+        std::memcpy(out + used, text.bytes + line.keyStart, line.keyLength);
+        used += line.keyLength;
+        out[used++] = '\0';
+      }
+    }
+    if (out && size > 0) out[used < size ? used : size - 1] = '\0';
+    return static_cast<long>(whole);
+  });
 }
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }

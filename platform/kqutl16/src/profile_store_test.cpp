@@ -299,3 +299,38 @@ TEST(ProfileStore, TheInstallerInThisProcessReadsTheCommittedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys of a section in file order, read without the lock: comments and blank lines
+// are no keys, a list too long for the buffer keeps only the keys that fit whole, and
+// the result says how many bytes the whole list takes.
+TEST(ProfileStore, ListsTheKeysOfASectionInFileOrder) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  std::ofstream(ini.directory() + "/odbc.ini")
+      << "[Other]\nX=1\n[Dsn]\r\nDriver = d\r\n# note\r\n\r\nColour=blue\r\nkey only\r\n";
+  const std::string whole("Driver\0Colour\0key only\0", 23);
+  const struct {
+    const char* section;
+    size_t size;
+    long result;
+    std::string list;  // what out holds before its closing NUL
+  } cases[] = {
+      {"dsn", 64, 24, whole},
+      {"Dsn", 24, 24, whole},
+      {"Dsn", 23, 24, std::string("Driver\0Colour\0", 14)},
+      {"Dsn", 8, 24, std::string("Driver\0", 7)},
+      {"Dsn", 1, 24, ""},
+      {"Missing", 64, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.size));
+    std::vector<char> out(c.size + 1, 'x');
+    EXPECT_EQ(profileStoreReadKeys(c.section, out.data(), c.size), c.result);
+    EXPECT_EQ(std::string(out.data(), c.list.size()), c.list);
+    EXPECT_EQ(out[c.list.size()], '\0');
+  }
+}
+
+}  // namespace

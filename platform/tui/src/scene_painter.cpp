@@ -234,11 +234,11 @@ void paintButton(Canvas& canvas, const WindowContext& wc, const SceneControl& c,
   int bracket = static_cast<int>(open.size());
   int left = r.left, right = r.right - bracket;
   if (cells + 2 * bracket > width) {
-    // The label fills the button: its brackets stand in the free cells beside it.
-    open.resize(1);
-    close.resize(1);
+    // The label fills the button: its brackets stand in the free cells beside it, the
+    // default's double ones too, so that the marker still shows which button Enter presses.
+    if (c.isDefault && c.enabled) open = U"<<", close = U">>";
     bracket = 0;
-    left = r.left - 1;
+    left = r.left - static_cast<int>(open.size());
     right = r.right;
   }
   for (size_t i = 0; i < open.size(); ++i) putChar(canvas, left + static_cast<int>(i), r.top, open[i], style, wc.interior);

@@ -94,6 +94,10 @@ TEST(ScenePainter, ControlsByKind) {
        control(winui::kSceneButton, 1, RECT{10, 3, 14, 4}, "Translate"), 9, 6, "<Tran>", -1, false, false},
       {"a label that fills its button", control(winui::kSceneButton, 351, RECT{10, 3, 22, 4}, "&Test Connect"), 9,
        14, "<Test Connect>", 10, false, false},
+      {"the default marker beside a label that fills its button",
+       with(control(winui::kSceneButton, 351, RECT{10, 3, 22, 4}, "&Test Connect"),
+            [](SceneControl& c) { c.isDefault = true; }),
+       8, 16, "<<Test Connect>>", 10, false, false},
       {"disabled check box", with(control(winui::kSceneCheckBox, 1, r, "&Trace"), [](SceneControl& c) {
          c.checked = true;
          c.enabled = false;

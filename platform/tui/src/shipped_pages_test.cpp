@@ -2,7 +2,10 @@
 // kept as fixtures (tests/fixtures/page_*.txt): a change of the layout shows up here
 // as a change of the capture. Each capture is also checked as text: no label runs into
 // the bracket of its field, no field into the border of its frame, the fields of one
-// column start in one column.
+// column start in one column. The pages here show every control of the templates, empty
+// (the layout as the resource file gives it); the real sheet, whose page procedures hide
+// the fields its protocol does not use, is captured by the product's flows in tmux
+// (tests/e2e/fixtures).
 //
 // HYV_UPDATE_FIXTURES=1 writes the captures anew instead of comparing them.
 #include <gtest/gtest.h>

@@ -162,6 +162,7 @@ message_box_and_help)
   wait_log "page 0 help"
   # The viewer says which keys scroll, and its key table keeps its columns.
   expect_screen "PgUp PgDn Home End scroll"
+  expect_screen "<< Close >>"
   keys End
   wait_screen "  Tab, Shift+Tab       next or previous field or button"
   expect_screen "  Ctrl+PgUp, Ctrl+PgDn previous or next page"

@@ -76,8 +76,10 @@ extern "C" BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR d
   }
   createControl(dialog, WindowKind::kStatic, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_MULTILINE, shown.c_str(),
                 RECT{2, 1, width - 2, height - 3}, true, true);
+  // As wide as the buttons of a message box, so that its label stands centred.
+  const int closeWidth = buttonWidthFor("Close", 10), closeLeft = (width - closeWidth) / 2;
   HWND close = createControl(dialog, WindowKind::kButton, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                             "Close", RECT{width / 2 - 5, height - 2, width / 2 + 5, height - 1}, true, true);
+                             "Close", RECT{closeLeft, height - 2, closeLeft + closeWidth, height - 1}, true, true);
   SetFocus(close);
   runModal(dialog, display, info);
   destroyTree(dialog);

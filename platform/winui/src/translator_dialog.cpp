@@ -17,7 +17,7 @@ namespace winui {
 namespace {
 
 constexpr int kWidth = 70, kHeight = 11;
-constexpr int kFieldX = 15, kFieldWidth = kWidth - kFieldX - 2;
+constexpr int kFieldX = 15, kFieldWidth = kWidth - kFieldX - 3;  // a blank between bracket and border
 constexpr int kOptionDigits = 10;  // 4294967295
 
 struct TranslatorDialogState {

@@ -135,6 +135,30 @@ TEST(TranslatorDialog, EscapeCancelsAndAnEmptyListStillOffersNoTranslator) {
   EXPECT_EQ(chosen, 3);
 }
 
+TEST(TranslatorDialog, ItsFieldsKeepABlankBeforeTheBorder) {
+  // A field's closing bracket stands in the cell right of its box; a blank must follow
+  // it before the dialog's border.
+  ScriptScope scope;
+  std::vector<std::pair<int, int>> gaps;  // {id, cells between bracket and border}
+  scope.display
+      .then([&] {
+        HWND d = GetActiveWindow();
+        RECT dialog;
+        GetWindowRect(d, &dialog);
+        for (int id : {winuiTranslatorListId, winuiTranslatorOptionId}) {
+          RECT field;
+          GetWindowRect(GetDlgItem(d, id), &field);
+          gaps.push_back({id, (dialog.right - 1) - field.right - 1});
+        }
+      })
+      .cancel();
+  int chosen = 0;
+  DWORD option = 0;
+  winuiTranslatorDialog(nullptr, kChoices, 2, nullptr, &chosen, &option);
+  ASSERT_EQ(gaps.size(), 2u);
+  for (const auto& [id, gap] : gaps) EXPECT_GE(gap, 1) << "field " << id;
+}
+
 TEST(TranslatorDialog, BadArgumentsShowNothing) {
   int chosen = 3;
   DWORD option = 9;

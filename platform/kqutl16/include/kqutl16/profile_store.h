@@ -91,6 +91,13 @@ KQ_API WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error
 // the read runs out of memory (the caller then asks the installer).
 KQ_API long profileStoreReadValue(const char* section, const char* key, char* out, size_t size);
 
+// The keys of section in "ODBC.INI" of the current configuration mode, read as
+// profileStoreReadValue reads (without the lock, the first file that holds the section):
+// NUL-separated in file order, the list closed by a second NUL. Returns the bytes the
+// whole list takes with its closing NUL; when that exceeds size, out holds only the keys
+// that fit whole. -1 when the section does not exist; -2 as profileStoreReadValue.
+KQ_API long profileStoreReadKeys(const char* section, char* out, size_t size);
+
 // Makes the installer's per-process read cache forget what it read, so that
 // SQLGetPrivateProfileString in this process sees a commit at once.
 KQ_API void profileStoreRefreshInstallerCache();
