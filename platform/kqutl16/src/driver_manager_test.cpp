@@ -22,7 +22,9 @@ TEST(DriverManagerForInstaller, TheInstallersOwnDriverManagerFromItsDirectory) {
     char out[256];
     bool found = driverManagerForInstaller(c.installer, out, sizeof(out));
     EXPECT_EQ(found, c.expected != nullptr) << c.installer;
-    if (c.expected) EXPECT_STREQ(out, c.expected) << c.installer;
+    if (c.expected) {
+      EXPECT_STREQ(out, c.expected) << c.installer;
+    }
   }
   char small[8];
   EXPECT_FALSE(driverManagerForInstaller("/opt/uo/lib/libodbcinst.so.2", small, sizeof(small)));
