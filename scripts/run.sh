@@ -81,9 +81,10 @@ echo
 print_standin() {
   echo "== the stand-in server"
   echo "User 'sandbox', password ($password_origin): $sandbox_password"
-  echo "To bind: eval \"\$(scripts/run.sh --env)\"; build/bin/hyvsetup edit SampleHost; on the Bind page"
-  echo "press Bind Packages and log on as sandbox with that password. Bound packages are listed"
-  echo "in $standin_home/.hyvstandin/packages."
+  echo "To bind: eval \"\$(scripts/run.sh --env)\"; build/bin/hyvsetup edit SampleHost"
+  echo "then, on the Bind page, press Bind Packages and log on as sandbox with that"
+  echo "password. Bound packages are listed in"
+  echo "  $standin_home/.hyvstandin/packages"
 }
 print_standin
 echo
