@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The sandbox: a private ODBC configuration under build/sandbox with the driver
 # registered (Driver= the SQLite ODBC driver, Setup= this build's setup library), a
-# sample SQLite database, and the data source "Sample" added through the installer.
+# sample SQLite database, and the user data sources "Sample" and "SampleHost" added
+# through the installer. The user's odbc.ini (user-odbc.ini) and the system's
+# (odbc.ini, beside odbcinst.ini) are two files, as on a real machine, so that a
+# data source is listed once and --system requests reach the other file.
 #   scripts/run.sh          set up, build, add "Sample" and "SampleHost", print them,
 #                           connect to "Sample" with isql, and with a terminal open the
 #                           setup sheet of "Sample" in it
@@ -16,7 +19,7 @@ driver_name="HYV ODBC Driver"
 
 print_env() {
   echo "export ODBCSYSINI='$sandbox'"
-  echo "export ODBCINI='$sandbox/odbc.ini'"
+  echo "export ODBCINI='$sandbox/user-odbc.ini'"
 }
 if [ "${1:-}" = "--env" ]; then print_env; exit 0; fi
 
@@ -38,7 +41,7 @@ Description=HYV ODBC driver (sandbox: SQLite stands in for the server)
 Driver=$sqlite_driver
 Setup=$top/build/lib/libhyvsetup.so
 INI
-touch "$sandbox/odbc.ini"
+touch "$sandbox/odbc.ini" "$sandbox/user-odbc.ini"
 if [ ! -f "$sandbox/sample.db" ]; then
   sqlite3 "$sandbox/sample.db" <<'SQL'
 CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(20), city VARCHAR(20));
@@ -71,7 +74,11 @@ printf '%s\n' "$sandbox_password" | build/bin/hyvstandin-user --home "$standin_h
 # server is the host at its IP address, localhost).
 echo "== adding the data sources 'Sample' and 'SampleHost' through the installer"
 # Made anew on every run, so that a sample of an older sandbox keeps the rule too.
-for name in Sample SampleHost; do build/bin/hyvsetup remove --if-exists "$name"; done
+# An older sandbox kept them in one file for both scopes: take them out of both.
+for name in Sample SampleHost; do
+  build/bin/hyvsetup remove --if-exists "$name"
+  build/bin/hyvsetup --system remove --if-exists "$name"
+done
 build/bin/hyvsetup add Sample DESC="Sample data source (sandbox)" DB="$sandbox/sample.db"
 build/bin/hyvsetup add SampleHost DESC="Sample host data source (sandbox)" LOC=SANDBOX COL=SAMPLECOL
 echo

@@ -26,7 +26,7 @@ password_line="password (from HYV_SANDBOX_PASSWORD): Pw4e2e"
 screen | sed -n '/opening the setup sheet/,$p' | grep -qF "$password_line" ||
   fail "the password is not printed again after the sheet closed"
 
-ini="$top/build/sandbox/odbc.ini"
+ini="$top/build/sandbox/user-odbc.ini"
 value() {
   awk -v s="[$1]" -v k="$2" '$0 == s {in_s = 1; next} /^\[/ {in_s = 0}
     in_s { i = index($0, "="); if (i && substr($0, 1, i - 1) == k) { print substr($0, i + 1); exit } }' "$ini"
@@ -35,4 +35,8 @@ value() {
 [ -z "$(value Sample Location)" ] || fail "Sample gives a Location beside its Database"
 [ "$(value SampleHost Location)" = SANDBOX ] || fail "SampleHost has no Location"
 [ -z "$(value SampleHost Database)" ] || fail "SampleHost gives a Database beside its Location"
+# The user's and the system's files are two: each sample is listed once, as a user one.
+listed=$(env ODBCSYSINI="$top/build/sandbox" ODBCINI="$ini" "$top/build/bin/hyvsetup" list --all |
+  awk '$1 == "Sample" || $1 == "SampleHost" {print $1, $2}' | sort | tr '\n' ' ')
+[ "$listed" = "Sample user SampleHost user " ] || fail "the samples are listed as: $listed"
 echo "PASS ($case_name)"
