@@ -42,20 +42,8 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-# Installs what is missing: the build's and iODBC's packages, then the X tools.
-scripts/install-deps.sh
-missing=()
-for p in xvfb xauth xdotool imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# Installs what is missing: the build's and iODBC's packages, and the X tools.
+scripts/install-deps.sh xvfb xauth xdotool imagemagick
 [ -f build/lib/libhyvsetup.so ] || scripts/build.sh default
 
 sqlite_driver=""

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the sandbox and the tests use.
+# Installs the Debian packages that the build, the sandbox and the tests use, and
+# those named as arguments (scripts/check-iodbcadm.sh adds its X tools that way).
 # Only missing packages are installed; on a machine that has them all this is quick
 # and needs no network.
 set -euo pipefail
@@ -16,6 +17,7 @@ packages=(
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  "$@"
 )
 
 missing=()
