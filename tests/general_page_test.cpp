@@ -213,6 +213,72 @@ TEST(GeneralPage, RenamingOnThePageMovesTheDataSource) {
   EXPECT_EQ(entry(sandbox, "new", "TranslationName"), "T");
 }
 
+// A save under a name that another data source holds would replace that data source:
+// the sheet asks first (No the default), and No keeps the sheet open with nothing
+// written. The sheet's own name, and a name it saved itself, are never asked about.
+TEST(GeneralPage, SavingUnderAnotherDataSourcesNameAsksFirst) {
+  struct Case {
+    const char* what;
+    WORD request;
+    std::vector<std::string> attributes;
+    std::string typedName;  // replaces the name box; "" leaves it
+    int answer;             // to the question; 0: no question is expected
+    std::string takenDescription;  // of "taken" afterwards
+    bool oldStays;
+  };
+  const Case cases[] = {
+      {"rename, No", ODBC_CONFIG_DSN, {"DSN=old"}, "taken", IDNO, "other", true},
+      {"rename, Yes", ODBC_CONFIG_DSN, {"DSN=old"}, "TAKEN", IDYES, "kept", false},
+      {"add, No", ODBC_ADD_DSN, {}, "taken", IDNO, "other", true},
+      {"own name", ODBC_CONFIG_DSN, {"DSN=taken"}, "", 0, "edited", true},
+      {"own name, other case", ODBC_CONFIG_DSN, {"DSN=taken"}, "Taken", 0, "edited", true},
+  };
+  for (const Case& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=old", "DESC=kept"}));
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=taken", "DESC=other"}));
+    ScriptScope scope;
+    if (!c.typedName.empty()) scope.display.replace(401, c.typedName);
+    if (c.answer == 0) scope.display.replace(402, "edited");
+    if (c.request == ODBC_ADD_DSN) scope.display.replace(402, "kept");
+    std::string focused;
+    scope.display.ok().then([&] { focused = std::to_string(GetDlgCtrlID(GetFocus())); });
+    if (c.answer) scope.display.answer(c.answer);
+    if (c.answer == IDNO) scope.display.cancel().answer(IDYES);  // and discard the edits
+    configDataSource(c.request, c.attributes, GetDesktopWindow());
+    std::vector<std::string> texts;
+    for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
+    if (c.answer) {
+      ASSERT_GE(texts.size(), 1u) << c.what;
+      EXPECT_EQ(texts[0], "A data source named \"" + c.typedName +
+                              "\" exists already. Saving under its name replaces its settings with these. "
+                              "Replace it?")
+          << c.what;
+      EXPECT_EQ(scope.display.messageBoxes[0].style & 0xF0Fu, unsigned(MB_YESNO | MB_DEFBUTTON2)) << c.what;
+    } else {
+      EXPECT_EQ(texts, std::vector<std::string>{}) << c.what;
+    }
+    if (c.answer == IDNO) {
+      EXPECT_EQ(focused, "401") << c.what;
+    }
+    EXPECT_EQ(entry(sandbox, "taken", "Description"), c.takenDescription) << c.what;
+    EXPECT_EQ(sandbox.user().find("old") != nullptr, c.oldStays) << c.what;
+  }
+}
+
+// After a rename has been saved (Apply Now), the new name is the sheet's own: a later
+// save under it asks nothing.
+TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=old", "DESC=kept"}));
+  ScriptScope scope;
+  scope.display.replace(401, "new").applyNow().replace(402, "again").ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=old"}, GetDesktopWindow()));
+  EXPECT_TRUE(scope.display.messageBoxes.empty());
+  EXPECT_EQ(entry(sandbox, "new", "Description"), "again");
+  EXPECT_EQ(sandbox.user().find("old"), nullptr);
+}
+
 // Test Connect with the real SQLite ODBC driver, registered as the driver's description.
 TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
   struct Case {

@@ -17,10 +17,16 @@
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/profile_store.h"
+#include "kqutl16/text.h"
 
 namespace {
 
 HWND generalPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
+// The name under which this sheet's data source stands in the profile: the name it was
+// opened with, then the name of each successful save. A save under any other name that
+// another data source already holds asks first, since it replaces that data source.
+std::string nameInProfile;
 
 constexpr int kTestConnectButton = 351;
 constexpr int kLocationGroup[] = {356, 310, 357, 308};
@@ -106,6 +112,22 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   }
 }
 
+// True when the save may go on: the record's name is the sheet's own, or no other data
+// source holds it, or the user agreed to replace that one (No is the default). Reads
+// without the lock, as a question to the user it may: the write itself is locked.
+bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
+  const char* name = record->dsnName;
+  if (!name || name[0] == '\0' || strCompareCi(name, nameInProfile.c_str()) == 0) return true;
+  if (profileStoreReadKeys(name, nullptr, 0) < 0) return true;  // none of that name (or unknown)
+  const std::string text = std::string("A data source named \"") + name +
+                           "\" exists already. Saving under its name replaces its settings with these. "
+                           "Replace it?";
+  if (MessageBoxA(page, text.c_str(), "Data source exists", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 |
+                                                                 MB_TASKMODAL) == IDYES)
+    return true;
+  return false;
+}
+
 bool nameIsRefused(const DSNInfoStruct* record) {
   const char* name = record->dsnName;
   return !name || name[0] == '\0' || !dsnNameIsSafe(name) || !installer().SQLValidDSN(name);
@@ -127,6 +149,10 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     focusRefusedField(page, record, refused.controlId);
     return false;
   }
+  if (!confirmReplacingAnother(page, record)) {
+    focusRefusedField(page, record, 401);
+    return false;
+  }
   forgetPostedInstallerError();
   if (BaseWriteValuesToIni(page, record) != 0) {
     if (nameIsRefused(record)) {
@@ -143,6 +169,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     return false;
   }
   setLastWriteSucceeded(true);
+  nameInProfile = record->dsnName ? record->dsnName : "";
   std::string file = profileFileOfWrites();
   WinuiSetStatusText(page, ("Saved to " + (file.empty() ? std::string("the ODBC profile") : file)).c_str());
   return true;
@@ -230,6 +257,7 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       DSNInfoStruct* record = adoptRecord(page, lParam);
       winCenterBox(page);
       registerPageWindow(page, record, generalPageProc);
+      nameInProfile = record && record->givenDsn ? record->givenDsn : "";
       FillingControls filling;
       if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
       SetFocus(GetDlgItem(page, 401));
