@@ -3,7 +3,8 @@
 # 33 entries each: `hyvsetup add` (all 32 settings), `hyvsetup configure` (one setting)
 # and `hyvsetup remove` (installer -> ConfigDSN of this library, through the profile
 # store) side by side with unixODBC's own `odbcinst -i -s -f` (the same data source from
-# a template) and `odbcinst -u -s -n`. Every run starts from the same file (hyperfine
+# a template) and `odbcinst -u -s -n`; and the reading commands `hyvsetup list` and
+# `hyvsetup show` beside `odbcinst -q -s`. Every run starts from the same file (hyperfine
 # --prepare). Prints hyperfine's median and range, then the peak memory (maximum
 # resident set) of one `hyvsetup add` next to the file's size.
 # Needs hyperfine and a built tree (scripts/build.sh).
@@ -51,11 +52,14 @@ for others in 10 1000 5000; do
   hyperfine -N --warmup 1 --runs "$runs" --prepare "$reset" --export-json "$dir/fast.json" \
     "$build/bin/hyvsetup add bench ${settings[*]}" \
     "$build/bin/hyvsetup configure target SRVR=changed" \
-    "$build/bin/hyvsetup remove target" >/dev/null
+    "$build/bin/hyvsetup remove target" \
+    "$build/bin/hyvsetup list" \
+    "$build/bin/hyvsetup show target" >/dev/null
   hyperfine -N --runs "$slow_runs" --prepare "$reset" --export-json "$dir/slow.json" \
     "odbcinst -i -s -h -f $dir/template.ini" \
     "odbcinst -i -s -h -f $dir/configure.ini" \
-    "odbcinst -u -s -h -n target" >/dev/null
+    "odbcinst -u -s -h -n target" \
+    "odbcinst -q -s" >/dev/null
   summary "$dir/fast.json"
   summary "$dir/slow.json"
   $reset

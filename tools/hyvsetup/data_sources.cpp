@@ -1,4 +1,5 @@
-// Profile reads through the installer (see data_sources.h).
+// Profile reads: "ODBC.INI" from a snapshot of the profile store's parse, the rest
+// through the installer (see data_sources.h).
 #include "data_sources.h"
 
 #include <odbcinst.h>
@@ -28,6 +29,37 @@ std::vector<std::string> readList(Read read) {
   return items;
 }
 
+// A NUL-separated list read by a profile-store reader that returns the bytes the whole
+// list takes (sized again when that exceeds the buffer); false when it cannot read it.
+template <typename Read>
+bool readWholeList(Read read, std::vector<std::string>* items) {
+  std::string buffer(4096, '\0');
+  long whole = read(buffer.data(), buffer.size());
+  if (whole > static_cast<long>(buffer.size())) {
+    buffer.assign(static_cast<size_t>(whole), '\0');
+    whole = read(buffer.data(), buffer.size());
+  }
+  if (whole < 0 || whole > static_cast<long>(buffer.size())) return false;
+  for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) items->emplace_back(at);
+  return true;
+}
+
+// The parse of the files that "ODBC.INI" reads under the scope last set: taken at the
+// first read, so that a command that reads many values (list, show) reads each file
+// once, and dropped when another scope is set or the tool has written (a snapshot does
+// not follow later changes). Null after a try that failed: the installer is asked then.
+ProfileSnapshot* snapshot = nullptr;
+bool snapshotTaken = false;
+Scope snapshotScope = Scope::all;  // the installer's own default mode
+
+ProfileSnapshot* currentSnapshot() {
+  if (!snapshotTaken) {
+    snapshot = profileSnapshotOpen();
+    snapshotTaken = true;
+  }
+  return snapshot;
+}
+
 bool isNameList(const std::string& section) {
   return strcasecmp(section.c_str(), "ODBC Data Sources") == 0 || strcasecmp(section.c_str(), "ODBC") == 0;
 }
@@ -39,7 +71,15 @@ bool namesExistingFile(const std::string& path) {
 
 }  // namespace
 
+void forgetProfileReads() {
+  profileSnapshotClose(snapshot);
+  snapshot = nullptr;
+  snapshotTaken = false;
+}
+
 void useScope(Scope scope) {
+  if (scope != snapshotScope) forgetProfileReads();
+  snapshotScope = scope;
   switch (scope) {
     case Scope::user:
       SQLSetConfigMode(ODBC_USER_DSN);
@@ -55,9 +95,18 @@ void useScope(Scope scope) {
 
 std::vector<std::string> dataSourceNames(Scope scope) {
   useScope(scope);
-  std::vector<std::string> names = readList([](char* buffer, int size) {
-    return SQLGetPrivateProfileString(nullptr, nullptr, "", buffer, size, "ODBC.INI");
-  });
+  // unixODBC lists no more than about 4 KB of section names and cuts the rest without a
+  // sign (a file of 1,000 data sources lists fewer than half): the names come from the
+  // profile store's parse of the file, and from the installer only where that cannot
+  // read it.
+  std::vector<std::string> names;
+  ProfileSnapshot* parsed = currentSnapshot();
+  auto read = [&](char* out, size_t size) { return profileSnapshotSections(parsed, out, size); };
+  if (!parsed || !readWholeList(read, &names)) {
+    names = readList([](char* buffer, int size) {
+      return SQLGetPrivateProfileString(nullptr, nullptr, "", buffer, size, "ODBC.INI");
+    });
+  }
   std::vector<std::string> dataSources;
   for (auto& name : names)
     if (!isNameList(name)) dataSources.push_back(std::move(name));
@@ -71,6 +120,17 @@ std::string findDataSource(Scope scope, const std::string& name) {
 }
 
 std::string profileValue(const std::string& section, const char* key, const char* file) {
+  ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
+  if (parsed) {
+    std::string whole(256, '\0');
+    long length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
+    if (length >= static_cast<long>(whole.size())) {
+      whole.assign(static_cast<size_t>(length) + 1, '\0');
+      length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
+    }
+    whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return whole;
+  }
   char value[1024];  // the installer itself keeps values below about 1000 bytes
   value[0] = '\0';
   const int got = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);
@@ -82,19 +142,12 @@ std::string profileValue(const std::string& section, const char* key, const char
 std::vector<std::string> sectionKeys(const std::string& section, const char* file) {
   // unixODBC lists no more than about 4 KB of a section's keys and cuts the rest without
   // a sign; "ODBC.INI" is listed from the profile store's parse of the file instead.
-  if (strcasecmp(file, "ODBC.INI") == 0) {
-    std::string buffer(4096, '\0');
-    long whole = profileStoreReadKeys(section.c_str(), buffer.data(), buffer.size());
-    if (whole > static_cast<long>(buffer.size())) {
-      buffer.assign(static_cast<size_t>(whole), '\0');
-      whole = profileStoreReadKeys(section.c_str(), buffer.data(), buffer.size());
-    }
-    if (whole == -1) return {};
-    if (whole >= 0 && whole <= static_cast<long>(buffer.size())) {
-      std::vector<std::string> keys;
-      for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) keys.emplace_back(at);
-      return keys;
-    }
+  ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
+  if (parsed) {
+    std::vector<std::string> keys;
+    auto read = [&](char* out, size_t size) { return profileSnapshotKeys(parsed, section.c_str(), out, size); };
+    readWholeList(read, &keys);  // a missing section (-1) has no keys
+    return keys;
   }
   return readList([&](char* buffer, int size) {
     return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, size, file);

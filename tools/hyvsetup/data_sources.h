@@ -1,11 +1,15 @@
-// What the installer knows about data sources and drivers, read through the installer's
-// profile functions (libodbcinst): the names in a file, the entries of a section, the
-// registered drivers, and the driver a data source is registered with.
+// What the installer knows about data sources and drivers: the names in a file, the
+// entries of a section, the registered drivers, and the driver a data source is
+// registered with. "ODBC.INI" is read from one snapshot of the profile store's parse of
+// the files (each file read once, names and keys never cut short as the installer's own
+// lists are), "ODBCINST.INI" through the installer's profile functions (libodbcinst).
 //
 // Reads only; nothing here writes. The installer's configuration mode decides which
 // odbc.ini "ODBC.INI" means, so every function that reads data sources takes the scope
-// and sets the mode first. Results are plain std::strings owned by the caller. One
-// thread at a time (the installer's mode is process-wide).
+// and sets the mode first. The snapshot is taken at the first read after the scope is
+// set; after a write call forgetProfileReads so that the next read sees the new file.
+// Results are plain std::strings owned by the caller. One thread at a time (the
+// installer's mode is process-wide).
 #pragma once
 #include <string>
 #include <utility>
@@ -16,6 +20,10 @@
 // Sets the installer's configuration mode to the user's or the system's data sources
 // (Scope::all: both, the installer's default).
 void useScope(Scope scope);
+
+// Drops what has been read of "ODBC.INI", so that the next read reads the files again
+// (after the tool has asked the installer to write).
+void forgetProfileReads();
 
 // The data sources of one file (Scope::user or Scope::system), in file order. The lists
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
@@ -29,8 +37,7 @@ std::string findDataSource(Scope scope, const std::string& name);
 // "ODBCINST.INI"); "" when there is none.
 std::string profileValue(const std::string& section, const char* key, const char* file);
 
-// The keys of section of file, in order ("ODBC.INI": from the profile store's parse, as
-// the installer lists only the first 4 KB or so of them).
+// The keys of section of file, in order.
 std::vector<std::string> sectionKeys(const std::string& section, const char* file);
 
 // The entries of a data source's section that are neither its Driver nor a row of the

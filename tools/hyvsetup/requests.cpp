@@ -80,7 +80,6 @@ void printSectionToRemove(const std::string& name) {
 std::string nameAfterwards(const CommandLine& line, const std::string& target,
                            const std::vector<std::string>& before) {
   if (!line.interactive) return target;
-  // (unixODBC's read cache does not serve lists of sections: this reads the file again.)
   const std::vector<std::string> after = dataSourceNames(line.scope);
   std::vector<std::string> added;
   for (const auto& name : after)
@@ -168,6 +167,7 @@ int runRequest(const CommandLine& line) {
   HWND window = line.interactive ? GetDesktopWindow() : nullptr;
   const BOOL done = SQLConfigDataSource(window, configRequest(line), driver.c_str(), attributes);
   ramFree(attributes);
+  forgetProfileReads();  // what was read before the request may have changed
   if (!done) {
     const InstallerErrorReport report = printInstallerErrors(stderr);
     if (report.writtenBeforeCancel) return exitCancelledAfterApply;

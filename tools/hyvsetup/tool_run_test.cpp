@@ -387,6 +387,29 @@ TEST(HyvsetupTool, ListsDataSourcesAsJson) {
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "NAME    SCOPE   DRIVER           DESCRIPTION");
 }
 
+// The installer lists only about 4 KB of section names: in a file of 1,000 data sources
+// the later ones must still be found by every command, and listed.
+TEST(HyvsetupTool, FindsEveryDataSourceOfALargeFile) {
+  hyvtest::OdbcSandbox sandbox;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "[source" + std::to_string(i) + "]\nDriver=HYV ODBC Driver\n";
+  hyvtest::writeFile(sandbox.userIni(), text);
+
+  RunResult r = runTool(sandbox, {"list", "--user", "--names"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1000) << r.out.substr(r.out.size() - 40);
+  EXPECT_NE(r.out.find("\nsource999\n"), std::string::npos);
+  r = runTool(sandbox, {"configure", "source999", "DESC=found"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entryOr(sandbox.user(), "source999", "Description"), "found");
+  r = runTool(sandbox, {"show", "source998"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = runTool(sandbox, {"remove", "source997"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sandbox.user().find("source997"), nullptr);
+  EXPECT_NE(sandbox.user().find("source996"), nullptr);
+}
+
 TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=mine", "PORT=6000"}).status, 0);

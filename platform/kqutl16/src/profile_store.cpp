@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "kqutl16/installer.h"
 #include "kqutl16/ram.h"
@@ -589,36 +590,89 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
 
 namespace {
 
-// Runs read(text, section index) on the first file of the current mode that holds
-// section, as the installer's merged read decides, without the lock. -2 when the files
-// cannot be resolved or read for lack of memory; -1 when no file holds the section.
-template <typename Read>
-long readSectionUnlocked(const char* section, Read read) {
+}  // namespace
+
+struct ProfileSnapshot {
+  ProfileText texts[2];  // in the order the mode searches them
+  int count;
+};
+
+ProfileSnapshot* profileSnapshotOpen() {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
-  if (count == 0) return -2;
-  if (!section) return -1;
+  if (count == 0) return nullptr;
+  void* block = ramAllocZ(sizeof(ProfileSnapshot));
+  if (!block) return nullptr;
+  ProfileSnapshot* snapshot = new (block) ProfileSnapshot();
   for (int i = 0; i < count; ++i) {
-    ProfileText text;
     struct stat status;
     bool exists = false;
-    int why = loadText(paths[i], &text, &status, &exists);
-    if (why == ENOMEM) return -2;  // the installer can still read it
-    if (why != 0) continue;
+    int why = loadText(paths[i], &snapshot->texts[i], &status, &exists);
+    if (why == ENOMEM) {
+      profileSnapshotClose(snapshot);
+      return nullptr;
+    }
+    // An unreadable file, or one the installer refuses, holds nothing for its readers.
+    if (why != 0 || !snapshot->texts[i].valid) kqutl16::profileTextFree(&snapshot->texts[i]);
+    snapshot->count = i + 1;
+  }
+  return snapshot;
+}
+
+void profileSnapshotClose(ProfileSnapshot* snapshot) {
+  if (!snapshot) return;
+  for (int i = 0; i < snapshot->count; ++i) kqutl16::profileTextFree(&snapshot->texts[i]);
+  snapshot->~ProfileSnapshot();
+  ramFree(snapshot);
+}
+
+namespace {
+
+// Runs read(text, section index) on the first file of the snapshot that holds the
+// section, as the installer's merged read decides. -1 when no file holds it.
+template <typename Read>
+long readSection(const ProfileSnapshot* snapshot, const char* section, Read read) {
+  if (!snapshot || !section) return -1;
+  for (int i = 0; i < snapshot->count; ++i) {
+    const ProfileText& text = snapshot->texts[i];
+    if (!text.bytes) continue;
     long found = kqutl16::profileTextFindSection(text, section, std::strlen(section));
-    bool decided = found >= 0 && text.valid;
-    long result = decided ? read(text, static_cast<size_t>(found)) : -1;
-    kqutl16::profileTextFree(&text);
-    if (decided) return result;
+    if (found >= 0) return read(text, static_cast<size_t>(found));
   }
   return -1;
 }
 
+// Appends name to a NUL-separated list in out (size bytes) when it fits whole; *whole
+// counts the bytes of the whole list with its closing NUL, *used the bytes written.
+void appendToList(const char* name, size_t length, char* out, size_t size, size_t* used, size_t* whole) {
+  *whole += length + 1;
+  if (out && *whole <= size) {
+    std::memcpy(out + *used, name, length);
+    *used += length;
+    out[(*used)++] = '\0';
+  }
+}
+
+void closeList(char* out, size_t size, size_t used) {
+  if (out && size > 0) out[used < size ? used : size - 1] = '\0';
+}
+
+// Runs query on a snapshot of the current mode's files; -2 when none can be had.
+template <typename Query>
+long withSnapshot(Query query) {
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  if (!snapshot) return -2;
+  long result = query(snapshot);
+  profileSnapshotClose(snapshot);
+  return result;
+}
+
 }  // namespace
 
-long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
+long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
+                        size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSectionUnlocked(section, [&](const ProfileText& text, size_t found) {
+  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
     ProfileLine line;
     if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
     if (out && size > 0) {
@@ -630,24 +684,47 @@ long profileStoreReadValue(const char* section, const char* key, char* out, size
   });
 }
 
+long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
+    const kqutl16::ProfileSection& s = text.sections[found];
+    size_t used = 0, whole = 1;
+    ProfileLine line;
+    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
+      if (line.kind == ProfileLine::entry)
+        appendToList(text.bytes + line.keyStart, line.keyLength, out, size, &used, &whole);
+    closeList(out, size, used);
+    return static_cast<long>(whole);
+  });
+}
+
+long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  if (!snapshot) return -2;
+  size_t used = 0, whole = 1;
+  for (int i = 0; i < snapshot->count; ++i) {
+    const ProfileText& text = snapshot->texts[i];
+    for (size_t k = 0; text.bytes && k < text.sectionCount; ++k) {
+      const kqutl16::ProfileSection& section = text.sections[k];
+      if (section.nameLength == 0) continue;  // "[]" names nothing, and would end the list
+      appendToList(text.bytes + section.nameStart, section.nameLength, out, size, &used, &whole);
+    }
+  }
+  closeList(out, size, used);
+  return static_cast<long>(whole);
+}
+
+long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return withSnapshot([&](const ProfileSnapshot* snapshot) {
+    return profileSnapshotGet(snapshot, section, key, out, size);
+  });
+}
+
 long profileStoreReadKeys(const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSectionUnlocked(section, [&](const ProfileText& text, size_t found) {
-    const kqutl16::ProfileSection& s = text.sections[found];
-    size_t used = 0;  // bytes of the keys written, each with its NUL
-    size_t whole = 1;  // bytes of the whole list with its closing NUL
-    ProfileLine line;
-    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);) {
-      if (line.kind != ProfileLine::entry) continue;
-      whole += line.keyLength + 1;
-      if (out && whole <= size) {
-        std::memcpy(out + used, text.bytes + line.keyStart, line.keyLength);
-        used += line.keyLength;
-        out[used++] = '\0';
-      }
-    }
-    if (out && size > 0) out[used < size ? used : size - 1] = '\0';
-    return static_cast<long>(whole);
+  return withSnapshot([&](const ProfileSnapshot* snapshot) {
+    return profileSnapshotKeys(snapshot, section, out, size);
   });
 }
 

@@ -334,3 +334,82 @@ TEST(ProfileStore, ListsTheKeysOfASectionInFileOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> splitList(const std::vector<char>& out) {
+  std::vector<std::string> names;
+  for (const char* at = out.data(); *at; at += std::strlen(at) + 1) names.emplace_back(at);
+  return names;
+}
+
+// A snapshot lists the section names of the files the configuration mode reads, never
+// cut short (the installer's own list stops after about 4 KB of names), "[]" left out;
+// a file the installer refuses to read holds no section. A failed allocation at any
+// point gives no snapshot and leaks nothing.
+TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  const std::string user = ini.directory() + "/user.ini", system = ini.directory() + "/odbc.ini";
+  setenv("ODBCINI", user.c_str(), 1);
+  std::ofstream(user) << "; lead\n[First]\nA=1\n[]\nB=2\n  [ Second ] \r\n[first]\n";
+  std::ofstream(system) << "[Sys]\nDriver=d\n";
+  using Names = std::vector<std::string>;
+  auto sections = [](size_t size, long* result) {
+    ProfileSnapshot* snapshot = profileSnapshotOpen();
+    std::vector<char> out(size + 1, 'x');
+    *result = profileSnapshotSections(snapshot, out.data(), size);
+    profileSnapshotClose(snapshot);
+    return splitList(out);
+  };
+  const struct {
+    UWORD mode;
+    size_t size;
+    long result;
+    Names names;
+  } cases[] = {
+      {ODBC_USER_DSN, 64, 20, {"First", "Second", "first"}},
+      {ODBC_USER_DSN, 14, 20, {"First", "Second"}},
+      {ODBC_USER_DSN, 1, 20, {}},
+      {ODBC_SYSTEM_DSN, 64, 5, {"Sys"}},
+      {ODBC_BOTH_DSN, 64, 24, {"First", "Second", "first", "Sys"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.size));
+    ASSERT_TRUE(SQLSetConfigMode(c.mode));
+    long result = 0;
+    EXPECT_EQ(sections(c.size, &result), c.names);
+    EXPECT_EQ(result, c.result);
+  }
+
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
+  long live = ramLiveBlocks();
+  for (long n = 1;; ++n) {
+    ramFailNth(n);
+    ProfileSnapshot* snapshot = profileSnapshotOpen();
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    EXPECT_EQ(snapshot == nullptr, failed) << n;
+    profileSnapshotClose(snapshot);
+    EXPECT_EQ(ramLiveBlocks(), live) << n;
+    if (!failed) break;
+  }
+
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_USER_DSN));
+  {
+    std::ofstream many(user);
+    for (int i = 0; i < 1000; ++i) many << "[dsn" << i << "]\nDriver=d\n";
+  }
+  long result = 0;
+  Names names = sections(16384, &result);
+  EXPECT_EQ(result, 6891);
+  ASSERT_EQ(names.size(), 1000u);
+  EXPECT_EQ(names.back(), "dsn999");
+
+  std::ofstream(user) << "junk before any section\n[A]\n";
+  EXPECT_EQ(sections(64, &result), Names{});
+  EXPECT_EQ(result, 1);
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
+}  // namespace

@@ -102,6 +102,30 @@ KQ_API long profileStoreReadKeys(const char* section, char* out, size_t size);
 // SQLGetPrivateProfileString in this process sees a commit at once.
 KQ_API void profileStoreRefreshInstallerCache();
 
+// --- Snapshots: many reads from one parse ----------------------------------------
+// A snapshot is the parse of every file that "ODBC.INI" of the current configuration
+// mode reads (the user's file first in the mode that searches both), taken once and
+// without the lock, so that a program that reads many values (a list of data sources)
+// reads each file once. It does not follow later changes of the files: take a new one
+// after a write. Owned by the caller (ramAlloc); one thread at a time.
+struct ProfileSnapshot;
+
+// Null when the files cannot be resolved (the caller then asks the installer) or on
+// lack of memory. A file that does not exist, or that the installer refuses to read,
+// holds no section.
+KQ_API ProfileSnapshot* profileSnapshotOpen();
+KQ_API void profileSnapshotClose(ProfileSnapshot* snapshot);
+// A value, as profileStoreReadValue reads it (the first file that holds the section).
+KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key,
+                               char* out, size_t size);
+// The keys of a section, as profileStoreReadKeys lists them.
+KQ_API long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out,
+                                size_t size);
+// The section names of every file in order (a name in both files is listed twice, as the
+// installer lists it; "[]" is left out), as profileStoreReadKeys returns its list. Unlike
+// the installer's own list (cut after about 4 KB of names), never cut short.
+KQ_API long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size);
+
 // --- Test hooks ---------------------------------------------------------------------
 // How long an open waits for the lock: milliseconds >= 0, or -1 for the default (the
 // environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds).
