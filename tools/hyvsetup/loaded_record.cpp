@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "attribute_list.h"
-#include "kqutl16/profile.h"
+#include "data_sources.h"
+#include "kqutl16/text.h"
 #include "kqutl16/ram.h"
 #include "setting_arguments.h"
 #include "winui/windows.h"
@@ -51,14 +52,16 @@ LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const st
   if (record_->config(&showDialog) == 0 || showDialog != 1) return;
   DSNInfoStruct& record = *record_;
   if (!replaceText(&record.givenDsn, dsn.c_str()) || !replaceText(&record.dsnName, dsn.c_str())) return;
-  // The rows the pairs do not give: the section's entry, else the default, read as the
-  // library reads them (the profile store's parse of the file, without the lock: a commit
-  // replaces the file whole, so the read sees the old file or the new one).
+  // The rows the pairs do not give: the section's entry, else the default, cut as the
+  // library's profile reader cuts them; read from the tool's snapshot of the profile
+  // store's parse (without the lock: a commit replaces the file whole, so the snapshot
+  // holds the old file or the new one), so that the file is parsed once, not per row.
   for (uint16_t i = 0; i < record.infoCount && !dsn.empty(); ++i) {
     const SetupInfo& row = record.setupInfo[i];
     if (givenByPairs(row, pairs)) continue;
+    const std::string entry = profileValue(dsn, row.keyword, "ODBC.INI");
     char value[kProfileValueSize];
-    ntGetProfileString(dsn.c_str(), row.keyword, row.defaultValue, value, sizeof value, "ODBC.INI", 0);
+    strCopy(value, sizeof value, entry.empty() ? row.defaultValue : entry.c_str());
     if (!replaceText(&record.values[i], value)) return;
   }
   ok_ = true;

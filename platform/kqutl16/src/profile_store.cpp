@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -594,8 +596,56 @@ namespace {
 
 struct ProfileSnapshot {
   ProfileText texts[2];  // in the order the mode searches them
+  // Per text, its section indices ordered by name without regard to case, equal names in
+  // file order (so the first of duplicate sections is found first); null for no sections.
+  size_t* byName[2];
   int count;
 };
+
+namespace {
+
+// Orders section names as lookups match them: bytes without regard to ASCII case, then
+// length (so 0 exactly when profileNamesEqual holds).
+int compareNames(const char* a, size_t aLength, const char* b, size_t bLength) {
+  for (size_t i = 0; i < aLength && i < bLength; ++i) {
+    int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
+int compareSection(const ProfileText& text, size_t index, const char* name, size_t length) {
+  const ProfileSection& s = text.sections[index];
+  return compareNames(text.bytes + s.nameStart, s.nameLength, name, length);
+}
+
+// The index of byName; false when it cannot be allocated.
+bool indexByName(const ProfileText& text, size_t** out) {
+  *out = nullptr;
+  if (text.sectionCount == 0) return true;
+  size_t* order = static_cast<size_t*>(ramAlloc(sizeof(size_t) * text.sectionCount));
+  if (!order) return false;
+  for (size_t i = 0; i < text.sectionCount; ++i) order[i] = i;
+  std::sort(order, order + text.sectionCount, [&](size_t x, size_t y) {
+    const ProfileSection& s = text.sections[y];
+    int c = compareSection(text, x, text.bytes + s.nameStart, s.nameLength);
+    return c != 0 ? c < 0 : x < y;
+  });
+  *out = order;
+  return true;
+}
+
+// The first section of that name in text, found through its byName index, or -1.
+long findByName(const ProfileText& text, const size_t* order, const char* name, size_t length) {
+  if (!order) return -1;
+  const size_t* end = order + text.sectionCount;
+  const size_t* at = std::lower_bound(order, end, name, [&](size_t index, const char* wanted) {
+    return compareSection(text, index, wanted, length) < 0;
+  });
+  return at != end && compareSection(text, *at, name, length) == 0 ? static_cast<long>(*at) : -1;
+}
+
+}  // namespace
 
 ProfileSnapshot* profileSnapshotOpen() {
   char paths[2][kInstallerPathSize];
@@ -612,16 +662,23 @@ ProfileSnapshot* profileSnapshotOpen() {
       profileSnapshotClose(snapshot);
       return nullptr;
     }
+    snapshot->count = i + 1;
     // An unreadable file, or one the installer refuses, holds nothing for its readers.
     if (why != 0 || !snapshot->texts[i].valid) kqutl16::profileTextFree(&snapshot->texts[i]);
-    snapshot->count = i + 1;
+    if (!indexByName(snapshot->texts[i], &snapshot->byName[i])) {
+      profileSnapshotClose(snapshot);
+      return nullptr;
+    }
   }
   return snapshot;
 }
 
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
-  for (int i = 0; i < snapshot->count; ++i) kqutl16::profileTextFree(&snapshot->texts[i]);
+  for (int i = 0; i < snapshot->count; ++i) {
+    kqutl16::profileTextFree(&snapshot->texts[i]);
+    ramFree(snapshot->byName[i]);
+  }
   snapshot->~ProfileSnapshot();
   ramFree(snapshot);
 }
@@ -636,7 +693,7 @@ long readSection(const ProfileSnapshot* snapshot, const char* section, Read read
   for (int i = 0; i < snapshot->count; ++i) {
     const ProfileText& text = snapshot->texts[i];
     if (!text.bytes) continue;
-    long found = kqutl16::profileTextFindSection(text, section, std::strlen(section));
+    long found = findByName(text, snapshot->byName[i], section, std::strlen(section));
     if (found >= 0) return read(text, static_cast<size_t>(found));
   }
   return -1;
