@@ -4,7 +4,7 @@
 // store of its own; DSNInfoStruct::config runs them with the store it loaded from.
 #pragma once
 
-struct DSNInfoStruct;
+class DSNInfoStruct;
 struct ProfileStore;
 
 // Each check below posts an installer error that says why when it refuses.

@@ -1,5 +1,6 @@
 // The profile store on arbitrary files: parse, look up, remove, rename and change
-// sections, commit, read back. A value set must read back as set.
+// sections, commit, read back. A value set must read back as set, and a snapshot of the
+// same file (found through its sorted index) must find what the store finds.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kqutl16/profile_store.h"
 
@@ -17,9 +19,32 @@ const std::string& scratchFile() {
   static const std::string path = [] {
     char tmpl[] = "/tmp/profile-store-fuzz.XXXXXX";
     const char* dir = mkdtemp(tmpl);
-    return std::string(dir ? dir : "/tmp") + "/odbc.ini";
+    std::string file = std::string(dir ? dir : "/tmp") + "/odbc.ini";
+    // The snapshot reads the user's file of the installer's default mode; the system's
+    // folder holds no odbc.ini.
+    setenv("ODBCINI", file.c_str(), 1);
+    setenv("ODBCSYSINI", (std::string(dir ? dir : "/tmp") + "/system").c_str(), 1);
+    return file;
   }();
   return path;
+}
+
+// Every section the snapshot lists is looked up in both: the same result, the same value.
+void compareWithSnapshot(const ProfileStore* store, size_t fileSize) {
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  if (!snapshot) return;  // the installer cannot name the file here
+  std::vector<char> names(fileSize + 2);
+  long whole = profileSnapshotSections(snapshot, names.data(), names.size());
+  if (whole < 1 || static_cast<size_t>(whole) > names.size()) abort();  // names come from the file's bytes
+  for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
+    char fromSnapshot[64], fromStore[64];
+    for (const char* key : {"K", "Driver"}) {
+      long a = profileSnapshotGet(snapshot, name, key, fromSnapshot, sizeof(fromSnapshot));
+      long b = profileStoreGet(store, name, key, fromStore, sizeof(fromStore));
+      if (a != b || std::strcmp(fromSnapshot, fromStore) != 0) abort();
+    }
+  }
+  profileSnapshotClose(snapshot);
 }
 
 }  // namespace
@@ -34,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ProfileStoreError error;
   ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
   if (!store) return 0;
+  compareWithSnapshot(store, size);
   char value[64];
   profileStoreGet(store, "a", "K", value, sizeof(value));
   profileStoreRemoveSection(store, "gone");

@@ -382,6 +382,16 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
     EXPECT_EQ(result, c.result);
   }
 
+  // Of duplicate sections the first is read; "[]" hides nothing behind it.
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_USER_DSN));
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  char value[8];
+  EXPECT_EQ(profileSnapshotGet(snapshot, "FIRST", "A", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "1");
+  EXPECT_EQ(profileSnapshotGet(snapshot, "second", "A", value, sizeof(value)), -1);
+  EXPECT_EQ(profileSnapshotGet(snapshot, "Missing", "A", value, sizeof(value)), -1);
+  profileSnapshotClose(snapshot);
+
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
