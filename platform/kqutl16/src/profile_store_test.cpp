@@ -396,11 +396,11 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     ramFailNth(n);
-    ProfileSnapshot* snapshot = profileSnapshotOpen();
+    ProfileSnapshot* partial = profileSnapshotOpen();
     bool failed = ramFailureHappened();
     ramFailNth(0);
-    EXPECT_EQ(snapshot == nullptr, failed) << n;
-    profileSnapshotClose(snapshot);
+    EXPECT_EQ(partial == nullptr, failed) << n;
+    profileSnapshotClose(partial);
     EXPECT_EQ(ramLiveBlocks(), live) << n;
     if (!failed) break;
   }
