@@ -279,6 +279,66 @@ TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
   EXPECT_EQ(sandbox.user().find("old"), nullptr);
 }
 
+// Another program changes (or removes) the data source while the sheet is open: a save
+// asks before it writes over that change (No the default, and No writes nothing). The
+// sheet's own writes, and changes to entries the sheet does not write, are not asked
+// about.
+TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
+  // The other program rewrites the file itself (an installer call from inside the
+  // sheet would wait for the lock that unixODBC 2.3.13+ holds around the request).
+  struct Case {
+    const char* what;
+    std::string from, to;  // the text of the file that the other program replaces
+    int answer;            // 0: no question is expected
+    std::string description;  // of "shared" afterwards; "" for no section
+  };
+  const std::string header = "[shared]\n";
+  const Case cases[] = {
+      {"changed, No", "Description=before", "Description=theirs", IDNO, "theirs"},
+      {"changed, Yes", "Description=before", "Description=theirs", IDYES, "mine"},
+      {"another row changed, No", "TcpPort=5179", "TcpPort=7000", IDNO, "before"},
+      {"removed, No", header, "[gone]\n", IDNO, ""},
+      {"removed, Yes", header, "[gone]\n", IDYES, "mine"},
+      {"a foreign entry", header, header + "Colour=blue\n", 0, "mine"},
+      {"nothing", header, header, 0, "mine"},
+  };
+  for (const Case& c : cases) {
+    OdbcSandbox sandbox;
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=shared", "DESC=before"}));
+    ScriptScope scope;
+    const std::string path = sandbox.userIni();
+    scope.display
+        .then([&] {
+          std::string text = hyvtest::readFile(path);
+          const size_t at = text.find(c.from);
+          ASSERT_NE(at, std::string::npos) << c.what;
+          hyvtest::writeFile(path, text.replace(at, c.from.size(), c.to));
+        })
+        .replace(402, "mine")
+        .ok();
+    if (c.answer) scope.display.answer(c.answer);
+    if (c.answer == IDNO) scope.display.cancel().answer(IDYES);  // and discard the edits
+    configDataSource(ODBC_CONFIG_DSN, {"DSN=shared"}, GetDesktopWindow());
+    std::vector<std::string> texts;
+    for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
+    if (c.answer) {
+      ASSERT_GE(texts.size(), 1u) << c.what;
+      const bool removed = std::string(c.what).rfind("removed", 0) == 0;
+      EXPECT_EQ(texts[0], std::string("The data source \"shared\" was ") + (removed ? "removed" : "changed") +
+                              " by another program since this sheet read it. Save these settings over that "
+                              "change? (No keeps the sheet open; open the data source again to see the change.)")
+          << c.what;
+    } else {
+      EXPECT_EQ(texts, std::vector<std::string>{}) << c.what;
+    }
+    if (c.description.empty()) {
+      EXPECT_EQ(sandbox.user().find("shared"), nullptr) << c.what;
+    } else {
+      EXPECT_EQ(entry(sandbox, "shared", "Description"), c.description) << c.what;
+    }
+  }
+}
+
 // Test Connect with the real SQLite ODBC driver, registered as the driver's description.
 TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
   struct Case {

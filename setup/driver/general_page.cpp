@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/dsn_name.h"
 #include "common/installer_error.h"
@@ -27,6 +28,58 @@ HWND generalPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIA
 // opened with, then the name of each successful save. A save under any other name that
 // another data source already holds asks first, since it replaces that data source.
 std::string nameInProfile;
+
+// The entries of that section as this sheet last saw them in the file (when it opened,
+// and after each of its saves): Driver and every row's keyword. A save that finds them
+// changed asks first, since it would write over another program's edit.
+struct SectionSeen {
+  bool exists = false;
+  std::vector<std::string> keys, values;  // a missing entry's value is "\x01"
+};
+SectionSeen sectionSeen;
+
+// The entries of keys in the section name, as the file holds them now.
+SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
+  SectionSeen seen;
+  ProfileSnapshot* snapshot = name.empty() ? nullptr : profileSnapshotOpen();
+  if (!snapshot) return seen;
+  char unused[1];
+  seen.exists = profileSnapshotKeys(snapshot, name.c_str(), unused, sizeof(unused)) >= 0;
+  for (size_t k = 0; seen.exists && k < keys.size(); ++k) {
+    std::string value(256, '\0');
+    long length = profileSnapshotGet(snapshot, name.c_str(), keys[k].c_str(), value.data(), value.size());
+    if (length >= static_cast<long>(value.size())) {
+      value.assign(static_cast<size_t>(length) + 1, '\0');
+      length = profileSnapshotGet(snapshot, name.c_str(), keys[k].c_str(), value.data(), value.size());
+    }
+    seen.values.push_back(length < 0 ? std::string("\x01") : value.substr(0, static_cast<size_t>(length)));
+  }
+  seen.keys = keys;
+  profileSnapshotClose(snapshot);
+  return seen;
+}
+
+// What the sheet sees of its own section: Driver and the keywords of the record's rows
+// (translator rows included once a translator has been chosen).
+SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
+  std::vector<std::string> keys{"Driver"};
+  for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
+  return readSection(name, keys);
+}
+
+// True when the save may go on: the sheet's section is as the sheet last saw it, or the
+// user agreed to write over another program's change (No is the default).
+bool confirmOverwritingOthers(HWND page) {
+  if (!sectionSeen.exists) return true;
+  const SectionSeen now = readSection(nameInProfile, sectionSeen.keys);
+  if (now.exists && now.values == sectionSeen.values) return true;
+  const std::string text = "The data source \"" + nameInProfile + "\" was " +
+                           (now.exists ? "changed" : "removed") +
+                           " by another program since this sheet read it. Save these settings over that "
+                           "change? (No keeps the sheet open; open the data source again to see the change.)";
+  return MessageBoxA(page, text.c_str(), "Data source changed",
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+}
 
 constexpr int kTestConnectButton = 351;
 constexpr int kLocationGroup[] = {356, 310, 357, 308};
@@ -153,6 +206,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     focusRefusedField(page, record, 401);
     return false;
   }
+  if (!confirmOverwritingOthers(page)) return false;
   forgetPostedInstallerError();
   if (BaseWriteValuesToIni(page, record) != 0) {
     if (nameIsRefused(record)) {
@@ -170,6 +224,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   }
   setLastWriteSucceeded(true);
   nameInProfile = record->dsnName ? record->dsnName : "";
+  sectionSeen = readOwnSection(record, nameInProfile);
   std::string file = profileFileOfWrites();
   WinuiSetStatusText(page, ("Saved to " + (file.empty() ? std::string("the ODBC profile") : file)).c_str());
   return true;
@@ -258,6 +313,7 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       winCenterBox(page);
       registerPageWindow(page, record, generalPageProc);
       nameInProfile = record && record->givenDsn ? record->givenDsn : "";
+      sectionSeen = record ? readOwnSection(record, nameInProfile) : SectionSeen{};
       FillingControls filling;
       if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
       SetFocus(GetDlgItem(page, 401));
