@@ -244,7 +244,7 @@ TEST(GeneralPage, SavingUnderAnotherDataSourcesNameAsksFirst) {
     std::string focused;
     scope.display.ok().then([&] { focused = std::to_string(GetDlgCtrlID(GetFocus())); });
     if (c.answer) scope.display.answer(c.answer);
-    if (c.answer == IDNO) scope.display.cancel().answer(IDYES);  // and discard the edits
+    if (c.answer == IDNO) scope.display.cancel();
     configDataSource(c.request, c.attributes, GetDesktopWindow());
     std::vector<std::string> texts;
     for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
@@ -317,7 +317,7 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
         .replace(402, "mine")
         .ok();
     if (c.answer) scope.display.answer(c.answer);
-    if (c.answer == IDNO) scope.display.cancel().answer(IDYES);  // and discard the edits
+    if (c.answer == IDNO) scope.display.cancel();
     configDataSource(ODBC_CONFIG_DSN, {"DSN=shared"}, GetDesktopWindow());
     std::vector<std::string> texts;
     for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/dsn_name.h"
 #include "common/installer_error.h"
@@ -13,12 +12,12 @@
 #include "driver/collection_mirror.h"
 #include "driver/field_check.h"
 #include "driver/profile_file.h"
+#include "driver/section_watch.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "kqutl16/installer.h"
-#include "kqutl16/profile_store.h"
 #include "kqutl16/text.h"
 
 namespace {
@@ -30,42 +29,9 @@ HWND generalPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIA
 std::string nameInProfile;
 
 // The entries of that section as this sheet last saw them in the file (when it opened,
-// and after each of its saves): Driver and every row's keyword. A save that finds them
-// changed asks first, since it would write over another program's edit.
-struct SectionSeen {
-  bool exists = false;
-  std::vector<std::string> keys, values;  // a missing entry's value is "\x01"
-};
+// and after each of its saves). A save that finds them changed asks first, since it
+// would write over another program's edit.
 SectionSeen sectionSeen;
-
-// The entries of keys in the section name, as the file holds them now.
-SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
-  SectionSeen seen;
-  ProfileSnapshot* snapshot = name.empty() ? nullptr : profileSnapshotOpen();
-  if (!snapshot) return seen;
-  char unused[1];
-  seen.exists = profileSnapshotKeys(snapshot, name.c_str(), unused, sizeof(unused)) >= 0;
-  for (size_t k = 0; seen.exists && k < keys.size(); ++k) {
-    std::string value(256, '\0');
-    long length = profileSnapshotGet(snapshot, name.c_str(), keys[k].c_str(), value.data(), value.size());
-    if (length >= static_cast<long>(value.size())) {
-      value.assign(static_cast<size_t>(length) + 1, '\0');
-      length = profileSnapshotGet(snapshot, name.c_str(), keys[k].c_str(), value.data(), value.size());
-    }
-    seen.values.push_back(length < 0 ? std::string("\x01") : value.substr(0, static_cast<size_t>(length)));
-  }
-  seen.keys = keys;
-  profileSnapshotClose(snapshot);
-  return seen;
-}
-
-// What the sheet sees of its own section: Driver and the keywords of the record's rows
-// (translator rows included once a translator has been chosen).
-SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
-  std::vector<std::string> keys{"Driver"};
-  for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
-  return readSection(name, keys);
-}
 
 // True when the save may go on: the sheet's section is as the sheet last saw it, or the
 // user agreed to write over another program's change (No is the default).
@@ -166,19 +132,16 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 }
 
 // True when the save may go on: the record's name is the sheet's own, or no other data
-// source holds it, or the user agreed to replace that one (No is the default). Reads
-// without the lock, as a question to the user it may: the write itself is locked.
+// source holds it, or the user agreed to replace that one (No is the default).
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
   const char* name = record->dsnName;
   if (!name || name[0] == '\0' || strCompareCi(name, nameInProfile.c_str()) == 0) return true;
-  if (profileStoreReadKeys(name, nullptr, 0) < 0) return true;  // none of that name (or unknown)
+  if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
                            "Replace it?";
-  if (MessageBoxA(page, text.c_str(), "Data source exists", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 |
-                                                                 MB_TASKMODAL) == IDYES)
-    return true;
-  return false;
+  return MessageBoxA(page, text.c_str(), "Data source exists",
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
 }
 
 bool nameIsRefused(const DSNInfoStruct* record) {

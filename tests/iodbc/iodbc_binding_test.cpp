@@ -8,10 +8,13 @@
 #include "iodbc_fixture.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/installer_variant.h"
+#include "winui/scripted_display.h"
+#include "winui/winuser.h"
 
 namespace {
 
 using hyvtest::attributeList;
+using hyvtest::Iodbc;
 using hyvtest::IodbcTest;
 using hyvtest::kIodbcDriver;
 
@@ -36,6 +39,40 @@ TEST_F(IodbcTest, TestConnectUsesIodbcsDriverManager) {
   TestConnect test(&configured);
   EXPECT_EQ(test.testConnect(), 1u);
   EXPECT_TRUE(std::filesystem::exists(database));
+}
+
+// The sheet's questions before a save writes over another program's change or replaces
+// another data source read the file through iODBC's own functions (the profile store
+// cannot name iODBC's files): both are asked, and No writes nothing.
+TEST_F(IodbcTest, TheSheetAsksBeforeOverwritingThroughIodbcsReads) {
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=shared", "DESC=before"}));
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=taken", "DESC=other"}));
+  winui::ScriptedDisplay display;
+  winui::setDisplay(&display);
+  display
+      .then([&] {  // another program changes the data source while the sheet is open
+        std::string text = hyvtest::readFile(userIni());
+        const size_t at = text.find("= before");  // iODBC aligns its '=' signs
+        ASSERT_NE(at, std::string::npos) << text;
+        hyvtest::writeFile(userIni(), text.replace(at, 8, "= theirs"));
+      })
+      .replace(402, "mine")
+      .ok()
+      .replace(401, "taken")
+      .ok()
+      .cancel();
+  display.answer(IDNO).answer(IDNO);
+  std::string list = attributeList({"DSN=shared"});
+  BOOL done = Iodbc::get().configDataSource(GetDesktopWindow(), ODBC_CONFIG_DSN, kIodbcDriver, list.data());
+  winui::setDisplay(nullptr);
+  EXPECT_FALSE(done);
+  ASSERT_EQ(display.messageBoxes.size(), 2u);
+  EXPECT_EQ(display.messageBoxes[0].text.rfind("The data source \"shared\" was changed by another program", 0), 0u)
+      << display.messageBoxes[0].text;
+  EXPECT_EQ(display.messageBoxes[1].text.rfind("A data source named \"taken\" exists already.", 0), 0u)
+      << display.messageBoxes[1].text;
+  EXPECT_EQ(value(userIni(), "shared", "Description"), "theirs");
+  EXPECT_EQ(value(userIni(), "taken", "Description"), "other");
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// What the sheet sees of data sources in the profile, so that a save can ask before it
+// replaces another data source or writes over another program's change.
+//
+// The reads take no lock: they only decide whether to ask the user (the write itself is
+// locked, read-modify-write). They go through a profile snapshot where the profile store
+// can read the file, else through the bound installer (iODBC). Results are plain values
+// owned by the caller; called on the dialog thread.
+#pragma once
+#include <string>
+#include <vector>
+
+class DSNInfoStruct;
+
+// Entries of one section as the file held them when read.
+struct SectionSeen {
+  bool exists = false;
+  std::vector<std::string> keys, values;  // a missing entry's value is "\x01"
+};
+
+// True when "ODBC.INI" of the current mode holds a section of that name (without regard
+// to case); false also when that cannot be read.
+bool dataSourceExists(const std::string& name);
+
+// The entries of keys in the section name, as the file holds them now.
+SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys);
+
+// What a sheet writes of its own section: Driver and the keywords of the record's rows
+// (translator rows included once a translator has been chosen).
+SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name);
