@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <odbcinst.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,6 +76,36 @@ void flushPending(ProfileCommit* commit) {
   commit->pending = 0;
 }
 
+// Carries the original's extended attributes to the new file: POSIX ACLs among them,
+// which grant users and groups besides the owner their access, and which a rename onto
+// the old name would otherwise drop. An attribute that the file system or the caller's
+// rights do not let us set stays behind, as the owner does when it cannot be kept; lack
+// of memory fails the commit.
+void copyExtendedAttributes(ProfileCommit* commit) {
+  ssize_t size = llistxattr(commit->target, nullptr, 0);
+  if (size <= 0) return;
+  char* names = static_cast<char*>(ramAlloc(static_cast<size_t>(size)));
+  if (!names) {
+    commit->failure = ENOMEM;
+    return;
+  }
+  size = llistxattr(commit->target, names, static_cast<size_t>(size));
+  for (ssize_t at = 0; at < size && commit->failure == 0; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const char* name = names + at;
+    ssize_t length = lgetxattr(commit->target, name, nullptr, 0);
+    if (length < 0) continue;
+    char* value = static_cast<char*>(ramAlloc(static_cast<size_t>(length) + 1));
+    if (!value) {
+      commit->failure = ENOMEM;
+      break;
+    }
+    length = lgetxattr(commit->target, name, value, static_cast<size_t>(length));
+    if (length >= 0) (void)fsetxattr(commit->fd, name, value, static_cast<size_t>(length), 0);
+    ramFree(value);
+  }
+  ramFree(names);
+}
+
 }  // namespace
 
 bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
@@ -116,6 +147,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
     if (original->st_uid != geteuid() || original->st_gid != getegid())
       (void)fchown(commit->fd, original->st_uid, original->st_gid);  // where permitted
     if (fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
+    copyExtendedAttributes(commit);
   }
   return true;
 }

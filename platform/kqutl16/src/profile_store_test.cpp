@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,63 @@ TEST(ProfileStore, KeepsTheFilesPermissionsAndWritesThroughASymlinkToTheRealFile
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"odbc.ini", "real.ini", "real.ini.lock"}));
+}
+
+// The new file takes the original's extended attributes: a POSIX ACL that lets a group
+// write the profile must survive a commit, as it survives an in-place rewrite. A commit
+// that runs out of memory on the way fails and leaves the file as it was.
+TEST(ProfileStore, KeepsTheFilesExtendedAttributesAndAcl) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
+  const std::string note = "kept";
+  if (setxattr(path.c_str(), "user.hyvtest", note.data(), note.size(), 0) != 0)
+    GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+  // The ACL "user::rw-, group::r--, group:4242:rw-, mask::rw-, other::---" in the
+  // kernel's format (version 2, then tag, permissions and id of each entry).
+  struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct {
+    uint32_t version = 2;
+    AclEntry entries[5] = {{0x01, 6, 0xFFFFFFFFu}, {0x04, 4, 0xFFFFFFFFu}, {0x08, 6, 4242},
+                           {0x10, 6, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}};
+  } acl;
+  const bool withAcl = setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof(acl), 0) == 0;
+  auto attribute = [&](const char* name) {
+    std::string value(256, '\0');
+    ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+    return n < 0 ? std::string("<none>") : value.substr(0, static_cast<size_t>(n));
+  };
+  const std::string aclBefore = withAcl ? attribute("system.posix_acl_access") : "";
+  if (withAcl) {
+    ASSERT_NE(aclBefore, "<none>");
+  }
+
+  long live = ramLiveBlocks();
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+    ramFailNth(n);
+    WvStatus committed = profileStoreCommit(store, &error);
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    profileStoreClose(store);
+    EXPECT_EQ(ramLiveBlocks(), live);
+    EXPECT_EQ(readBytes(path), committed == 0 ? "[a]\nK=2\n" : "[a]\nK=1\n");
+    EXPECT_EQ(attribute("user.hyvtest"), note);
+    if (withAcl) {
+      EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
+    }
+    if (!failed) {
+      EXPECT_EQ(committed, 0u) << error.message;
+      break;
+    }
+    EXPECT_NE(committed, 0u);
+  }
 }
 
 TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
