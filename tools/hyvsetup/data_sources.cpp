@@ -4,7 +4,11 @@
 
 #include <odbcinst.h>
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -111,6 +115,20 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   for (auto& name : names)
     if (!isNameList(name)) dataSources.push_back(std::move(name));
   return dataSources;
+}
+
+std::string unreadableProfile(Scope scope) {
+  if (scope == Scope::all) return "";
+  useScope(scope);
+  char path[4096];
+  if (!profileStoreWriteFile(path, sizeof path)) return "";
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  if (errno == ENOENT) return "";  // no file: no data sources, nothing hidden
+  return std::string(path) + " cannot be read: " + std::strerror(errno);
 }
 
 std::string findDataSource(Scope scope, const std::string& name) {

@@ -29,6 +29,11 @@ void forgetProfileReads();
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
 std::vector<std::string> dataSourceNames(Scope scope);
 
+// When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,
+// naming the file ("/etc/odbc.ini cannot be read: Permission denied"); else "". A data
+// source that is not found there may then exist all the same.
+std::string unreadableProfile(Scope scope);
+
 // The name of the data source that is name without regard to case (as the installer
 // finds sections), or "" when the file has none.
 std::string findDataSource(Scope scope, const std::string& name);

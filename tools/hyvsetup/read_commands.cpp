@@ -21,9 +21,11 @@ namespace {
 // The data source named by line in its scope, or "" after saying that there is none.
 std::string existingDataSource(const CommandLine& line) {
   const std::string name = findDataSource(line.scope, line.dsn);
-  if (name.empty())
-    complain(exitRefused, std::string("there is no data source '") + line.dsn + "' among the " +
-                              scopeWords(line.systemDsn()));
+  if (!name.empty()) return name;
+  const std::string unreadable = unreadableProfile(line.scope);
+  complain(exitRefused, unreadable.empty() ? std::string("there is no data source '") + line.dsn + "' among the " +
+                                                 scopeWords(line.systemDsn())
+                                           : unreadable);
   return name;
 }
 
@@ -40,8 +42,12 @@ int runList(const CommandLine& line) {
     std::string name, scope, driver, description;
   };
   std::vector<Listed> listed;
+  int status = exitDone;
   for (Scope scope : {Scope::user, Scope::system}) {
     if (line.scope != Scope::all && line.scope != scope) continue;
+    // A file that cannot be read is said, and the list of the other one still shown.
+    if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
+      status = complain(exitRefused, unreadable);
     for (const auto& name : dataSourceNames(scope))
       listed.push_back({name, scopeName(scope == Scope::system), profileValue(name, "Driver", "ODBC.INI"),
                         profileValue(name, "Description", "ODBC.INI")});
@@ -62,7 +68,7 @@ int runList(const CommandLine& line) {
     for (const auto& l : listed) rows.push_back({l.name, l.scope, l.driver, l.description});
     printColumns(stdout, rows);
   }
-  return exitDone;
+  return status;
 }
 
 int runShow(const CommandLine& line) {

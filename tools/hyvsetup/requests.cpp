@@ -122,6 +122,9 @@ int runRequest(const CommandLine& line) {
     return complain(exitRefused, "data source '" + existing + "' exists already among the " +
                                      scopeWords(line.systemDsn()) + " (--update changes it)");
   if (!isAdd && existing.empty()) {
+    // Not found in a file that cannot be read is not "does not exist".
+    if (const std::string unreadable = unreadableProfile(line.scope); !unreadable.empty())
+      return complain(exitRefused, unreadable + "; nothing was changed");
     if (line.ifExists) {
       std::printf("%s '%s' does not exist; nothing was changed.\n", dataSourceWords(line), printable(given).c_str());
       return exitDone;

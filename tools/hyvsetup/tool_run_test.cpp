@@ -617,6 +617,43 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
 
 // show, test and --dry-run only read: a writer holding the profile's lock does not
 // stop them, while a request that writes waits for it and fails after the bounded wait.
+// A data source that is not found in a file the user cannot read may exist all the
+// same: the tool says that the file cannot be read, never "there is no data source".
+TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  hyvtest::OdbcSandbox sandbox;
+  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Secret"}).status, 0);
+  ASSERT_EQ(runTool(sandbox, {"add", "Mine", "DESC=readable"}).status, 0);
+  for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
+  for (const std::string& path : {sandbox.userIni(), sandbox.odbcinstIni()}) chmod(path.c_str(), 0644);
+  chmod(sandbox.systemIni().c_str(), 0600);
+  const std::string before = hyvtest::readFile(sandbox.systemIni());
+  const std::string said = "hyvsetup: " + realPath(sandbox.systemIni()) + " cannot be read: Permission denied";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    std::string outHas;
+  } cases[] = {
+      {{"--system", "configure", "Secret", "DESC=x"}, said + "; nothing was changed\n", ""},
+      {{"--system", "remove", "--if-exists", "Secret"}, said + "; nothing was changed\n", ""},
+      {{"--system", "show", "Secret"}, said + "\n", ""},
+      {{"list"}, said + "\n", "Mine"},  // the readable file is still listed
+  };
+  const uid_t nobody = 65534;
+  for (const auto& c : cases) {
+    const RunResult r = runTool(sandbox, c.args, false, nobody);
+    EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    if (c.outHas.empty()) {
+      EXPECT_EQ(r.out, "") << c.args[1];
+    } else {
+      EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+  chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
+}
+
 TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept", "DB=" + sandbox.sampleDatabase()}).status, 0);

@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,38 @@ mode_t lockMode(const struct stat* guarded) {
   if (!(mode & S_IWGRP)) mode &= ~S_IRGRP;
   if (!(mode & S_IWOTH)) mode &= ~S_IROTH;
   return mode | S_IRUSR | S_IWUSR;
+}
+
+// The same rule for a POSIX ACL on the guarded file, which can grant users and groups
+// besides the owner write access: the lock file's ACL gives read and write to each entry
+// that may write the profile and nothing to one that may only read it; a profile without
+// an ACL leaves the lock file without one (the kernel's format: a version word, then tag,
+// permissions and id per entry).
+void followAclOfGuarded(const char* realPath, int fd) {
+  constexpr size_t kMaxEntries = 64;
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct {
+    uint32_t version;
+    Entry entries[kMaxEntries];
+  } acl;
+  ssize_t size = getxattr(realPath, "system.posix_acl_access", &acl, sizeof(acl));
+  if (size < 0 && errno == ENODATA) {
+    (void)fremovexattr(fd, "system.posix_acl_access");
+    return;
+  }
+  if (size < static_cast<ssize_t>(sizeof(acl.version)) || acl.version != 2 ||
+      (static_cast<size_t>(size) - sizeof(acl.version)) % sizeof(Entry) != 0)
+    return;  // no ACLs here, or a format this code does not know: the mode bits stand
+  const size_t count = (static_cast<size_t>(size) - sizeof(acl.version)) / sizeof(Entry);
+  constexpr uint16_t kOwnerEntry = 0x01;  // the owner keeps read and write, as in the mode
+  for (size_t i = 0; i < count; ++i) {
+    Entry& entry = acl.entries[i];
+    entry.perm = entry.tag == kOwnerEntry || (entry.perm & 2) ? 6 : 0;
+  }
+  (void)fsetxattr(fd, "system.posix_acl_access", &acl, static_cast<size_t>(size), 0);
 }
 
 void fail(ProfileStoreError* error, const char* realPath, const char* lockPath, const char* why) {
@@ -83,7 +117,12 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
     fail(error, realPath, lockPath, "is not a regular file");
     return -1;
   }
-  // A lock file of ours that lets readers of the profile hold it is corrected.
+  // A lock file of ours follows the profile's ACL, and one that lets readers of the
+  // profile hold it is corrected.
+  if (haveGuarded && (lock.st_uid == geteuid() || geteuid() == 0)) {
+    followAclOfGuarded(realPath, fd);
+    if (fstat(fd, &lock) != 0) lock.st_mode = 0;
+  }
   mode_t current = lock.st_mode & 0777;
   if (lock.st_uid == geteuid() && (current & ~mode) != 0) (void)fchmod(fd, current & mode);
   return fd;

@@ -298,6 +298,58 @@ TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Where a POSIX ACL lets a group write the profile, the lock file lets it hold the lock;
+// an entry that may only read the profile gets nothing on the lock file. A lock file
+// made earlier follows the profile's ACL at the next request.
+TEST(ProfileStore, TheLockFileTakesTheWritersOfTheProfilesAcl) {
+  struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+    bool operator==(const AclEntry&) const = default;
+  };
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  // user::r--, user:4343:r--, group::r--, group:4242:rw-, mask::rw-, other::r--
+  const std::vector<AclEntry> profileAcl = {
+      {0x01, 4, kNone}, {0x02, 4, 4343}, {0x04, 4, kNone}, {0x08, 6, 4242}, {0x10, 6, kNone}, {0x20, 4, kNone}};
+  const std::vector<AclEntry> lockAcl = {
+      {0x01, 6, kNone}, {0x02, 0, 4343}, {0x04, 0, kNone}, {0x08, 6, 4242}, {0x10, 6, kNone}, {0x20, 0, kNone}};
+  auto encode = [](const std::vector<AclEntry>& entries) {
+    std::string bytes(4, '\0');
+    bytes[0] = 2;  // version 2, little-endian as the kernel keeps it
+    for (const AclEntry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof(e));
+    return bytes;
+  };
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  const std::string lock = path + ".lock";
+  auto openAndClose = [&] {
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    EXPECT_NE(store, nullptr) << error.message;
+    profileStoreClose(store);
+  };
+  auto lockAclNow = [&] {
+    std::string read(512, '\0');
+    ssize_t n = getxattr(lock.c_str(), "system.posix_acl_access", read.data(), read.size());
+    return n < 0 ? std::string("<none>") : read.substr(0, static_cast<size_t>(n));
+  };
+  openAndClose();  // the lock file is made before the profile has an ACL
+  const std::string acl = encode(profileAcl);
+  if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no POSIX ACLs here: " << std::strerror(errno);
+  EXPECT_EQ(lockAclNow(), "<none>");
+
+  openAndClose();  // the next request brings the lock file in line
+  EXPECT_EQ(lockAclNow(), encode(lockAcl));
+  struct stat st;
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);  // the group bits show the ACL's mask
+
+  ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+  openAndClose();  // and takes it away with the profile's
+  EXPECT_EQ(lockAclNow(), "<none>");
+}
+
 TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTheFile) {
   TempDirectory dir;
   std::string path = dir.file("odbc.ini", "[a]\n");
