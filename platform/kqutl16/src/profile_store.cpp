@@ -635,9 +635,10 @@ bool indexByName(const ProfileText& text, size_t** out) {
   return true;
 }
 
-// The first section of that name in text, found through its byName index, or -1.
+// The first section of that name in text, found through its byName index (by a scan
+// where the snapshot has none), or -1.
 long findByName(const ProfileText& text, const size_t* order, const char* name, size_t length) {
-  if (!order) return -1;
+  if (!order) return kqutl16::profileTextFindSection(text, name, length);  // not indexed
   const size_t* end = order + text.sectionCount;
   const size_t* at = std::lower_bound(order, end, name, [&](size_t index, const char* wanted) {
     return compareSection(text, index, wanted, length) < 0;
@@ -647,7 +648,11 @@ long findByName(const ProfileText& text, const size_t* order, const char* name, 
 
 }  // namespace
 
-ProfileSnapshot* profileSnapshotOpen() {
+namespace {
+
+// A snapshot for many lookups is indexed by name; one for a single lookup is not, since
+// sorting the names would cost more than one scan.
+ProfileSnapshot* openSnapshot(bool indexed) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -665,13 +670,17 @@ ProfileSnapshot* profileSnapshotOpen() {
     snapshot->count = i + 1;
     // An unreadable file, or one the installer refuses, holds nothing for its readers.
     if (why != 0 || !snapshot->texts[i].valid) kqutl16::profileTextFree(&snapshot->texts[i]);
-    if (!indexByName(snapshot->texts[i], &snapshot->byName[i])) {
+    if (indexed && !indexByName(snapshot->texts[i], &snapshot->byName[i])) {
       profileSnapshotClose(snapshot);
       return nullptr;
     }
   }
   return snapshot;
 }
+
+}  // namespace
+
+ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(true); }
 
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
@@ -717,7 +726,7 @@ void closeList(char* out, size_t size, size_t used) {
 // Runs query on a snapshot of the current mode's files; -2 when none can be had.
 template <typename Query>
 long withSnapshot(Query query) {
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  ProfileSnapshot* snapshot = openSnapshot(false);
   if (!snapshot) return -2;
   long result = query(snapshot);
   profileSnapshotClose(snapshot);
