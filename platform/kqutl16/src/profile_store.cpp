@@ -596,10 +596,14 @@ namespace {
 
 struct ProfileSnapshot {
   ProfileText texts[2];  // in the order the mode searches them
-  // Per text, its section indices ordered by name without regard to case, equal names in
-  // file order (so the first of duplicate sections is found first); null for no sections.
-  size_t* byName[2];
   int count;
+  // A cache for many lookups, built at the kIndexAfter-th lookup (sorting 5,000 names
+  // costs about as much as 300 scans, each of which mostly compares lengths): per text, its section indices ordered by name without regard
+  // to case, equal names in file order (so the first of duplicate sections is found
+  // first); null for no sections, or while lookups scan.
+  mutable size_t* byName[2];
+  mutable long lookups;
+  bool indexable;
 };
 
 namespace {
@@ -650,9 +654,11 @@ long findByName(const ProfileText& text, const size_t* order, const char* name, 
 
 namespace {
 
-// A snapshot for many lookups is indexed by name; one for a single lookup is not, since
-// sorting the names would cost more than one scan.
-ProfileSnapshot* openSnapshot(bool indexed) {
+constexpr long kIndexAfter = 256;
+
+// A snapshot for many lookups is indexed by name once they are many; one for a single
+// lookup never is.
+ProfileSnapshot* openSnapshot(bool indexable) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -670,11 +676,8 @@ ProfileSnapshot* openSnapshot(bool indexed) {
     snapshot->count = i + 1;
     // An unreadable file, or one the installer refuses, holds nothing for its readers.
     if (why != 0 || !snapshot->texts[i].valid) kqutl16::profileTextFree(&snapshot->texts[i]);
-    if (indexed && !indexByName(snapshot->texts[i], &snapshot->byName[i])) {
-      profileSnapshotClose(snapshot);
-      return nullptr;
-    }
   }
+  snapshot->indexable = indexable;
   return snapshot;
 }
 
@@ -699,6 +702,10 @@ namespace {
 template <typename Read>
 long readSection(const ProfileSnapshot* snapshot, const char* section, Read read) {
   if (!snapshot || !section) return -1;
+  if (snapshot->indexable && ++snapshot->lookups == kIndexAfter) {
+    for (int i = 0; i < snapshot->count; ++i)
+      (void)indexByName(snapshot->texts[i], &snapshot->byName[i]);  // out of memory: scans go on
+  }
   for (int i = 0; i < snapshot->count; ++i) {
     const ProfileText& text = snapshot->texts[i];
     if (!text.bytes) continue;

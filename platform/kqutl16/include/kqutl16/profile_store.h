@@ -107,7 +107,8 @@ KQ_API void profileStoreRefreshInstallerCache();
 // mode reads (the user's file first in the mode that searches both), taken once and
 // without the lock, so that a program that reads many values (a list of data sources)
 // reads each file once. It does not follow later changes of the files: take a new one
-// after a write. Owned by the caller (ramAlloc); one thread at a time.
+// after a write. Lookups scan the sections at first and sort their names once they are
+// many. Owned by the caller (ramAlloc); one thread at a time.
 struct ProfileSnapshot;
 
 // Null when the files cannot be resolved (the caller then asks the installer) or on
