@@ -33,6 +33,10 @@ const std::string& scratchFile() {
 void compareWithSnapshot(const ProfileStore* store, size_t fileSize) {
   ProfileSnapshot* snapshot = profileSnapshotOpen();
   if (!snapshot) return;  // the installer cannot name the file here
+  // Enough lookups first that the snapshot sorts its names: the comparison below then
+  // goes through that index.
+  char unused[2];
+  for (int i = 0; i < 300; ++i) profileSnapshotGet(snapshot, "", "K", unused, sizeof(unused));
   std::vector<char> names(fileSize + 2);
   long whole = profileSnapshotSections(snapshot, names.data(), names.size());
   if (whole < 1 || static_cast<size_t>(whole) > names.size()) abort();  // names come from the file's bytes

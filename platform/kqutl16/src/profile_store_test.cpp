@@ -527,6 +527,27 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   ASSERT_EQ(names.size(), 1000u);
   EXPECT_EQ(names.back(), "dsn999");
 
+  // Many lookups: the first ones scan, the later ones go through the sorted names, and
+  // both find the first of duplicate sections.
+  {
+    std::ofstream many(user);
+    for (int i = 0; i < 600; ++i) many << "[s" << i << "]\nK=" << i << "\n";
+    many << "[S5]\nK=duplicate\n";
+  }
+  ProfileSnapshot* large = profileSnapshotOpen();
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      char got[16];
+      EXPECT_EQ(profileSnapshotGet(large, ("S" + std::to_string(i)).c_str(), "k", got, sizeof(got)),
+                static_cast<long>(std::to_string(i).size()))
+          << round << " " << i;
+      EXPECT_EQ(std::string(got), std::to_string(i)) << round << " " << i;
+    }
+    EXPECT_EQ(profileSnapshotGet(large, "s600", "K", value, sizeof(value)), -1);
+    EXPECT_EQ(profileSnapshotGet(large, "s", "K", value, sizeof(value)), -1);
+  }
+  profileSnapshotClose(large);
+
   std::ofstream(user) << "junk before any section\n[A]\n";
   EXPECT_EQ(sections(64, &result), Names{});
   EXPECT_EQ(result, 1);
