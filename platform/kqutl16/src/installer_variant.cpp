@@ -15,9 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +23,8 @@
 #include "kqutl16/installer.h"
 #include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
+#include "profile_error.h"
+#include "profile_path.h"
 #include "profile_text.h"
 
 namespace {
@@ -59,7 +58,7 @@ Request request;
 
 std::string realPath(const std::string& path) {
   char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  return kqutl16::profileRealPath(path.c_str(), resolved, sizeof(resolved)) ? std::string(resolved) : path;
 }
 
 // The home directory: iODBC asks HOME first, unixODBC the account first.
@@ -140,22 +139,10 @@ std::string freshDefault() {
   return "\x01hyv-probe-" + std::to_string(getpid()) + "-" + std::to_string(probeCounter.fetch_add(1));
 }
 
-// The sections of a profile file that hold at least one entry, by the installer's
-// reading rules (the store's parse). Empty when the file is missing or unreadable.
-std::vector<std::string> sectionsWithEntries(const std::string& path) {
+// The sections of a parsed profile that hold at least one entry, by the installer's
+// reading rules.
+std::vector<std::string> sectionsWithEntries(const kqutl16::ProfileText& text) {
   std::vector<std::string> names;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return names;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  char* block = static_cast<char*>(ramAlloc(bytes.size() + 1));
-  if (!block) throw std::bad_alloc();
-  std::memcpy(block, bytes.data(), bytes.size());
-  kqutl16::ProfileText text;
-  if (!kqutl16::profileTextParse(block, bytes.size(), &text)) throw std::bad_alloc();
-  struct Release {
-    kqutl16::ProfileText* text;
-    ~Release() { kqutl16::profileTextFree(text); }
-  } release{&text};
   for (size_t i = 0; i < text.sectionCount; ++i) {
     const kqutl16::ProfileSection& section = text.sections[i];
     size_t pos = section.body;
@@ -166,6 +153,24 @@ std::vector<std::string> sectionsWithEntries(const std::string& path) {
     if (hasEntry) names.emplace_back(text.bytes + section.nameStart, section.nameLength);
   }
   return names;
+}
+
+// The same of the file at path (none when it is missing or unreadable); false when it
+// cannot be read for lack of memory.
+bool sectionsWithEntriesOfFile(const std::string& path, std::vector<std::string>* names) {
+  kqutl16::ProfileText text;
+  struct stat status;
+  bool exists = false;
+  int why = kqutl16::profileTextLoad(path.c_str(), &text, &status, &exists);
+  if (why == ENOMEM) return false;
+  if (why == 0) *names = sectionsWithEntries(text);
+  kqutl16::profileTextFree(&text);
+  return true;
+}
+
+int outOfMemory(ProfileStoreError* error) {
+  kqutl16::profileError(error, ODBC_ERROR_OUT_OF_MEM, "Out of memory: the configuration mode cannot be told");
+  return -1;
 }
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
@@ -194,15 +199,10 @@ std::string onlyIn(const std::vector<std::string>& these, const std::vector<std:
 // -1, with error filled in, when the marker could not be written or taken out.
 int markerSeen(ProfileStore* store, ProfileReader reader, ProfileStoreError* error) {
   std::string name = "HYV mode probe " + freshDefault().substr(1);
-  auto outOfMemory = [error] {
-    error->code = ODBC_ERROR_OUT_OF_MEM;
-    std::snprintf(error->message, sizeof(error->message), "Out of memory: the configuration mode cannot be told");
-    return -1;
-  };
-  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) return outOfMemory();
+  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) return outOfMemory(error);
   if (profileStoreCommit(store, error) != 0) return -1;
   int seen = seenInModeFile(reader, name) ? 1 : 0;
-  if (profileStoreRemoveSection(store, name.c_str()) != 0) return outOfMemory();
+  if (profileStoreRemoveSection(store, name.c_str()) != 0) return outOfMemory(error);
   if (profileStoreCommit(store, error) != 0) return -1;
   return seen;
 }
@@ -211,8 +211,14 @@ int markerSeen(ProfileStore* store, ProfileReader reader, ProfileStoreError* err
 // cannot be told. The marker is placed only when the caller holds the user file's store.
 int lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
                         ProfileStore* userStore, ProfileStoreError* error) {
-  std::vector<std::string> userSections = sectionsWithEntries(userFile);
-  std::vector<std::string> systemSections = sectionsWithEntries(systemFile);
+  // The user's file as the store read it at its open, else read here.
+  std::vector<std::string> userSections, systemSections;
+  if (userStore) {
+    userSections = sectionsWithEntries(kqutl16::profileStoreText(userStore));
+  } else if (!sectionsWithEntriesOfFile(userFile, &userSections)) {
+    return outOfMemory(error);
+  }
+  if (!sectionsWithEntriesOfFile(systemFile, &systemSections)) return outOfMemory(error);
   // A section only the user's file has tells the files apart.
   if (std::string mine = onlyIn(userSections, systemSections); !mine.empty())
     return seenInModeFile(v.lockFreeReader, mine) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
@@ -287,6 +293,8 @@ int lockFreeGetProfile(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, i
   return variant.lockFreeReader(section, key, fallback, out, size, file);
 }
 
+// Inside a request the recorded mode (unixODBC 2.3.13+ has no lock-free reader of it;
+// iODBC resets it after its first call), otherwise the installer's.
 BOOL lockFreeGetConfigMode(UWORD* mode) {
   if (!inRequest()) return original().SQLGetConfigMode(mode);
   if (!mode) return kFalse;
@@ -350,11 +358,6 @@ BOOL iodbcHasNoResolver(char* path, BOOL) {
 }
 void iodbcHasNoCache() {}
 
-BOOL iodbcGetConfigMode(UWORD* mode) {
-  if (!inRequest() || !mode) return original().SQLGetConfigMode(mode);
-  *mode = request.mode;
-  return kTrue;
-}
 
 }  // namespace
 
@@ -374,7 +377,7 @@ void adaptInstallerTable(InstallerApi& table) {
     table.SQLWriteDSNToIni = lockFreeWriteDSN;
   } else if (found.family == InstallerFamily::iodbc) {
     table.SQLGetPrivateProfileString = iodbcGetProfile;
-    table.SQLGetConfigMode = iodbcGetConfigMode;
+    table.SQLGetConfigMode = lockFreeGetConfigMode;
     table.SQLWritePrivateProfileString = iodbcWriteProfile;
     table.SQLRemoveDSNFromIni = iodbcRemoveDSN;
     table.SQLWriteDSNToIni = iodbcWriteDSN;
@@ -441,15 +444,6 @@ bool installerRequestBegin(ProfileStoreError* error) {
 void installerRequestEnd() { request.active.store(false, std::memory_order_release); }
 
 bool installerInRequest() { return inRequest(); }
-
-bool installerConfigMode(UWORD* mode) {
-  if (!mode) return false;
-  if (inRequest()) {
-    *mode = request.mode;
-    return true;
-  }
-  return installer().SQLGetConfigMode(mode) != kFalse;
-}
 
 bool installerOdbcIniPath(UWORD mode, char* out, size_t size) {
   if (!out || size == 0) return false;

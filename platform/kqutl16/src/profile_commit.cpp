@@ -130,6 +130,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
     if (n < 0 || static_cast<size_t>(n) >= sizeof(commit->temporary)) {
       commit->temporary[0] = '\0';
       reportFailure(error, target, ENAMETOOLONG);
+      profileCommitAbandon(commit);
       return false;
     }
     // Without an original the kernel applies the umask to 0666, as for any new file.
@@ -141,6 +142,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
     int why = errno;
     commit->temporary[0] = '\0';
     reportFailure(error, target, why);
+    profileCommitAbandon(commit);
     return false;
   }
   if (original) {

@@ -25,7 +25,7 @@ struct ProfileCommit {
 
 // Creates the temporary file. original is the file's status, or null when it does not
 // exist yet (the new file then gets the permissions the umask allows). False with
-// error filled in.
+// error filled in and nothing held.
 bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
                         ProfileStoreError* error);
 // Appends bytes. Failures are kept and reported by profileCommitFinish.

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstddef>
 
+#include "kqutl16/installer.h"
+
 namespace kqutl16 {
 
 enum class ProfilePathSource { installer, documented };
@@ -20,7 +22,7 @@ enum class ProfilePathSource { installer, documented };
 bool profileWritePath(char* out, size_t size, ProfilePathSource* source);
 // The files a read of the current mode searches, in order (1 or 2). Returns 0 when the
 // installer cannot resolve them.
-int profileReadPaths(char (*out)[4352], int max);
+int profileReadPaths(char (*out)[kInstallerPathSize], int max);
 
 // The real path of path: symbolic links and "." / ".." resolved; a file that does not
 // exist yet is named by the real path of its directory and its own name. False (errno

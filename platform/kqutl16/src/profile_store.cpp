@@ -76,66 +76,6 @@ void outOfMemory(ProfileStoreError* error, const char* path) {
   kqutl16::profileError(error, ODBC_ERROR_OUT_OF_MEM, "Out of memory while reading %s", path);
 }
 
-// Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
-// empty (exists false). 0 on success, else the errno.
-int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists) {
-  *bytes = nullptr;
-  *size = 0;
-  *exists = false;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) return errno;
-    *bytes = static_cast<char*>(ramAlloc(1));
-    return *bytes ? 0 : ENOMEM;
-  }
-  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
-    int why = S_ISREG(status->st_mode) ? errno : EINVAL;
-    close(fd);
-    return why;
-  }
-  *exists = true;
-  size_t capacity = static_cast<size_t>(status->st_size) + 1;
-  void* block = ramAlloc(capacity + 1);
-  if (!block) {
-    close(fd);
-    return ENOMEM;
-  }
-  size_t used = 0;
-  for (;;) {
-    if (used == capacity) {  // the file grew since fstat
-      capacity *= 2;
-      if (ramResize(&block, capacity + 1) != 0) {
-        ramFree(block);
-        close(fd);
-        return ENOMEM;
-      }
-    }
-    ssize_t got = read(fd, static_cast<char*>(block) + used, capacity - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int why = errno;
-      ramFree(block);
-      close(fd);
-      return why;
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  close(fd);
-  *bytes = static_cast<char*>(block);
-  *size = used;
-  return 0;
-}
-
-// Reads and parses path. 0 on success, else the errno.
-int loadText(const char* path, ProfileText* text, struct stat* status, bool* exists) {
-  char* bytes = nullptr;
-  size_t size = 0;
-  int why = readWholeFile(path, &bytes, &size, status, exists);
-  if (why != 0) return why;
-  return kqutl16::profileTextParse(bytes, size, text) ? 0 : ENOMEM;
-}
-
 const char* sectionName(const ProfileStore* store, long original, size_t* length) {
   const ProfileSection& s = store->text.sections[original];
   *length = s.nameLength;
@@ -288,7 +228,7 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
     return nullptr;
   }
   if (!viaInstaller) {
-    int why = loadText(store->path, &store->text, &store->original, &store->exists);
+    int why = kqutl16::profileTextLoad(store->path, &store->text, &store->original, &store->exists);
     if (why != 0) {
       if (why == ENOMEM) {
         outOfMemory(error, store->path);
@@ -425,6 +365,8 @@ void profileStoreClose(ProfileStore* store) {
   kqutl16::profileLockRelease(store->lock);
   ramFree(store);
 }
+
+const kqutl16::ProfileText& kqutl16::profileStoreText(const ProfileStore* store) { return store->text; }
 
 const char* profileStorePath(const ProfileStore* store) { return store ? store->path : ""; }
 
@@ -590,20 +532,16 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   return 0;
 }
 
-namespace {
-
-}  // namespace
-
 struct ProfileSnapshot {
   ProfileText texts[2];  // in the order the mode searches them
   int count;
   // A cache for many lookups, built at the kIndexAfter-th lookup (sorting 5,000 names
-  // costs about as much as 300 scans, each of which mostly compares lengths): per text, its section indices ordered by name without regard
-  // to case, equal names in file order (so the first of duplicate sections is found
-  // first); null for no sections, or while lookups scan.
+  // costs about as much as 300 scans, each of which mostly compares lengths): per text,
+  // its section indices ordered by name without regard to case, equal names in file
+  // order (so the first of duplicate sections is found first); null for no sections,
+  // or while lookups scan.
   mutable size_t* byName[2];
   mutable long lookups;
-  bool indexable;
 };
 
 namespace {
@@ -650,15 +588,11 @@ long findByName(const ProfileText& text, const size_t* order, const char* name, 
   return at != end && compareSection(text, *at, name, length) == 0 ? static_cast<long>(*at) : -1;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr long kIndexAfter = 256;
 
-// A snapshot for many lookups is indexed by name once they are many; one for a single
-// lookup never is.
-ProfileSnapshot* openSnapshot(bool indexable) {
+}  // namespace
+
+ProfileSnapshot* profileSnapshotOpen() {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -668,7 +602,7 @@ ProfileSnapshot* openSnapshot(bool indexable) {
   for (int i = 0; i < count; ++i) {
     struct stat status;
     bool exists = false;
-    int why = loadText(paths[i], &snapshot->texts[i], &status, &exists);
+    int why = kqutl16::profileTextLoad(paths[i], &snapshot->texts[i], &status, &exists);
     if (why == ENOMEM) {
       profileSnapshotClose(snapshot);
       return nullptr;
@@ -677,13 +611,8 @@ ProfileSnapshot* openSnapshot(bool indexable) {
     // An unreadable file, or one the installer refuses, holds nothing for its readers.
     if (why != 0 || !snapshot->texts[i].valid) kqutl16::profileTextFree(&snapshot->texts[i]);
   }
-  snapshot->indexable = indexable;
   return snapshot;
 }
-
-}  // namespace
-
-ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(true); }
 
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
@@ -702,7 +631,7 @@ namespace {
 template <typename Read>
 long readSection(const ProfileSnapshot* snapshot, const char* section, Read read) {
   if (!snapshot || !section) return -1;
-  if (snapshot->indexable && ++snapshot->lookups == kIndexAfter) {
+  if (++snapshot->lookups == kIndexAfter) {
     for (int i = 0; i < snapshot->count; ++i)
       (void)indexByName(snapshot->texts[i], &snapshot->byName[i]);  // out of memory: scans go on
   }
@@ -733,7 +662,7 @@ void closeList(char* out, size_t size, size_t used) {
 // Runs query on a snapshot of the current mode's files; -2 when none can be had.
 template <typename Query>
 long withSnapshot(Query query) {
-  ProfileSnapshot* snapshot = openSnapshot(false);
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
   if (!snapshot) return -2;
   long result = query(snapshot);
   profileSnapshotClose(snapshot);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -384,6 +386,46 @@ TEST(ProfileStore, TemporaryFilesOfAKilledWriterAreRemovedByTheNextCommit) {
   profileStoreClose(store);
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
+
+// A commit whose temporary file cannot be made fails, holds nothing afterwards (no
+// memory, no file) and leaves the profile as it was.
+TEST(ProfileStore, ACommitThatCannotMakeItsTemporaryFileHoldsNothing) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
+  long live = ramLiveBlocks();
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  // No descriptor is left for the temporary file.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int probe = open("/dev/null", O_RDONLY);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(probe);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  WvStatus committed = profileStoreCommit(store, &error);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_NE(committed, 0u);
+  EXPECT_NE(std::string(error.message).find("Too many open files"), std::string::npos) << error.message;
+  profileStoreClose(store);
+  EXPECT_EQ(ramLiveBlocks(), live);
+  EXPECT_EQ(readBytes(path), "[a]\nK=1\n");
+}
+
+// A FIFO in the place of the profile is refused at once, not waited on.
+TEST(ProfileStore, AFifoInThePlaceOfTheProfileIsRefusedAtOnce) {
+  TempDirectory dir;
+  std::string path = dir.path() + "/odbc.ini";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);  // a blocking open would hang here
+  EXPECT_EQ(store, nullptr);
+  EXPECT_NE(std::string(error.message).find(path), std::string::npos) << error.message;
+  profileStoreClose(store);
 }
 
 // After a commit the installer's per-process read cache must not hand out old values.

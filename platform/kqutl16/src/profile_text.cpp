@@ -1,6 +1,10 @@
 #include "profile_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "kqutl16/ram.h"
@@ -48,6 +52,74 @@ void nameOfHeader(const char* bytes, size_t start, size_t length, ProfileSection
 }
 
 bool isComment(char c) { return c == '#' || c == ';'; }
+
+}  // namespace
+
+namespace {
+
+// Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
+// empty (exists false). 0 on success, else the errno.
+int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists) {
+  *bytes = nullptr;
+  *size = 0;
+  *exists = false;
+  // Opened without waiting and kept only when it is a regular file: a FIFO in the
+  // place of the profile would block the request (and every writer behind its lock).
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno != ENOENT) return errno;
+    *bytes = static_cast<char*>(ramAlloc(1));
+    return *bytes ? 0 : ENOMEM;
+  }
+  int why = 0;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, status) != 0 || flags < 0) {
+    why = errno;
+  } else if (!S_ISREG(status->st_mode)) {
+    why = EINVAL;
+  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = errno;
+  }
+  if (why != 0) {
+    close(fd);
+    return why;
+  }
+  *exists = true;
+  size_t capacity = static_cast<size_t>(status->st_size) + 1;
+  void* block = ramAlloc(capacity + 1);
+  if (!block) {
+    close(fd);
+    return ENOMEM;
+  }
+  size_t used = 0;
+  for (;;) {
+    if (used == capacity) {  // the file grew since fstat
+      capacity *= 2;
+      if (ramResize(&block, capacity + 1) != 0) {
+        ramFree(block);
+        close(fd);
+        return ENOMEM;
+      }
+    }
+    ssize_t got = read(fd, static_cast<char*>(block) + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = errno;
+      ramFree(block);
+      close(fd);
+      return why;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  close(fd);
+  *bytes = static_cast<char*>(block);
+  *size = used;
+  return 0;
+}
 
 }  // namespace
 
@@ -158,6 +230,14 @@ bool profileTextFindEntry(const ProfileText& text, size_t section, const char* k
       return true;
   }
   return false;
+}
+
+int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  int why = readWholeFile(path, &bytes, &size, status, exists);
+  if (why != 0) return why;
+  return profileTextParse(bytes, size, text) ? 0 : ENOMEM;
 }
 
 }  // namespace kqutl16

@@ -14,7 +14,11 @@
 // Ownership: a ProfileText owns its bytes and index (ramAlloc); profileTextFree
 // releases them. Not thread-safe; read-only after parsing.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
+
+struct ProfileStore;
 
 namespace kqutl16 {
 
@@ -50,6 +54,13 @@ struct ProfileLine {
 // been freed and text is empty.
 bool profileTextParse(char* bytes, size_t size, ProfileText* text);
 void profileTextFree(ProfileText* text);
+// Reads and parses the file at path (a regular file; anything else is refused with
+// EINVAL, without waiting on it). A missing file is empty (*exists false). 0 on
+// success, else the errno (ENOMEM for lack of memory); *status is set when it exists.
+int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists);
+// The parse of the file that an open profile store read (for this library's own looks at
+// the file under the store's lock; empty when the store works through the installer).
+const ProfileText& profileStoreText(const ::ProfileStore* store);
 
 // Index of the first section of that name (without regard to case), or -1.
 long profileTextFindSection(const ProfileText& text, const char* name, size_t nameLength);

@@ -69,10 +69,6 @@ class InstallerRequest {
   bool ok_;
 };
 
-// The configuration mode (ODBC_BOTH_DSN, ODBC_USER_DSN, ODBC_SYSTEM_DSN): inside a
-// request the recorded one, otherwise the installer's. False when it cannot be had.
-KQ_API bool installerConfigMode(UWORD* mode);
-
 // The path of the odbc.ini that "ODBC.INI" names in mode (both: the user's), as the
 // bound installer resolves it. False (and "") when it cannot be resolved or does not fit.
 KQ_API bool installerOdbcIniPath(UWORD mode, char* out, size_t size);
