@@ -108,6 +108,23 @@ TEST(GeneralPage, AnInvalidNameKeepsTheSheetOpenAndRefusesAPageChange) {
   EXPECT_TRUE(sandbox.user().sections.empty());
 }
 
+// A reserved name, also one that another section of the file holds, is refused with one
+// box that says it is reserved; nothing is asked and nothing written.
+TEST(GeneralPage, AReservedNameIsRefusedWithItsOwnReason) {
+  OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(), "[Default]\nDriver=other\n");
+  ScriptScope scope;
+  std::string focused;
+  scope.display.type(401, "default").ok().then([&] { focused = std::to_string(GetDlgCtrlID(GetFocus())); }).cancel();
+  EXPECT_FALSE(configDataSource(ODBC_ADD_DSN, {}, GetDesktopWindow()));
+  std::vector<std::string> texts;
+  for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"The name \"default\" is reserved for the installer's own sections and "
+                                            "cannot name a data source"});
+  EXPECT_EQ(focused, "401");
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), "[Default]\nDriver=other\n");
+}
+
 TEST(GeneralPage, LocationAndDatabaseExcludeEachOther) {
   struct Case {
     const char* name;

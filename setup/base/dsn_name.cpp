@@ -44,3 +44,8 @@ bool dsnNameIsReserved(const char* name) {
     if (strcasecmp(name, r) == 0) return true;
   return false;
 }
+
+void formatReservedNameError(const char* name, char* out, size_t size) {
+  std::snprintf(out, size, "The name \"%.40s\" is reserved for the installer's own sections and cannot name a data source",
+                name);
+}

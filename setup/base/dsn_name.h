@@ -33,3 +33,6 @@ void formatDsnNameError(const char* name, char* out, size_t size);
 // True for the names of the installer's own sections (ODBC, ODBC Data Sources, ODBC
 // Drivers, ODBC Translators, Default), in any letter case: they cannot name a data source.
 bool dsnNameIsReserved(const char* name);
+
+// The text that refuses a reserved name (at most 40 bytes of it); bounded by size.
+void formatReservedNameError(const char* name, char* out, size_t size);

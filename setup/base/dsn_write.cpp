@@ -222,11 +222,14 @@ bool dsnDriverGiven(const DSNInfoStruct* record) {
 bool dsnNameNotReserved(const char* name) {
   if (!dsnNameIsReserved(name)) return true;
   char message[160];
-  std::snprintf(message, sizeof(message),
-                "The name \"%.40s\" is reserved for the installer's own sections and cannot name a data source",
-                name);
+  formatReservedNameError(name, message, sizeof(message));
   postInstallerError(kErrorInvalidDsn, message);
   return false;
+}
+
+bool dsnNameAcceptable(const char* name) {
+  return name && name[0] != '\0' && dsnNameIsSafe(name) && !dsnNameIsReserved(name) &&
+         installer().SQLValidDSN(name);
 }
 
 bool dsnNameWritable(const char* name) {

@@ -7,6 +7,10 @@
 class DSNInfoStruct;
 struct ProfileStore;
 
+// The name can name a data source: not empty, safe (dsn_name.h), not reserved, accepted
+// by SQLValidDSN. Posts nothing.
+bool dsnNameAcceptable(const char* name);
+
 // Each check below posts an installer error that says why when it refuses.
 // A driver description is given (an empty one would register nothing).
 bool dsnDriverGiven(const DSNInfoStruct* record);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/dsn_name.h"
+#include "base/dsn_write.h"
 #include "common/installer_error.h"
 #include "common/modal_dialog.h"
 #include "driver/collection_mirror.h"
@@ -17,7 +18,6 @@
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
-#include "kqutl16/installer.h"
 #include "kqutl16/text.h"
 
 namespace {
@@ -132,10 +132,11 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 }
 
 // True when the save may go on: the record's name is the sheet's own, or no other data
-// source holds it, or the user agreed to replace that one (No is the default).
+// source holds it, or the user agreed to replace that one (No is the default). A name
+// that cannot name a data source is left to the write, which refuses it with its reason.
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
   const char* name = record->dsnName;
-  if (!name || name[0] == '\0' || strCompareCi(name, nameInProfile.c_str()) == 0) return true;
+  if (!dsnNameAcceptable(name) || strCompareCi(name, nameInProfile.c_str()) == 0) return true;
   if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
@@ -144,10 +145,7 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
 }
 
-bool nameIsRefused(const DSNInfoStruct* record) {
-  const char* name = record->dsnName;
-  return !name || name[0] == '\0' || !dsnNameIsSafe(name) || !installer().SQLValidDSN(name);
-}
+bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
 // The save of the sheet: every page's controls into the record, the checks of every value
 // (named by its field), then BaseWriteValuesToIni. A refusal is always explained — the
