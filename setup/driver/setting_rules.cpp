@@ -162,10 +162,3 @@ void describeSettingProblem(const SetupInfo& row, const char* value, SettingProb
       break;
   }
 }
-
-bool settingValueIsValid(const SetupInfo& row, const char* value, char* message, size_t size) {
-  const SettingProblem problem = checkSettingValue(row, value ? value : "");
-  if (problem == SettingProblem::none) return true;
-  describeSettingProblem(row, value ? value : "", problem, message, size);
-  return false;
-}

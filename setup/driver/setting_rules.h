@@ -67,6 +67,3 @@ void describeSettingProblem(const SetupInfo& row, const char* value, SettingProb
 // free text. Bounded by size (at least 1).
 void describeSettingChoices(const SetupInfo& row, char* out, size_t size);
 
-// The sheet's check of a typed value: true when it is accepted; otherwise false with
-// the line of describeSettingProblem in message (bounded by size, at least 1).
-bool settingValueIsValid(const SetupInfo& row, const char* value, char* message, size_t size);

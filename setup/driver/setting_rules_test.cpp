@@ -83,8 +83,8 @@ TEST(SettingRules, ChecksValuesAsTheTableAndItsRulesSay) {
     size_t length = 0;
     EXPECT_EQ(checkSettingValue(row(c.keyword), c.value, &spelling, &length), c.problem);
     char message[200] = "untouched";
-    EXPECT_EQ(settingValueIsValid(row(c.keyword), c.value, message, sizeof message),
-              c.problem == SettingProblem::none);
+    if (c.problem != SettingProblem::none)
+      describeSettingProblem(row(c.keyword), c.value, c.problem, message, sizeof message);
     if (c.spelling) {
       EXPECT_EQ(std::string(spelling, length), c.spelling);
     }
@@ -96,7 +96,8 @@ TEST(SettingRules, ChecksValuesAsTheTableAndItsRulesSay) {
 
 TEST(SettingRules, MessagesStayInTheirBuffer) {
   char small[12];
-  EXPECT_FALSE(settingValueIsValid(row("IsolationLevel"), "none at all", small, sizeof small));
+  EXPECT_EQ(checkSettingValue(row("IsolationLevel"), "none at all"), SettingProblem::notAChoice);
+  describeSettingProblem(row("IsolationLevel"), "none at all", SettingProblem::notAChoice, small, sizeof small);
   EXPECT_STREQ(small, "IsolationLe");
 }
 

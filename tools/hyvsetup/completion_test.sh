@@ -31,6 +31,7 @@ complete_words() {
   fi
 }
 complete_words $'configure' con
+complete_words $'--driver' edit S --dr
 complete_words $'register-driver' reg
 complete_words $'Sales\nSalt Lake' configure Sal
 complete_words $'Pg' show P

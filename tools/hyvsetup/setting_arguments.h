@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/attribute_list.h"
 #include "hyvsetup/setup_info.h"
 
 // The bytes of an attribute list that the setup library reads: every element with its
 // NUL, not counting the list's closing NUL.
-inline constexpr size_t maxAttributeBytes = 2048;
+inline constexpr size_t maxAttributeBytes = kScanLimit;
 
 // The row whose long or short keyword equals key (any case), or null.
 const SetupInfo* findSettingRow(const std::string& key);
