@@ -38,13 +38,17 @@ std::vector<InstallerError> installerErrorsFrom(ErrorFunction readError) {
 // The installer's error records after the last call.
 inline std::vector<InstallerError> installerErrors() { return installerErrorsFrom(SQLInstallerError); }
 
-// The value of key in the data source's section of the user odbc.ini, or a marker text.
-inline std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
-  auto ini = sandbox.user();
+// The value of key in the data source's section of an odbc.ini (by default the
+// sandbox's user file), or a marker text.
+inline std::string entry(const std::string& file, const std::string& dsn, const std::string& key) {
+  auto ini = readIniFile(file);
   const auto* section = ini.find(dsn);
   if (!section) return "<no section>";
   const auto* value = section->find(key);
   return value ? *value : "<no entry>";
+}
+inline std::string entry(const OdbcSandbox& sandbox, const std::string& dsn, const std::string& key) {
+  return entry(sandbox.userIni(), dsn, key);
 }
 
 inline BOOL configDataSource(WORD request, const std::vector<std::string>& elements,

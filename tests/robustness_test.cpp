@@ -106,7 +106,8 @@ void failEveryCxxAllocation(WORD request, const std::vector<std::string>& elemen
   OdbcSandbox sandbox;
   long live = ramLiveBlocks();
   long failedRuns = 0;
-  for (long n = 1; n < 1000; ++n) {
+  bool succeeded = false;
+  for (long n = 1; n < 1000 && !succeeded; ++n) {
     hyvtest::writeFile(sandbox.userIni(), before);
     newFailed = false;
     newCountdown = n;
@@ -116,10 +117,12 @@ void failEveryCxxAllocation(WORD request, const std::vector<std::string>& elemen
     EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), ok ? after : before) << "allocation " << n;
     if (!newFailed) {
       EXPECT_TRUE(ok);
-      break;
+      succeeded = true;
+    } else {
+      ++failedRuns;
     }
-    ++failedRuns;
   }
+  EXPECT_TRUE(succeeded);
   EXPECT_GT(failedRuns, 0);
 }
 

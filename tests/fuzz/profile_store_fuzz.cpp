@@ -32,9 +32,9 @@ const std::string& scratchFile() {
 // Every section the snapshot lists is looked up in both: the same result, the same value.
 void compareWithSnapshot(const ProfileStore* store, size_t fileSize) {
   ProfileSnapshot* snapshot = profileSnapshotOpen();
-  if (!snapshot) return;  // the installer cannot name the file here
-  // Enough lookups first that the snapshot sorts its names: the comparison below then
-  // goes through that index.
+  if (!snapshot) abort();  // ODBCINI names the file: a snapshot must be had
+  // Enough lookups first that the snapshot sorts its names (it does at the 256th): the
+  // comparison below then goes through that index.
   char unused[2];
   for (int i = 0; i < 300; ++i) profileSnapshotGet(snapshot, "", "K", unused, sizeof(unused));
   std::vector<char> names(fileSize + 2);

@@ -8,8 +8,7 @@
 #include "iodbc_fixture.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/installer_variant.h"
-#include "winui/scripted_display.h"
-#include "winui/winuser.h"
+#include "../sheet_support.h"
 
 namespace {
 
@@ -47,8 +46,8 @@ TEST_F(IodbcTest, TestConnectUsesIodbcsDriverManager) {
 TEST_F(IodbcTest, TheSheetAsksBeforeOverwritingThroughIodbcsReads) {
   ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=shared", "DESC=before"}));
   ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=taken", "DESC=other"}));
-  winui::ScriptedDisplay display;
-  winui::setDisplay(&display);
+  hyvtest::ScriptScope scope;
+  winui::ScriptedDisplay& display = scope.display;
   display
       .then([&] {  // another program changes the data source while the sheet is open
         std::string text = hyvtest::readFile(userIni());
@@ -64,15 +63,14 @@ TEST_F(IodbcTest, TheSheetAsksBeforeOverwritingThroughIodbcsReads) {
   display.answer(IDNO).answer(IDNO);
   std::string list = attributeList({"DSN=shared"});
   BOOL done = Iodbc::get().configDataSource(GetDesktopWindow(), ODBC_CONFIG_DSN, kIodbcDriver, list.data());
-  winui::setDisplay(nullptr);
   EXPECT_FALSE(done);
   ASSERT_EQ(display.messageBoxes.size(), 2u);
   EXPECT_EQ(display.messageBoxes[0].text.rfind("The data source \"shared\" was changed by another program", 0), 0u)
       << display.messageBoxes[0].text;
   EXPECT_EQ(display.messageBoxes[1].text.rfind("A data source named \"taken\" exists already.", 0), 0u)
       << display.messageBoxes[1].text;
-  EXPECT_EQ(value(userIni(), "shared", "Description"), "theirs");
-  EXPECT_EQ(value(userIni(), "taken", "Description"), "other");
+  EXPECT_EQ(hyvtest::entry(userIni(), "shared", "Description"), "theirs");
+  EXPECT_EQ(hyvtest::entry(userIni(), "taken", "Description"), "other");
 }
 
 }  // namespace

@@ -67,15 +67,6 @@ class IodbcTest : public testing::Test {
     return Iodbc::get().configDataSource(nullptr, code, kIodbcDriver, list.data());
   }
   static std::vector<InstallerError> errors() { return installerErrorsFrom(Iodbc::get().installerError); }
-  // The value of key in section of file, or a marker text.
-  static std::string value(const std::string& file, const std::string& section, const std::string& key) {
-    hyvtest::IniFile ini = readIniFile(file);
-    const hyvtest::IniSection* s = ini.find(section);
-    if (!s) return "<no section>";
-    const std::string* v = s->find(key);
-    return v ? *v : "<no entry>";
-  }
-
   std::string dir_;
 };
 

@@ -22,17 +22,17 @@ TEST_F(IodbcTest, UserAndSystemDataSourcesLandInTheirOwnFiles) {
     std::string mine = c.system ? systemIni() : userIni();
     std::string other = c.system ? userIni() : systemIni();
     ASSERT_TRUE(request(c.add, {"DSN=Sales", "DESC=first", "SRVR=db1"})) << c.system;
-    EXPECT_EQ(value(mine, "Sales", "Description"), "first") << c.system;
-    EXPECT_EQ(value(mine, "Sales", "ServerName"), "db1") << c.system;
-    EXPECT_EQ(value(other, "Sales", "Description"), "<no section>") << c.system;
+    EXPECT_EQ(hyvtest::entry(mine, "Sales", "Description"), "first") << c.system;
+    EXPECT_EQ(hyvtest::entry(mine, "Sales", "ServerName"), "db1") << c.system;
+    EXPECT_EQ(hyvtest::entry(other, "Sales", "Description"), "<no section>") << c.system;
 
     ASSERT_TRUE(request(c.configure, {"DSN=Sales", "DESC=second"})) << c.system;
-    EXPECT_EQ(value(mine, "Sales", "Description"), "second") << c.system;
-    EXPECT_EQ(value(mine, "Sales", "ServerName"), "db1") << c.system;  // kept
-    EXPECT_EQ(value(other, "Sales", "Description"), "<no section>") << c.system;
+    EXPECT_EQ(hyvtest::entry(mine, "Sales", "Description"), "second") << c.system;
+    EXPECT_EQ(hyvtest::entry(mine, "Sales", "ServerName"), "db1") << c.system;  // kept
+    EXPECT_EQ(hyvtest::entry(other, "Sales", "Description"), "<no section>") << c.system;
 
     ASSERT_TRUE(request(c.remove, {"DSN=Sales"})) << c.system;
-    EXPECT_EQ(value(mine, "Sales", "Description"), "<no section>") << c.system;
+    EXPECT_EQ(hyvtest::entry(mine, "Sales", "Description"), "<no section>") << c.system;
   }
 }
 
@@ -43,9 +43,9 @@ TEST_F(IodbcTest, AConfigureKeepsEveryOtherEntryOfTheSection) {
   for (int i = 0; i < 300; ++i) text += "ForeignKeyNumber" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
   hyvtest::writeFile(userIni(), text);
   ASSERT_TRUE(request(ODBC_CONFIG_DSN, {"DSN=Many", "QBS=16"}));
-  EXPECT_EQ(value(userIni(), "Many", "QueryBlockSize"), "16");
+  EXPECT_EQ(hyvtest::entry(userIni(), "Many", "QueryBlockSize"), "16");
   for (int i : {0, 150, 299})
-    EXPECT_EQ(value(userIni(), "Many", "ForeignKeyNumber" + std::to_string(i)), "value" + std::to_string(i));
+    EXPECT_EQ(hyvtest::entry(userIni(), "Many", "ForeignKeyNumber" + std::to_string(i)), "value" + std::to_string(i));
 }
 
 // iODBC reads the posted text after the setup library has returned and been unloaded:
