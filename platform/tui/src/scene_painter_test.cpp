@@ -121,9 +121,13 @@ TEST(ScenePainter, ControlsByKind) {
       {"a box without the focus shows its start", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
                                                        [](SceneControl& c) { c.caret = 8; }),
        9, 8, "[abcdef\u25BA", -1, false, false},
-      {"text beyond the right edge", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
-                                          [](SceneControl& c) { c.caret = 0; }),
-       9, 8, "[abcdef\u25BA", -1, false, false},
+      {"text beyond the right edge of the focused box",
+       with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abcdefgh"),
+            [](SceneControl& c) {
+              c.caret = 0;
+              c.focused = true;
+            }),
+       9, 8, "[abcdef\u25BA", -1, true, false},
       {"edit: brackets beside the box", control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "abc"), 9, 8, "[abc   ]", -1,
        false, false},
       {"password", with(control(winui::kSceneEdit, 5, RECT{10, 3, 16, 4}, "secret"),

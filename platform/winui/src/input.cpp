@@ -251,9 +251,11 @@ EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::stri
     default: {
       if (typed.empty() || readOnly) return EditOutcome::kNothing;
       std::string text = typed;
+      // A paste becomes text as typed keys do: no control character reaches the value
+      // (line breaks and tabs become blanks, as do NUL, ESC and the others).
       if (paste)
         for (char& c : text)
-          if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+          if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
       if (w->style & ES_NUMBER)
         for (char c : text)
           if (c < '0' || c > '9') return EditOutcome::kRefused;

@@ -112,6 +112,8 @@ TEST(InputKeys, APasteLongerThanTheLimitIsRefusedAloud) {
       .then(look)
       .paste("c\nd")  // a line break in a paste becomes a blank
       .then(look)
+      .paste("\x1b\x01")  // as does any control character, which typing never enters
+      .then(look)
       .type(102, "1")
       .paste("2x")  // a number box takes digits only
       .then(look)
@@ -119,28 +121,35 @@ TEST(InputKeys, APasteLongerThanTheLimitIsRefusedAloud) {
       .then(look)
       .click(346);
   EXPECT_EQ(r.run(), 346);
-  EXPECT_EQ(texts, (std::vector<std::string>{"ab|", "abc d|", "abc d|1", "abc d|123"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab|", "abc d|", "abc d  |", "abc d  |1", "abc d  |123"}));
   EXPECT_EQ(r.d().beeps, 2);
   EXPECT_EQ(r.d().statusTexts, (std::vector<std::string>{"Not pasted: the text is longer than this field takes (8 bytes).",
                                                           "Not pasted: this field takes digits only."}));
 }
 
 TEST(InputKeys, AClickPutsTheCaretWhereItWasClicked) {
-  KeysRun r;
-  size_t caret = 999;
-  int focus = 0;
-  r.d().type(101, "héllo").key(winui::kKeyTab).then([&] {
-    RECT box;
-    GetWindowRect(GetDlgItem(GetActiveWindow(), 101), &box);
-    // The display knows which byte lies under the cell; "h", "é" (2 bytes), then "l".
-    r.d().mouse(box.left + 2, box.top, 3).then([&] {
-      caret = caretOf(101);
-      focus = GetDlgCtrlID(GetFocus());
-    }).click(346);
-  });
-  EXPECT_EQ(r.run(), 346);
-  EXPECT_EQ(focus, 101);
-  EXPECT_EQ(caret, 3u);
+  // The display names the byte under the cell; the box keeps the caret on a character
+  // boundary of "héllo" ("é" is bytes 1 and 2) and within the text.
+  const struct {
+    long clicked;
+    size_t caret;
+  } cases[] = {{3, 3}, {2, 1}, {99, 6}};
+  for (const auto& c : cases) {
+    KeysRun r;
+    size_t caret = 999;
+    int focus = 0;
+    r.d().type(101, "héllo").key(winui::kKeyTab).then([&] {
+      RECT box;
+      GetWindowRect(GetDlgItem(GetActiveWindow(), 101), &box);
+      r.d().mouse(box.left + 2, box.top, c.clicked).then([&] {
+        caret = caretOf(101);
+        focus = GetDlgCtrlID(GetFocus());
+      }).click(346);
+    });
+    EXPECT_EQ(r.run(), 346);
+    EXPECT_EQ(focus, 101) << c.clicked;
+    EXPECT_EQ(caret, c.caret) << c.clicked;
+  }
 }
 
 TEST(InputKeys, AnOpenListClosesOnTabEscOrAClickElsewhere) {

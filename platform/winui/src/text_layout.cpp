@@ -8,10 +8,6 @@ namespace winui {
 
 namespace {
 
-// Cells of one character as displays show it: a control character is drawn as a
-// one-cell replacement.
-int cellsOf(char32_t cp) { return cp < 0x20 || cp == 0x7F ? 1 : cellWidth(cp); }
-
 // A tab becomes blanks up to the next multiple of eight cells.
 std::string expandTabs(const std::string& line) {
   if (line.find('\t') == std::string::npos) return line;
@@ -26,7 +22,7 @@ std::string expandTabs(const std::string& line) {
       } while (column % 8 != 0);
     } else {
       out.append(line, i, c.length);
-      column += cellsOf(c.codePoint);
+      column += cellWidth(c.codePoint);
     }
     i += c.length;
   }
@@ -68,7 +64,7 @@ void wrapParagraph(const std::string& paragraph, int width, std::vector<std::str
       size_t k = 0;
       while (k < word.size()) {
         Utf8Char c = decodeUtf8At(word, k);
-        const int cells = cellsOf(c.codePoint);
+        const int cells = cellWidth(c.codePoint);
         if (lineCells + headCells + cells > width) break;
         head.append(word, k, c.length);
         headCells += cells;
@@ -97,7 +93,7 @@ int textCells(const std::string& text) {
   int cells = 0;
   for (size_t i = 0; i < text.size();) {
     Utf8Char c = decodeUtf8At(text, i);
-    cells += cellsOf(c.codePoint);
+    cells += cellWidth(c.codePoint);
     i += c.length;
   }
   return cells;
