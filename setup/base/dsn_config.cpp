@@ -30,7 +30,7 @@ namespace {
 // installer, so a value of 255 bytes (the longest the library writes) reads back whole.
 constexpr int kProfileValueSize = 256;
 
-constexpr DWORD kErrorInvalidName = 7;  // ODBC_ERROR_INVALID_NAME
+constexpr DWORD kErrorInvalidDsn = 9;  // ODBC_ERROR_INVALID_DSN
 
 char* copyBytes(const char* data, size_t length) {
   char* copy = static_cast<char*>(ramAlloc(length + 1));
@@ -44,7 +44,7 @@ char* copyBytes(const char* data, size_t length) {
 // the installer's SQLRemoveDSNFromIni).
 unsigned int removeDataSource(const char* name, ProfileStore* store) {
   if (!store) {
-    postInstallerError(kErrorInvalidName, "No data source name was given");
+    postInstallerError(kErrorInvalidDsn, "No data source name was given");
     return 0;
   }
   if (profileStoreUsesInstaller(store)) return installer().SQLRemoveDSNFromIni(name) ? 1 : 0;

@@ -45,13 +45,15 @@ bool serveOne(Wire& wire, const DriverManagerApi& dm) {
     }
     case testconnectwire::opDriverConnect: {
       SQLHDBC dbc = handleFrom(wire.getU64());
-      SQLUSMALLINT completion = wire.getU16();
-      SQLSMALLINT length = wire.getI16();
+      // The completion and the length the caller asked for are read and set aside: no
+      // window reaches this process, so a driver may not prompt here, and the text is
+      // passed as received (a length beyond it would let the driver manager read on).
+      (void)wire.getU16();
+      (void)wire.getI16();
       std::string text = wire.getText(testconnectwire::kMaxText);
       if (!wire.ok()) return false;
-      // No window reaches this process: a driver may not prompt here.
-      SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), length, nullptr, 0,
-                                         nullptr, completion == SQL_DRIVER_NOPROMPT ? completion : SQL_DRIVER_NOPROMPT);
+      SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0,
+                                         nullptr, SQL_DRIVER_NOPROMPT);
       // The string may hold a password: it is not kept longer than the call.
       std::memset(text.data(), 0, text.size());
       wire.putI16(rc);

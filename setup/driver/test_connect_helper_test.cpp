@@ -65,6 +65,9 @@ TEST(TestConnectHelper, AnswersAsTheSameCallsInThisProcess) {
     EXPECT_EQ(hyvtest::readFile("/proc/" + std::to_string(helper.pid()) + "/cmdline"), std::string(kHelper) + '\0');
     Outcome local = connectOnce(driverManagerBound(), connection);
     EXPECT_EQ(remote.connect, local.connect) << connection;
+    // The sample database is reached, the others are not: the two sides agree on a
+    // real outcome, not on a shared failure.
+    EXPECT_EQ(SQL_SUCCEEDED(remote.connect), &connection == &cases[0]) << connection;
     EXPECT_EQ(remote.diagnostics, local.diagnostics) << connection;
   }
 }
