@@ -8,6 +8,7 @@
 
 #include "base/dsn_name.h"
 #include "base/dsn_write.h"
+#include "base/write_values.h"
 #include "common/installer_error.h"
 #include "common/modal_dialog.h"
 #include "driver/collection_mirror.h"
@@ -148,9 +149,10 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
 // The save of the sheet: every page's controls into the record, the checks of every value
-// (named by its field), then BaseWriteValuesToIni. A refusal is always explained — the
-// invalid-name message, the refused field's message, or that the file could not be
-// written — and the focus goes to the field at fault. Success is told on the status line.
+// (named by its field), then the write (BaseWriteValuesToIni's, without saving the
+// controls a second time). A refusal is always explained — the invalid-name message, the
+// refused field's message, or that the file could not be written — and the focus goes
+// to the field at fault. Success is told on the status line.
 bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   setLastWriteSucceeded(false);
   // The other pages first: saving a page without the name box empties the record's
@@ -169,7 +171,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   }
   if (!confirmOverwritingOthers(page)) return false;
   forgetPostedInstallerError();
-  if (BaseWriteValuesToIni(page, record) != 0) {
+  if (writeSavedValues(page, record) != 0) {
     if (nameIsRefused(record)) {
       focusRefusedField(page, record, 401);  // the message has been shown
     } else {

@@ -1,0 +1,8 @@
+// The write step of the sheet's save, for a page procedure that has saved the controls
+// into the record already (BaseWriteValuesToIni is the save and this step).
+#pragma once
+#include "hyvsetup/control_binding.h"
+
+// A name that cannot name a data source is refused with a message box on page that says
+// why; otherwise SetDSNAttributes. 0 when written.
+WvStatus writeSavedValues(HWND page, DSNInfoStruct* record);
