@@ -259,12 +259,21 @@ page_captures)
     IFS=: read -r number name marker <<< "$page"
     keys "M-$number"
     wait_screen "$marker"
-    sleep 0.2
-    screen | perl -CS -Mutf8 -pe 's/^(│  (?:Driver file|Date|Size): +)(.*)(│)$/$1 . ("#" x length($2)) . $3/e;
-      s/[.oO]{12,}/"~" x length($&)/e' > "$work/page_$name.txt"
+    capture() {
+      screen | perl -CS -Mutf8 -pe 's/^(│  (?:Driver file|Date|Size): +)(.*)(│)$/$1 . ("#" x length($2)) . $3/e;
+        s/[.oO]{12,}/"~" x length($&)/e' > "$work/page_$name.txt"
+    }
     if [ -n "${HYV_UPDATE_FIXTURES:-}" ]; then
+      sleep 0.2  # the page drawn to its last cell
+      capture
       cp "$work/page_$name.txt" "$fixtures/sheet_$name.txt"
     else
+      # The page may still be drawing when its marker shows: compared until it matches.
+      for _ in $(seq 200); do
+        capture
+        cmp -s "$fixtures/sheet_$name.txt" "$work/page_$name.txt" && break
+        sleep 0.05
+      done
       diff -u "$fixtures/sheet_$name.txt" "$work/page_$name.txt" ||
         fail "the $name page no longer looks like $fixtures/sheet_$name.txt"
     fi
