@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <odbcinst.h>
 
 #include "odbc_sandbox.h"
+#include "staged_build.h"
 
 namespace {
 
@@ -33,12 +35,14 @@ struct RunResult {
 // Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
 // from the controlling terminal (a new session), as under cron or a service. A run
 // that takes longer than 20 seconds is killed and reported with status -1. asUser
-// (when not 0) runs the child as that user and group.
+// (when not 0) runs the child as that user and group, from the copy of the build that
+// staged names (see NobodysTool).
 RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
-                  bool withoutTerminal = false, uid_t asUser = 0) {
+                  bool withoutTerminal = false, uid_t asUser = 0,
+                  const hyvtest::StagedBuild* staged = nullptr) {
   const std::string outPath = sandbox.dir() + "/tool.out";
   const std::string errPath = sandbox.dir() + "/tool.err";
-  std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
+  std::vector<char*> argv{const_cast<char*>(staged ? staged->program().c_str() : HYVSETUP_TOOL)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -52,7 +56,8 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
+    if (staged && !staged->libraryPath().empty()) setenv("LD_LIBRARY_PATH", staged->libraryPath().c_str(), 1);
+    if (asUser != 0 && (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
     execv(argv[0], argv.data());
     _exit(126);
   }
@@ -74,6 +79,40 @@ RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::st
   result.err = hyvtest::readFile(errPath);
   return result;
 }
+
+// The tool as the user nobody runs it: staged where nobody can reach it (the build tree
+// may sit in a directory only its owner enters), with the driver's Setup= pointing at
+// the staged setup library until the object goes. why() says what stops it, for a skip.
+class NobodysTool {
+ public:
+  static constexpr uid_t kUid = 65534;
+  explicit NobodysTool(const hyvtest::OdbcSandbox& sandbox) : sandbox_(sandbox), staged_(HYVSETUP_TOOL) {
+    if (geteuid() != 0) {
+      why_ = "needs root to run the tool as another user";
+    } else if (!staged_.error().empty()) {
+      why_ = "the tool cannot be staged for another user: " + staged_.error();
+    } else if (!hyvtest::othersCanReach(sandbox.dir().substr(0, sandbox.dir().rfind('/')), &why_)) {
+      // (The test opens the sandbox's own directory to others itself.)
+      why_ = "the test's files are out of another user's reach: " + why_;
+    } else {
+      rewired_ = SQLWritePrivateProfileString(hyvtest::OdbcSandbox::driverName(), "Setup",
+                                              staged_.setupLibrary().c_str(), "ODBCINST.INI");
+      if (!rewired_) why_ = "the driver's Setup= could not be pointed at the staged library";
+    }
+  }
+  ~NobodysTool() {
+    if (rewired_)
+      SQLWritePrivateProfileString(hyvtest::OdbcSandbox::driverName(), "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI");
+  }
+  const std::string& why() const { return why_; }
+  RunResult run(const std::vector<std::string>& args) const { return runTool(sandbox_, args, false, kUid, &staged_); }
+
+ private:
+  const hyvtest::OdbcSandbox& sandbox_;
+  hyvtest::StagedBuild staged_;
+  bool rewired_ = false;
+  std::string why_;
+};
 
 const std::string* entry(const hyvtest::IniFile& ini, const std::string& section,
                          const std::string& key) {
@@ -582,16 +621,16 @@ TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
 
 // A user who cannot write the system's file is told so, and nothing counts as done.
 TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   hyvtest::OdbcSandbox sandbox;
+  const NobodysTool nobody(sandbox);
+  if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
   ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
   // The files readable by everyone, writable by their owner (root) only.
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
   for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni()})
     chmod(path.c_str(), 0644);
   const std::string before = hyvtest::readFile(sandbox.systemIni());
-  const uid_t nobody = 65534;
-  const RunResult r = runTool(sandbox, {"--system", "remove", "Shared"}, false, nobody);
+  const RunResult r = nobody.run({"--system", "remove", "Shared"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
@@ -599,13 +638,13 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
   // What the user may read, the user may show and test.
-  const RunResult shown = runTool(sandbox, {"--system", "show", "Shared", "--json"}, false, nobody);
+  const RunResult shown = nobody.run({"--system", "show", "Shared", "--json"});
   EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
   EXPECT_NE(shown.out.find("\"value\": \"for all\""), std::string::npos) << shown.out;
 
   // The driver's registration names the file it could not write.
   const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
-  const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
+  const RunResult reg = nobody.run({"register-driver", "--description", "HYV Denied"});
   EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
@@ -620,8 +659,9 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
 // A data source that is not found in a file the user cannot read may exist all the
 // same: the tool says that the file cannot be read, never "there is no data source".
 TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   hyvtest::OdbcSandbox sandbox;
+  const NobodysTool nobody(sandbox);
+  if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
   ASSERT_EQ(runTool(sandbox, {"--system", "add", "Secret"}).status, 0);
   ASSERT_EQ(runTool(sandbox, {"add", "Mine", "DESC=readable"}).status, 0);
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
@@ -639,13 +679,15 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
       {{"--system", "show", "Secret"}, said + "\n", ""},
       {{"list"}, said + "\n", "Mine"},  // the readable file is still listed
   };
-  const uid_t nobody = 65534;
   for (const auto& c : cases) {
-    const RunResult r = runTool(sandbox, c.args, false, nobody);
-    EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
-    EXPECT_EQ(r.err, c.err) << c.args[1];
+    std::string command;
+    for (const std::string& a : c.args) command += " " + a;
+    SCOPED_TRACE("hyvsetup" + command);
+    const RunResult r = nobody.run(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
     if (c.outHas.empty()) {
-      EXPECT_EQ(r.out, "") << c.args[1];
+      EXPECT_EQ(r.out, "");
     } else {
       EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     }
