@@ -13,6 +13,8 @@ packages=(
   tmux clang libclang-rt-14-dev hyperfine time
   groff-base nlohmann-json3-dev
   dpkg-dev lintian
+  # the summary of scripts/test.sh
+  python3
   # unixODBC 2.3.14 built from source for the installer-variant tests
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
@@ -35,5 +37,6 @@ echo "installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt run (an unattended upgrade, a second build) is waited for, not failed on.
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
