@@ -230,61 +230,75 @@ ConfigDsnFn configDsn() {
 
 constexpr uid_t kNobody = 65534;
 
+// A lock file that cannot be opened fails the request, which writes nothing. Some cases
+// are met by another user (nobody), which takes root to become.
+struct LockFileCase {
+  const char* what;
+  bool asOtherUser;
+  std::function<void(const std::string& dir, const std::string& lock)> prepare;
+  const char* reason;
+};
+
+const LockFileCase kLockFileCases[] = {
+    {"a symbolic link", false, [](const std::string& dir, const std::string& lock) {
+       hyvtest::writeFile(dir + "/elsewhere", "");
+       symlink((dir + "/elsewhere").c_str(), lock.c_str());
+     }, "is a symbolic link"},
+    {"a directory", false, [](const std::string&, const std::string& lock) { mkdir(lock.c_str(), 0777); },
+     "is a directory"},
+    {"mode 000", true, [](const std::string&, const std::string& lock) {
+       hyvtest::writeFile(lock, "");
+       chmod(lock.c_str(), 0);
+     }, "cannot be opened for writing (Permission denied)"},
+    {"0600 of another user", true, [](const std::string&, const std::string& lock) {
+       hyvtest::writeFile(lock, "");
+       chmod(lock.c_str(), 0600);
+     }, "cannot be opened for writing (Permission denied)"},
+    {"in a directory the user cannot write", true, [](const std::string& dir, const std::string&) {
+       chmod(dir.c_str(), 0755);
+     }, "cannot be opened for writing (Permission denied)"},
+};
+
+void expectLockFileRefused(const LockFileCase& c) {
+  SCOPED_TRACE(c.what);
+  OdbcSandbox sandbox;
+  ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);  // the other user may pass
+  std::string dir = sandbox.dir() + "/profile";
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::string ini = dir + "/odbc.ini";
+  const std::string before = dataSource("existing", "v");
+  hyvtest::writeFile(ini, before);
+  chmod(ini.c_str(), 0666);
+  c.prepare(dir, ini + ".lock");
+  std::string expected = "Cannot lock " + ini + ": its lock file " + ini + ".lock " + c.reason;
+  int status = inChild([&] {
+    setenv("ODBCINI", ini.c_str(), 1);
+    if (c.asOtherUser && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 4;
+    std::string list = hyvtest::attributeList({"DSN=existing", "DESC=changed"});
+    if (configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data())) return 1;
+    auto errors = installerErrors();
+    if (errors.empty() || errors[0].code != ODBC_ERROR_REQUEST_FAILED) return 2;
+    if (errors[0].message == expected) return 0;
+    std::fprintf(stderr, "message: %s\n", errors[0].message.c_str());
+    return 3;
+  });
+  EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected
+                       << ", 4: could not become the other user";
+  EXPECT_EQ(hyvtest::readFile(ini), before);
+}
+
 TEST(ProfileSafety, ALockFileThatCannotBeOpenedFailsTheRequestAndWritesNothing) {
   ASSERT_NE(configDsn(), nullptr);
-  struct Case {
-    const char* what;
-    bool asOtherUser;
-    std::function<void(const std::string& dir, const std::string& lock)> prepare;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"a symbolic link", false, [](const std::string& dir, const std::string& lock) {
-         hyvtest::writeFile(dir + "/elsewhere", "");
-         symlink((dir + "/elsewhere").c_str(), lock.c_str());
-       }, "is a symbolic link"},
-      {"a directory", false, [](const std::string&, const std::string& lock) { mkdir(lock.c_str(), 0777); },
-       "is a directory"},
-      {"mode 000", true, [](const std::string&, const std::string& lock) {
-         hyvtest::writeFile(lock, "");
-         chmod(lock.c_str(), 0);
-       }, "cannot be opened for writing (Permission denied)"},
-      {"0600 of another user", true, [](const std::string&, const std::string& lock) {
-         hyvtest::writeFile(lock, "");
-         chmod(lock.c_str(), 0600);
-       }, "cannot be opened for writing (Permission denied)"},
-      {"in a directory the user cannot write", true, [](const std::string& dir, const std::string&) {
-         chmod(dir.c_str(), 0755);
-       }, "cannot be opened for writing (Permission denied)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.asOtherUser && geteuid() != 0) continue;  // needs root to become another user
-    OdbcSandbox sandbox;
-    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);  // the other user may pass
-    std::string dir = sandbox.dir() + "/profile";
-    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-    std::string ini = dir + "/odbc.ini";
-    const std::string before = dataSource("existing", "v");
-    hyvtest::writeFile(ini, before);
-    chmod(ini.c_str(), 0666);
-    c.prepare(dir, ini + ".lock");
-    std::string expected = "Cannot lock " + ini + ": its lock file " + ini + ".lock " + c.reason;
-    int status = inChild([&] {
-      setenv("ODBCINI", ini.c_str(), 1);
-      if (c.asOtherUser && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 4;
-      std::string list = hyvtest::attributeList({"DSN=existing", "DESC=changed"});
-      if (configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data())) return 1;
-      auto errors = installerErrors();
-      if (errors.empty() || errors[0].code != ODBC_ERROR_REQUEST_FAILED) return 2;
-      if (errors[0].message == expected) return 0;
-      std::fprintf(stderr, "message: %s\n", errors[0].message.c_str());
-      return 3;
-    });
-    EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected;
-    EXPECT_EQ(hyvtest::readFile(ini), before);
-  }
+  for (const LockFileCase& c : kLockFileCases)
+    if (!c.asOtherUser) expectLockFileRefused(c);
+}
+
+TEST(ProfileSafety, ALockFileAnotherUserCannotOpenFailsTheirRequestAndWritesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the request as another user";
+  ASSERT_NE(configDsn(), nullptr);
+  for (const LockFileCase& c : kLockFileCases)
+    if (c.asOtherUser) expectLockFileRefused(c);
 }
 
 TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {

@@ -4,6 +4,7 @@
 #include "driver/test_connect_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ TEST(TestConnectHelper, AHelperThatEndsIsReportedOnce) {
   ASSERT_NE(dm.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_ERROR);
   ASSERT_GT(helper.pid(), 0);
   ASSERT_EQ(kill(helper.pid(), SIGKILL), 0);
-  usleep(100000);
+  // Until the helper has ended (WNOWAIT leaves reaping it to the helper object).
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(helper.pid()), &ended, WEXITED | WNOWAIT), 0);
   SQLHDBC dbc = SQL_NULL_HDBC;
   EXPECT_EQ(dm.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_ERROR);
   SQLCHAR message[256] = "";

@@ -40,6 +40,9 @@ TEST(BuildAttrStr, SeparatorsDependOnTheRowsPosition) {
       // Values that would change the string's meaning are braced, '}' doubled.
       {{{"Description", "x;DRIVER=/tmp/evil.so"}}, "DRIVER=HYV ODBC Driver;Description={x;DRIVER=/tmp/evil.so};"},
       {{{"Description", "a}b{c"}}, "DRIVER=HYV ODBC Driver;Description={a}}b{c};"},
+      // Either brace alone is enough: a bare '}' would end an enclosing braced value.
+      {{{"Description", "a}b"}}, "DRIVER=HYV ODBC Driver;Description={a}}b};"},
+      {{{"Description", "a{b"}}, "DRIVER=HYV ODBC Driver;Description={a{b};"},
       {{{"Description", " lead"}}, "DRIVER=HYV ODBC Driver;Description={ lead};"},
       {{{"Description", "trail "}}, "DRIVER=HYV ODBC Driver;Description={trail };"},
       {{{"Description", "in side"}, {"Database", "/tmp/a=b.db"}},

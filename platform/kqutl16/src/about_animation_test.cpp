@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "winui/resource.h"
 #include "winui/scripted_display.h"
@@ -102,6 +103,29 @@ TEST(AboutAnimation, EndsAtOnceWhenStoppedBeforeItStartsAndToleratesMissingWindo
   animation.animStop = 1;
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   CloseHandle(thread);
+}
+
+// How soon a stop is seen follows from how the animation waits: never longer than
+// 50 ms at a time, with the flag read after every wait. The record's wait counts the
+// waits instead of sleeping and sets the flag inside the n-th one; no wait may follow.
+std::vector<DWORD> waitsSeen;
+size_t stopInWait = 0;
+void countingWait(WvAboutDlgAnimate* self, DWORD milliseconds) {
+  waitsSeen.push_back(milliseconds);
+  if (waitsSeen.size() == stopInWait) self->animStop = 1;
+}
+
+TEST(AboutAnimation, ReadsTheStopFlagAfterEveryWaitOfAtMost50Ms) {
+  for (size_t n : {1u, 2u, 3u, 8u}) {
+    SCOPED_TRACE("stopped in wait " + std::to_string(n));
+    waitsSeen.clear();
+    stopInWait = n;
+    WvAboutDlgAnimate animation;  // no window: the texts go nowhere
+    animation.animWait = countingWait;
+    EXPECT_EQ(wvPerformAnimation(&animation), 0u);
+    EXPECT_EQ(waitsSeen.size(), n) << "the animation waited again after it was stopped";
+    for (DWORD ms : waitsSeen) EXPECT_LE(ms, 50u);
+  }
 }
 
 TEST(AboutAnimation, PaintRedrawsAWindowAndRefusesAnythingElse) {

@@ -54,6 +54,23 @@ wait_file() {
   done
   fail "the program did not end"
 }
+# Waits up to 10 s until the program in the pane has read every key sent to it (the
+# terminal's input queue is empty), for keys whose effect cannot be seen.
+wait_input_read() {
+  local tty
+  tty=$(tm display -p -t t '#{pane_tty}')
+  for _ in $(seq 200); do
+    python3 - "$tty" <<'PY' && return 0
+import array, fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+unread = array.array("i", [0])
+fcntl.ioctl(fd, termios.FIONREAD, unread)
+sys.exit(0 if unread[0] == 0 else 1)
+PY
+    sleep 0.05
+  done
+  fail "the program did not read its input"
+}
 expect_screen() { screen | grep -qF -- "$1" || fail "the screen does not show: $1"; }
 expect_no_screen() { ! screen | grep -qF -- "$1" || fail "the screen shows: $1"; }
 expect_log() { grep -qF -- "$1" "$work/log" || fail "the log does not have: $1"; }

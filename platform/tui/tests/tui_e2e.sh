@@ -175,10 +175,9 @@ message_box_and_help)
   wait_screen "Logon ID:"
   keys M-n
   wait_screen "Use a translator for this data source?"
-  keys Escape
-  # Esc does not close a Yes / No box.
-  sleep 0.3
-  expect_screen "Use a translator for this data source?"
+  # (That Esc leaves a Yes / No box open is checked on the scripted display, in
+  # Controls.EscClosesOnlyABoxThatCanBeCancelled: here a following key would make it
+  # Alt+key.)
   keys M-n
   wait_screen_gone "Use a translator"
   wait_log "messagebox 7"
@@ -213,7 +212,7 @@ combo_list)
   start 80 24
   wait_screen "$SHEET"
   keys Tab Tab
-  sleep 0.2
+  wait_screen "Space open list"
   keys Space
   wait_screen "APPC"
   keys Down
@@ -257,7 +256,7 @@ too_small)
   wait_screen "Enlarge the terminal to 80×24 (now 60×20)"
   # Keys typed blind do not reach the hidden dialog ...
   text "zzz"
-  sleep 0.3
+  wait_input_read
   tm resize-window -t t -x 80 -y 24
   wait_screen "$SHEET"
   expect_no_screen "zzz"
@@ -318,9 +317,9 @@ animation)
   keys M-4
   wait_screen "* tick"
   first=$(screen | grep -o '\* tick [0-9]* \*')
-  sleep 0.5
-  second=$(screen | grep -o '\* tick [0-9]* \*')
-  [ "$first" != "$second" ] || fail "the animation did not redraw without input ($first)"
+  # The next tick, drawn without any input.
+  wait_screen_gone "$first"
+  wait_screen "* tick"
   # Input still works while the other thread changes texts.
   keys M-1
   wait_screen "Data source name:"

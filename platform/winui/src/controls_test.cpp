@@ -218,6 +218,31 @@ TEST(Controls, MessageBoxesAreRecordedAndAnswered) {
   EXPECT_EQ(scope.display.unanswered, 1);
 }
 
+// Esc closes a box with one button or with Cancel; a question without Cancel stays
+// until it is answered (the next answer, a click of No, then closes it).
+TEST(Controls, EscClosesOnlyABoxThatCanBeCancelled) {
+  const struct {
+    const char* what;
+    UINT style;
+    int result;
+  } cases[] = {
+      {"OK", MB_OK, IDOK},
+      {"OK / Cancel", MB_OKCANCEL, IDCANCEL},
+      {"Retry / Cancel", MB_RETRYCANCEL, IDCANCEL},
+      {"Yes / No / Cancel", MB_YESNOCANCEL, IDCANCEL},
+      {"Yes / No", MB_YESNO, IDNO},
+      {"Yes / No, No the default", MB_YESNO | MB_DEFBUTTON2, IDNO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptScope scope;
+    scope.display.answerKey(winui::kKeyEscape).answer(IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Question", c.style), c.result);
+    EXPECT_EQ(scope.display.messageBoxes.size(), 1u);
+    EXPECT_EQ(scope.display.unanswered, 0);
+  }
+}
+
 TEST(Controls, NoDisplayMeansNoDialogAndNoWait) {
   winui::setDisplay(nullptr);
   // Inside a test run there may or may not be a terminal; a missing template fails in

@@ -80,7 +80,17 @@ ScriptedDisplay& ScriptedDisplay::then(std::function<void()> fn) {
 }
 
 ScriptedDisplay& ScriptedDisplay::answer(int buttonId) {
-  answers_.push_back(buttonId);
+  InputEvent e = make(InputEvent::kClick);
+  e.controlId = buttonId;
+  answers_.push_back(e);
+  return *this;
+}
+
+ScriptedDisplay& ScriptedDisplay::answerKey(int keyCode, unsigned modifiers) {
+  InputEvent e = make(InputEvent::kKey);
+  e.key = keyCode;
+  e.modifiers = modifiers;
+  answers_.push_back(e);
   return *this;
 }
 
@@ -104,19 +114,17 @@ void ScriptedDisplay::modalStarted(const ModalInfo& info) {
 
 bool ScriptedDisplay::nextEvent(const ModalInfo& active, InputEvent* event) {
   if (active.kind == kSceneMessageBox) {
-    int answer;
     if (!answers_.empty()) {
-      answer = answers_.front();
+      *event = std::move(answers_.front());
       answers_.pop_front();
     } else {
       ++unanswered;
       // The first button of the style: OK, Yes or Retry.
       UINT type = active.style & MB_TYPEMASK;
-      answer = type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : type == MB_RETRYCANCEL ? IDRETRY : IDOK;
+      *event = make(InputEvent::kClick);
+      event->controlId = type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : type == MB_RETRYCANCEL ? IDRETRY : IDOK;
     }
-    if (!messageBoxes.empty()) messageBoxes.back().answer = answer;
-    *event = make(InputEvent::kClick);
-    event->controlId = answer;
+    if (event->type == InputEvent::kClick && !messageBoxes.empty()) messageBoxes.back().answer = event->controlId;
     return true;
   }
   if (active.kind == kSceneHelp) {

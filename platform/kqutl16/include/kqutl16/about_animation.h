@@ -16,6 +16,9 @@ struct WvAboutDlgAnimate {
   void* animThread = nullptr;      // the animation thread's handle
   std::atomic<int> animStop{0};    // nonzero: the animation ends at its next pass
   int animControlIds[4] = {601, 602, 603, 604};
+  // How the animation waits between two reads of animStop (never longer than 50 ms at
+  // a time): null sleeps; a test sets its own to count the waits without sleeping.
+  void (*animWait)(WvAboutDlgAnimate* self, DWORD milliseconds) = nullptr;
 };
 
 // The thread routine of the animation, given the record's address. While animStop is 0

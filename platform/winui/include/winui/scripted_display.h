@@ -8,8 +8,10 @@
 // action queue runs dry while a loop still waits for input, nextEvent reports that no
 // input can come, and the loop cancels its window — a test never hangs.
 //
-// A message box pops the next answer (a button id); without one queued, it is answered
-// with its first button and `unanswered` counts it. A help viewer is closed at once.
+// A message box pops the next answer (a button id, or a key pressed in the box, which
+// goes through the same input path as the terminal's keys; a box that stays open then
+// takes the next answer); without one queued, it is answered with its first button
+// and `unanswered` counts it. A help viewer is closed at once.
 //
 // Threads: build the script before the loop runs; the loop's thread plays it. wake() may
 // be called from any thread.
@@ -50,6 +52,8 @@ class WINUI_API ScriptedDisplay : public Display {
   ScriptedDisplay& then(std::function<void()> fn);
   // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
   ScriptedDisplay& answer(int buttonId);
+  // Queues a key for the next message box (Esc, Y, N, Tab, Enter ...).
+  ScriptedDisplay& answerKey(int key, unsigned modifiers = 0);
 
   // --- What was seen --------------------------------------------------------------
   struct MessageBoxSeen {
@@ -92,7 +96,7 @@ class WINUI_API ScriptedDisplay : public Display {
 
  private:
   std::deque<InputEvent> actions_;
-  std::deque<int> answers_;
+  std::deque<InputEvent> answers_;
   std::atomic<int> wakes_{0};
   int width_ = 80, height_ = 24;
 };
