@@ -1,6 +1,11 @@
 // The profile store on arbitrary files: parse, look up, remove, rename and change
-// sections, commit, read back. A value set must read back as set, and a snapshot of the
-// same file (found through its sorted index) must find what the store finds.
+// sections, and the bytes a commit would write (the store's preview: nothing is synced,
+// so a run costs no disk flush). A value set must read back as set; a snapshot of the
+// same file (found through its sorted index) must find what the store finds; and on
+// files the installer reads as the store does (no NUL byte, no line of 900 bytes or
+// more, nothing before the first section) the installer's own parser must find the
+// same values in the file read and in the file written.
+#include <odbcinst.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,40 +17,80 @@
 #include <vector>
 
 #include "kqutl16/profile_store.h"
+#include "kqutl16/ram.h"
 
 namespace {
 
-const std::string& scratchFile() {
-  static const std::string path = [] {
+struct Scratch {
+  std::string input, output;  // the file read, the file the preview is written to
+};
+
+const Scratch& scratch() {
+  static const Scratch files = [] {
     char tmpl[] = "/tmp/profile-store-fuzz.XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    std::string file = std::string(dir ? dir : "/tmp") + "/odbc.ini";
-    // The snapshot reads the user's file of the installer's default mode; the system's
-    // folder holds no odbc.ini.
-    setenv("ODBCINI", file.c_str(), 1);
-    setenv("ODBCSYSINI", (std::string(dir ? dir : "/tmp") + "/system").c_str(), 1);
-    return file;
+    const char* made = mkdtemp(tmpl);
+    std::string dir = made ? made : "/tmp";
+    // The snapshot and the installer read the user's file of the default mode; the
+    // system's folder holds no odbc.ini.
+    setenv("ODBCSYSINI", (dir + "/system").c_str(), 1);
+    return Scratch{dir + "/odbc.ini", dir + "/written.ini"};
   }();
-  return path;
+  return files;
 }
 
-// Every section the snapshot lists is looked up in both: the same result, the same value.
-void compareWithSnapshot(const ProfileStore* store, size_t fileSize) {
+void writeBytes(const std::string& path, const char* bytes, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes, static_cast<std::streamsize>(size));
+}
+
+// Points the installer's and the snapshot's "odbc.ini" at path, with no cached read.
+void readFrom(const std::string& path) {
+  setenv("ODBCINI", path.c_str(), 1);
+  profileStoreRefreshInstallerCache();
+}
+
+// Whether the installer reads these bytes line by line as the store does.
+bool installerReadsAlike(const char* bytes, size_t size) {
+  if (std::memchr(bytes, '\0', size)) return false;
+  size_t line = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n') line = 0;
+    else if (++line >= 900) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> sectionNames(size_t fileSize) {
+  std::vector<std::string> names;
   ProfileSnapshot* snapshot = profileSnapshotOpen();
   if (!snapshot) abort();  // ODBCINI names the file: a snapshot must be had
+  std::vector<char> list(fileSize + 2);
+  long whole = profileSnapshotSections(snapshot, list.data(), list.size());
+  if (whole < 1 || static_cast<size_t>(whole) > list.size()) abort();  // names come from the file's bytes
+  for (const char* name = list.data(); *name; name += std::strlen(name) + 1) names.emplace_back(name);
+  profileSnapshotClose(snapshot);
+  return names;
+}
+
+// Every section the snapshot lists is looked up in the snapshot and the store (and, when
+// asked, the installer): the same result, the same value.
+void compareReaders(const ProfileStore* store, const std::vector<std::string>& names, bool withInstaller) {
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  if (!snapshot) abort();
   // Enough lookups first that the snapshot sorts its names (it does at the 256th): the
   // comparison below then goes through that index.
   char unused[2];
   for (int i = 0; i < 300; ++i) profileSnapshotGet(snapshot, "", "K", unused, sizeof(unused));
-  std::vector<char> names(fileSize + 2);
-  long whole = profileSnapshotSections(snapshot, names.data(), names.size());
-  if (whole < 1 || static_cast<size_t>(whole) > names.size()) abort();  // names come from the file's bytes
-  for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
-    char fromSnapshot[64], fromStore[64];
+  for (const std::string& name : names) {
     for (const char* key : {"K", "Driver"}) {
-      long a = profileSnapshotGet(snapshot, name, key, fromSnapshot, sizeof(fromSnapshot));
-      long b = profileStoreGet(store, name, key, fromStore, sizeof(fromStore));
+      char fromSnapshot[64], fromStore[64], fromInstaller[64];
+      long a = profileSnapshotGet(snapshot, name.c_str(), key, fromSnapshot, sizeof(fromSnapshot));
+      long b = profileStoreGet(store, name.c_str(), key, fromStore, sizeof(fromStore));
       if (a != b || std::strcmp(fromSnapshot, fromStore) != 0) abort();
+      if (!withInstaller) continue;
+      static const char kMissing[] = "\x01(missing)";
+      SQLGetPrivateProfileString(name.c_str(), key, kMissing, fromInstaller, sizeof(fromInstaller), "odbc.ini");
+      if (std::strcmp(fromInstaller, b < 0 ? kMissing : fromStore) != 0) abort();
     }
   }
   profileSnapshotClose(snapshot);
@@ -54,29 +99,34 @@ void compareWithSnapshot(const ProfileStore* store, size_t fileSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scratchFile();
-  std::string text(reinterpret_cast<const char*>(data), size);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
+  const Scratch& files = scratch();
+  const char* bytes = reinterpret_cast<const char*>(data);
+  writeBytes(files.input, bytes, size);
+  readFrom(files.input);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = profileStoreOpenFile(files.input.c_str(), &error);
   if (!store) return 0;
-  compareWithSnapshot(store, size);
+  const bool alike = installerReadsAlike(bytes, size);
+  compareReaders(store, sectionNames(size), alike);
   char value[64];
   profileStoreGet(store, "a", "K", value, sizeof(value));
   profileStoreRemoveSection(store, "gone");
   profileStoreRenameSection(store, "old", "renamed");
   bool set = profileStoreSet(store, "a", "K", "fuzzed value") == 0;
-  bool committed = set && profileStoreCommit(store, &error) == 0;
+  char* written = nullptr;
+  size_t writtenSize = 0;
+  bool previewed = set && profileStorePreview(store, &written, &writtenSize) == 0;
   profileStoreClose(store);
-  if (!committed) return 0;
+  if (!previewed) return 0;
 
-  store = profileStoreOpenFile(path.c_str(), &error);
+  writeBytes(files.output, written, writtenSize);
+  ramFree(written);
+  readFrom(files.output);
+  store = profileStoreOpenFile(files.output.c_str(), &error);
   if (!store) abort();
   long length = profileStoreGet(store, "a", "K", value, sizeof(value));
-  profileStoreClose(store);
   if (length != 12 || std::strcmp(value, "fuzzed value") != 0) abort();
+  compareReaders(store, sectionNames(writtenSize), alike);
+  profileStoreClose(store);
   return 0;
 }

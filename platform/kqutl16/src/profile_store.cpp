@@ -247,14 +247,36 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
 
 // --- Writing the new file -------------------------------------------------------------
 
+// Where the new file's bytes go: the commit's temporary file, or (toMemory) a block of
+// memory from ramAlloc for a preview.
 struct Output {
   kqutl16::ProfileCommit commit;
+  bool toMemory = false;
+  char* memory = nullptr;
+  size_t memoryCapacity = 0;
+  bool memoryFailed = false;
   char tail[3] = {0, 0, 0};  // the last bytes written, newest last
   size_t written = 0;
 
+  void keep(const char* bytes, size_t length) {
+    if (memoryFailed) return;
+    if (written + length + 1 > memoryCapacity) {
+      size_t capacity = std::max(written + length + 1, memoryCapacity * 2 + 256);
+      void* block = memory;
+      if (ramResize(&block, capacity) != 0) {
+        memoryFailed = true;
+        return;
+      }
+      memory = static_cast<char*>(block);
+      memoryCapacity = capacity;
+    }
+    std::memcpy(memory + written, bytes, length);
+    memory[written + length] = '\0';
+  }
   void put(const char* bytes, size_t length) {
     if (length == 0) return;
-    kqutl16::profileCommitWrite(&commit, bytes, length);
+    if (toMemory) keep(bytes, length);
+    else kqutl16::profileCommitWrite(&commit, bytes, length);
     for (size_t i = length > 3 ? length - 3 : 0; i < length; ++i) {
       tail[0] = tail[1];
       tail[1] = tail[2];
@@ -320,6 +342,8 @@ void writeStaged(const ProfileStore* store, const StagedSection& s, Output* out)
     out->put(s.eol, std::strlen(s.eol));
   }
 }
+
+void writeFile(const ProfileStore* store, Output* out);
 
 }  // namespace
 
@@ -509,17 +533,48 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   Output out;
   if (!kqutl16::profileCommitBegin(&out.commit, store->path, store->exists ? &store->original : nullptr, error))
     return 1;
+  writeFile(store, &out);
+  if (!kqutl16::profileCommitFinish(&out.commit, error)) return 1;
+  profileStoreRefreshInstallerCache();
+  return 0;
+}
+
+WvStatus profileStorePreview(const ProfileStore* store, char** bytes, size_t* size) {
+  if (!bytes || !size) return 1;
+  *bytes = nullptr;
+  *size = 0;
+  if (!store || store->viaInstaller || !store->text.valid) return 1;
+  Output out;
+  out.toMemory = true;
+  out.keep("", 0);  // an empty file is a block holding its NUL
+  writeFile(store, &out);
+  if (out.memoryFailed) {
+    ramFree(out.memory);
+    return 1;
+  }
+  *bytes = out.memory;
+  *size = out.written;
+  return 0;
+}
+
+namespace {
+
+// The new file: the parsed bytes, with the staged sections rebuilt and new ones appended.
+void writeFile(const ProfileStore* store, Output* output) {
+  Output& out = *output;
+  const ProfileText& text = store->text;
+  auto* self = const_cast<ProfileStore*>(store);  // stagedFor only looks
   size_t first = text.sectionCount ? text.sections[0].header : text.size;
   out.put(text.bytes, first);
   for (size_t i = 0; i < text.sectionCount; ++i) {
-    const StagedSection* s = store->stagedCount ? stagedFor(store, static_cast<long>(i)) : nullptr;
+    const StagedSection* s = store->stagedCount ? stagedFor(self, static_cast<long>(i)) : nullptr;
     if (s) {
       writeStaged(store, *s, &out);
     } else {
       const ProfileSection& section = text.sections[i];
       // Runs of unchanged sections go out in one piece.
       size_t j = i + 1;
-      while (j < text.sectionCount && !stagedFor(store, static_cast<long>(j))) ++j;
+      while (j < text.sectionCount && !stagedFor(self, static_cast<long>(j))) ++j;
       size_t end = j < text.sectionCount ? text.sections[j].header : text.size;
       out.put(text.bytes + section.header, end - section.header);
       i = j - 1;
@@ -527,10 +582,9 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   }
   for (size_t i = 0; i < store->stagedCount; ++i)
     if (store->staged[i].original < 0) writeStaged(store, store->staged[i], &out);
-  if (!kqutl16::profileCommitFinish(&out.commit, error)) return 1;
-  profileStoreRefreshInstallerCache();
-  return 0;
 }
+
+}  // namespace
 
 struct ProfileSnapshot {
   ProfileText texts[2];  // in the order the mode searches them

@@ -89,6 +89,14 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
                                                         : profileStoreRenameSection(store, change.section, change.key);
       EXPECT_EQ(status, 0u);
     }
+    // The preview holds what the commit then writes, and writes nothing itself.
+    char* preview = nullptr;
+    size_t previewSize = 0;
+    ASSERT_EQ(profileStorePreview(store, &preview, &previewSize), 0u);
+    EXPECT_EQ(std::string(preview, previewSize), c.after);
+    EXPECT_EQ(preview[previewSize], '\0');
+    ramFree(preview);
+    EXPECT_EQ(readBytes(path), c.before);
     EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
     profileStoreClose(store);
     EXPECT_EQ(readBytes(path), c.after);
@@ -180,10 +188,46 @@ TEST(ProfileStore, AFileTheInstallerRejectsIsNotWritten) {
   ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  char* preview = nullptr;
+  size_t previewSize = 1;
+  EXPECT_EQ(profileStorePreview(store, &preview, &previewSize), 1u);
+  EXPECT_EQ(preview, nullptr);
+  EXPECT_EQ(previewSize, 0u);
   EXPECT_EQ(profileStoreCommit(store, &error), 1u);
   EXPECT_NE(std::string(error.message).find(path), std::string::npos) << error.message;
   profileStoreClose(store);
   EXPECT_EQ(readBytes(path), before);
+}
+
+// A preview that runs out of memory at any allocation returns nothing and holds
+// nothing; the store stays usable and its next preview is whole.
+TEST(ProfileStore, APreviewOutOfMemoryHoldsNothing) {
+  TempDirectory dir;
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "[s" + std::to_string(i) + "]\nK=" + std::string(20, 'v') + "\n";
+  std::string path = dir.file("odbc.ini", body);
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "new", "K", "v"), 0u);
+  const long live = ramLiveBlocks();
+  for (long n = 1;; ++n) {
+    char* preview = nullptr;
+    size_t size = 0;
+    ramFailNth(n);
+    WvStatus status = profileStorePreview(store, &preview, &size);
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    EXPECT_EQ(status != 0, failed) << n;
+    EXPECT_EQ(preview == nullptr, failed) << n;
+    if (!failed) {
+      EXPECT_EQ(std::string(preview, size), body + "\n[new]\nK=v\n\n");
+      ramFree(preview);
+    }
+    EXPECT_EQ(ramLiveBlocks(), live) << n;
+    if (!failed) break;
+  }
+  profileStoreClose(store);
 }
 
 TEST(ProfileStore, KeepsTheFilesPermissionsAndWritesThroughASymlinkToTheRealFile) {

@@ -84,6 +84,12 @@ KQ_API WvStatus profileStoreRenameSection(ProfileStore* store, const char* from,
 // error filled in and the file left as it was. The lock stays held until close.
 KQ_API WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error);
 
+// The bytes a commit would write now, without writing anything: *bytes is a block from
+// ramAlloc of *size bytes with a NUL behind them, which the caller frees with ramFree.
+// 0 on success; 1 (with *bytes null) when memory ran out, the store works through the
+// installer, or the file is one a commit refuses to write.
+KQ_API WvStatus profileStorePreview(const ProfileStore* store, char** bytes, size_t* size);
+
 // Reads one value of "ODBC.INI" of the current configuration mode outside a store,
 // without the lock (commits replace the file in one rename, so a reader sees the old
 // or the new file whole). In the mode that searches both files the user's file is
