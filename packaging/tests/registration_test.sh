@@ -122,6 +122,9 @@ step="shared: remove"
 maintainer prerm remove
 maintainer postrm remove
 expect_registered 1
+# The other package's template also names this library as Setup=: not ours to change,
+# so the removal says so.
+grep -q -F "keeps Setup=$moduledir/libhyvsetup.so" "$log" || fail "the removal did not say that Setup= stays"
 step="shared: purge"
 maintainer postrm purge
 expect_registered 1
@@ -129,6 +132,83 @@ step="shared: the driver's package goes"
 other_package -u -d -n "$driver"
 expect_unregistered
 expect_others_untouched
+
+# --- an entry of that name is already there (the driver's own package wrote it without
+# Setup=, an administrator wrote one without a count): installing counts a usage and
+# changes no setting, adding only the Setup keys it lacks; removing takes back exactly
+# what was added, so the file is as it was, byte for byte.
+for existing in \
+    "[$driver]\nDescription=from the driver's package\nDriver=/opt/hyv/libhyvodbc.so\nUsageCount=1\n\n[Zeta]\nDriver=/z.so\n" \
+    "[$driver]\nDriver = /opt/hyv/libhyvodbc.so\nSetup = /opt/hyv/libhyvsetup-admin.so\nFileUsage=1\n"; do
+  reset_configuration
+  printf "$existing" >>"$ini"
+  before="$(cat "$ini")"
+  step="existing entry: install ($(entry Driver), count '$(entry UsageCount)')"
+  had_setup="$(entry Setup)"
+  maintainer postinst configure
+  count="$(entry UsageCount)"
+  [ "$count" = 2 ] || fail "UsageCount is '$count', expected 2"
+  [ "$(entry Driver)" = /opt/hyv/libhyvodbc.so ] || fail "Driver was rewritten: '$(entry Driver)'"
+  if [ -n "$had_setup" ]; then
+    [ "$(entry Setup)" = "$had_setup" ] || fail "Setup was rewritten: '$(entry Setup)'"
+  else
+    [ "$(entry Setup)" = "$moduledir/libhyvsetup.so" ] || fail "no Setup= added: '$(entry Setup)'"
+  fi
+  [ "$(entry Setup64)" = "$moduledir/libhyvsetup.so" ] || fail "no Setup64= added: '$(entry Setup64)'"
+  step="existing entry: reinstall"
+  maintainer prerm upgrade 0.1.0
+  maintainer postinst configure 0.1.0
+  [ "$(entry UsageCount)" = 2 ] || fail "counted twice: UsageCount '$(entry UsageCount)'"
+  step="existing entry: remove"
+  maintainer prerm remove
+  maintainer postrm remove
+  [ "$(cat "$ini")" = "$before" ] || fail "odbcinst.ini is not as it was: $(diff <(echo "$before") "$ini")"
+  expect_others_untouched
+done
+
+# --- the registration lost (odbcinst -u -d by hand): a configure (dpkg-reconfigure, a
+# reinstall) puts it back, counted once
+reset_configuration
+step="lost registration: install"
+maintainer postinst configure
+expect_registered 1
+other_package -u -d -n "$driver"
+expect_unregistered
+step="lost registration: dpkg-reconfigure"
+maintainer postinst configure 0.1.0
+expect_registered 1
+[ "$(entry Setup)" = "$moduledir/libhyvsetup.so" ] || fail "Setup is '$(entry Setup)'"
+grep -q -F "was missing from $ini; registered it again" "$log" || fail "the configure did not say so"
+step="lost registration: reinstall"
+maintainer prerm upgrade 0.1.0
+maintainer postinst configure 0.1.0
+expect_registered 1
+step="lost registration: remove"
+maintainer prerm remove
+maintainer postrm remove
+expect_unregistered
+expect_others_untouched
+
+# --- purge removes the lock file the library made beside the system's odbc.ini (a plain
+# file only: a link there is left, and so is what it points to)
+reset_configuration
+step="purge: the lock file"
+maintainer postinst configure
+: >"$ODBCSYSINI/odbc.ini.lock"
+maintainer prerm remove
+maintainer postrm remove
+[ -e "$ODBCSYSINI/odbc.ini.lock" ] || fail "a removal (not a purge) took the lock file"
+maintainer postrm purge
+[ ! -e "$ODBCSYSINI/odbc.ini.lock" ] || fail "the lock file stayed after purge"
+expect_others_untouched
+step="purge: a link in the lock file's place"
+maintainer postinst configure
+echo keep >"$work/elsewhere"
+ln -s "$work/elsewhere" "$ODBCSYSINI/odbc.ini.lock"
+maintainer prerm remove
+maintainer postrm purge
+[ -L "$ODBCSYSINI/odbc.ini.lock" ] && [ "$(cat "$work/elsewhere")" = keep ] || fail "the link or its target was touched"
+rm -f "$ODBCSYSINI/odbc.ini.lock"
 
 # --- odbcinst fails on remove: the removal goes on, the purge gives the usage back
 reset_configuration
