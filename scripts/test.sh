@@ -7,6 +7,7 @@
 # third_party/ (the test unixodbc-2.3.14.build) and keeps.
 #   scripts/test.sh            everything
 #   scripts/test.sh --quick    the normal build's tests only
+# HYV_JOBS sets the parallel jobs of the builds and of ctest (default: one per processor).
 # It ends with the passed, failed and skipped tests of each build and a last line
 # "N passed, N failed, N skipped"; it fails when a test failed or a test was skipped
 # without saying why.
@@ -16,7 +17,7 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
 scripts/install-deps.sh
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${HYV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 results=()
 ctest_status=0
 
