@@ -41,10 +41,11 @@ void lightFrame(int frame, char* out) {
 bool stopped(const WvAboutDlgAnimate* a) { return a->animStop.load(std::memory_order_acquire) != 0; }
 
 // Sleeps one frame in slices; false as soon as the stop flag is set.
-bool waitFrame(const WvAboutDlgAnimate* a) {
+bool waitFrame(WvAboutDlgAnimate* a) {
   for (int i = 0; i < kSlicesPerFrame; ++i) {
     if (stopped(a)) return false;
-    Sleep(kSliceMs);
+    if (a->animWait) a->animWait(a, kSliceMs);
+    else Sleep(kSliceMs);
   }
   return !stopped(a);
 }
