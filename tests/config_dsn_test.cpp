@@ -22,9 +22,9 @@ TEST(ConfigDsn, SilentAddWritesEveryRowWithItsDefault) {
   auto ini = sandbox.user();
   const auto* section = ini.find("sales");
   ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->entries.size(), 33u);  // Driver and the 32 rows, in row order
   EXPECT_EQ(section->entries.front().first, "Driver");
   EXPECT_EQ(section->entries.front().second, OdbcSandbox::driverName());
-  EXPECT_EQ(section->entries.size(), 33u);  // Driver and the 32 rows, in row order
   EXPECT_EQ(section->entries[1].first, "Description");
   EXPECT_EQ(section->entries.back().first, "Action");
   const std::pair<const char*, const char*> expected[] = {

@@ -133,6 +133,7 @@ TEST_F(BindSequenceTest, AFailedRequestShowsTheBindLibrarysTextAndStops) {
     bindAsUser();
     EXPECT_EQ(received().size(), c.sent);
     EXPECT_EQ(texts(), std::vector<std::string>{c.text});
+    ASSERT_FALSE(display_.messageBoxes.empty());
     EXPECT_EQ(display_.messageBoxes[0].caption, "Server Logon and Bind");
     EXPECT_FALSE(std::filesystem::exists(standinFile("packages")));
     EXPECT_EQ(serverSession.block.state, static_cast<uint32_t>(hyvSessionClosed));
