@@ -15,8 +15,10 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 GTEST_SKIP_LINE = re.compile(r":\d+: Skipped$")
-# GoogleTest's own "[  SKIPPED ] Suite.Name (3 ms)" and "[  SKIPPED ] 1 test, listed below:".
-GTEST_SKIP_SUMMARY = re.compile(r"^\[  SKIPPED \] (\S+ \(\d+ ms\)|\d+ tests?, listed below:|\S+)$")
+# GoogleTest's own lines: "[  SKIPPED ] Suite.Name (3 ms)", "[  SKIPPED ] 1 test, listed
+# below:" and the list's "[  SKIPPED ] Suite.Name" (a parameterised name holds slashes).
+GTEST_SKIP_SUMMARY = re.compile(
+    r"^\[  SKIPPED \] ([\w/]+\.[\w/]+( \(\d+ ms\))?|\d+ tests?, listed below:)$")
 
 
 def skip_reason(output, by_return_code):
