@@ -47,7 +47,7 @@ void printText(const DoctorReport& report) {
     std::printf("%-7s %s: %s%s\n", severityName(f.severity), f.id.c_str(), printable(f.summary).c_str(),
                 f.fixed ? " (fixed)" : "");
     for (const auto& line : f.evidence) std::printf("        %s\n", printable(line).c_str());
-    if (!f.advice.empty()) std::printf("        what to do: %s\n", printable(f.advice).c_str());
+    if (!f.advice.empty() && !f.fixed) std::printf("        what to do: %s\n", printable(f.advice).c_str());
     if (f.fix.kind != FixKind::none && !f.fixed)
       std::printf("        --fix will %s\n", printable(describeFix(f.fix)).c_str());
   }

@@ -79,6 +79,9 @@ struct OdbcFiles {
 };
 OdbcFiles odbcFiles();
 
+// Variables that send unixODBC or iODBC to the wrong files.
+void checkEnvironment(const OdbcFiles& files, DoctorReport* report);
+
 // The installation: installer, driver manager, files and environment.
 void checkInstallation(const OdbcFiles& files, DoctorReport* report);
 

@@ -144,12 +144,6 @@ void checkIodbc(const OdbcFiles& files, const std::string& name, const std::stri
                              "for them, set ODBCINI (user) or SYSODBCINI (system) to that file");
     f.evidence.push_back("iODBC reads " + files.iodbcUserIni + " and " + files.iodbcSystemIni);
   }
-  const char* sysini = std::getenv("ODBCSYSINI");
-  if (sysini && *sysini && !std::getenv("ODBCINSTINI"))
-    report->add(Severity::warning, "iodbc-without-odbcinstini",
-                "ODBCSYSINI is set but ODBCINSTINI is not: iODBC ignores ODBCSYSINI and looks for drivers in " +
-                    files.iodbcOdbcinst,
-                "for programs that use iODBC, also set ODBCINSTINI=" + files.odbcinstIni);
   useScope(scope);
   bool listed = false;
   for (const auto& key : sectionKeys("ODBC Data Sources", "ODBC.INI"))
@@ -228,6 +222,7 @@ void checkDataSource(const OdbcFiles& files, const std::string& name, long timeo
     if (const std::string why = unreadableProfile(scope); !why.empty())
       report->add(Severity::error, "file-unreadable", why,
                   "make the file readable for the users and services that connect");
+  checkEnvironment(files, report);
   const bool userFileExists = fileExists(files.userIni);
   lintProfileFile(files.userIni, "user odbc.ini", name, false, report);
   lintProfileFile(files.systemIni, "system odbc.ini", name, userFileExists, report);

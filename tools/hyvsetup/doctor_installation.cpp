@@ -104,25 +104,50 @@ OdbcFiles odbcFiles() {
   const std::string systemDir = environment("ODBCSYSINI").empty() ? "/etc" : environment("ODBCSYSINI");
   if (files.systemIni.empty()) files.systemIni = systemDir + "/odbc.ini";
   const std::string instName = environment("ODBCINSTINI").empty() ? "odbcinst.ini" : environment("ODBCINSTINI");
-  files.odbcinstIni = instName[0] == '/' ? instName : systemDir + "/" + instName;
+  // (unixODBC joins the two even when ODBCINSTINI holds a path: see checkEnvironment.)
+  files.odbcinstIni = systemDir + "/" + instName;
   files.userOdbcinst = (environment("HOME").empty() ? std::string("/home") : environment("HOME")) + "/.odbcinst.ini";
   char dsnPath[1024] = {};
   SQLGetPrivateProfileString("ODBC", "FileDSNPath", "", dsnPath, sizeof dsnPath, "ODBCINST.INI");
   files.fileDsnPath = dsnPath[0] ? dsnPath : systemDir + "/ODBCDataSources";
 
   // iODBC: ODBCINI, else ~/.odbc.ini (from HOME); SYSODBCINI, else /etc/odbc.ini;
-  // ODBCINSTINI, else /etc/odbcinst.ini. It does not know ODBCSYSINI.
+  // SYSODBCINSTINI, else /etc/odbcinst.ini (ODBCINSTINI names the user's odbcinst.ini to
+  // iODBC). It does not know ODBCSYSINI.
   const std::string home = environment("HOME");
   files.iodbcUserIni = !environment("ODBCINI").empty() ? environment("ODBCINI") : home + "/.odbc.ini";
   files.iodbcSystemIni = !environment("SYSODBCINI").empty() ? environment("SYSODBCINI") : "/etc/odbc.ini";
-  files.iodbcOdbcinst = !environment("ODBCINSTINI").empty() && environment("ODBCINSTINI")[0] == '/'
-                            ? environment("ODBCINSTINI")
-                            : !environment("SYSODBCINSTINI").empty() ? environment("SYSODBCINSTINI")
-                                                                      : "/etc/odbcinst.ini";
+  files.iodbcOdbcinst = !environment("SYSODBCINSTINI").empty() ? environment("SYSODBCINSTINI") : "/etc/odbcinst.ini";
   for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib",
                           "/usr/local/lib"})
     files.iodbcInstalled = files.iodbcInstalled || fileExists(std::string(dir) + "/libiodbc.so.2");
   return files;
+}
+
+void checkEnvironment(const OdbcFiles& files, DoctorReport* report) {
+  // ODBCSYSINI names a directory; a file there makes every system file "missing".
+  const std::string sys = environment("ODBCSYSINI");
+  if (!sys.empty()) {
+    struct stat info;
+    if (stat(sys.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+      report->add(Severity::error, "odbcsysini-not-directory", "ODBCSYSINI names a file, not a directory: " + sys,
+                  "set ODBCSYSINI to the directory that holds odbcinst.ini and odbc.ini");
+  }
+  // unixODBC takes ODBCINSTINI as a file name inside the system directory.
+  const std::string inst = environment("ODBCINSTINI");
+  if (inst.find('/') != std::string::npos)
+    report->add(Severity::error, "odbcinstini-path",
+                "ODBCINSTINI holds a path (" + inst + "): unixODBC takes it as a file name inside " +
+                    (sys.empty() ? std::string("/etc") : sys) + " and finds no driver",
+                "give ODBCINSTINI a bare file name (or unset it); for iODBC set SYSODBCINSTINI to the path instead")
+        .evidence.push_back("unixODBC reads its drivers from " + files.odbcinstIni);
+  if (files.iodbcInstalled && !sys.empty() && environment("SYSODBCINSTINI").empty() &&
+      files.iodbcOdbcinst != files.odbcinstIni)
+    report->add(Severity::warning, "iodbc-without-odbcinstini",
+                "ODBCSYSINI is set, but iODBC ignores it: programs that use iODBC read their drivers from " +
+                    files.iodbcOdbcinst + " and their system data sources from " + files.iodbcSystemIni,
+                "for them, also set SYSODBCINSTINI=" + files.odbcinstIni + " and SYSODBCINI=" + files.systemIni +
+                    " (not ODBCINSTINI, which unixODBC reads as a file name)");
 }
 
 void checkInstallation(const OdbcFiles& files, DoctorReport* report) {
@@ -177,21 +202,9 @@ void checkInstallation(const OdbcFiles& files, DoctorReport* report) {
     iodbc.evidence.push_back("user odbc.ini: " + files.iodbcUserIni + ": " + access(files.iodbcUserIni));
     iodbc.evidence.push_back("system odbc.ini: " + files.iodbcSystemIni + ": " + access(files.iodbcSystemIni));
     iodbc.evidence.push_back("odbcinst.ini: " + files.iodbcOdbcinst + ": " + access(files.iodbcOdbcinst));
-    if (!environment("ODBCSYSINI").empty() && environment("ODBCINSTINI").empty())
-      report->add(Severity::warning, "iodbc-without-odbcinstini",
-                  "ODBCSYSINI is set but ODBCINSTINI is not: iODBC ignores ODBCSYSINI and reads its drivers from " +
-                      files.iodbcOdbcinst,
-                  "for programs that use iODBC, also set ODBCINSTINI=" + files.odbcinstIni +
-                      " (and SYSODBCINI=" + files.systemIni + ")");
   }
 
-  // ODBCSYSINI names a directory; a file there makes every system file "missing".
-  if (const std::string sys = environment("ODBCSYSINI"); !sys.empty()) {
-    struct stat info;
-    if (stat(sys.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-      report->add(Severity::error, "odbcsysini-not-directory", "ODBCSYSINI names a file, not a directory: " + sys,
-                  "set ODBCSYSINI to the directory that holds odbcinst.ini and odbc.ini");
-  }
+  checkEnvironment(files, report);
 
   // HOME and the password entry: unixODBC takes the user's odbc.ini from the password
   // entry's home (or "/home" without one), the user's odbcinst.ini from HOME.

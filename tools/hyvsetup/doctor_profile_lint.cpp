@@ -78,7 +78,7 @@ void lintProfileFile(const std::string& path, const char* role, const std::strin
 
   struct Seen {
     size_t line;
-    std::string value;
+    std::string key, value;
   };
   std::map<std::string, size_t> sections;     // lower-case name -> first line
   std::map<std::string, Seen> keys;           // lower-case key of the current section -> first
@@ -149,12 +149,13 @@ void lintProfileFile(const std::string& path, const char* role, const std::strin
                              "' is read as '" + maskedValue(key, value) + "'");
       }
     }
-    auto [first, isNew] = keys.emplace(lower(key), Seen{lineNumber, value});
+    auto [first, isNew] = keys.emplace(lower(key), Seen{lineNumber, key, value});
     if (!isNew) {
       Finding& f = report->add(Severity::warning, "duplicate-key",
                                key + " appears twice in [" + current + "] of the " + role + ": readers use the first",
                                "delete the entry that is not meant");
-      f.evidence.push_back(at(path, first->second.line) + ": " + key + "=" + maskedValue(key, first->second.value) +
+      f.evidence.push_back(at(path, first->second.line) + ": " + first->second.key + "=" +
+                           maskedValue(key, first->second.value) +
                            " (used)");
       f.evidence.push_back(at(path, lineNumber) + ": " + key + "=" + maskedValue(key, value) + " (ignored)");
     }
