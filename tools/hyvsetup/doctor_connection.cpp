@@ -1,5 +1,5 @@
 // The connection test of doctor: the connection string the sheet's Test Connect builds
-// (or FILEDSN= for a file data source), connected without a window and without
+// from the attribute table, which holds no password (or FILEDSN= for a file data source), connected without a window and without
 // prompting, in a child process. The driver gets the login timeout; a driver that does
 // not honour it (some wait for ever on a server that accepts and never answers) is
 // killed a few seconds after it, so doctor always ends.
@@ -82,33 +82,6 @@ int connectInChild(int fd, const std::string& text, long timeoutSeconds) {
   return result;
 }
 
-// text with the values of password keywords masked (braced values are skipped whole).
-std::string maskedConnectionString(const std::string& text) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t equals = text.find('=', pos);
-    if (equals == std::string::npos) {
-      out += text.substr(pos);
-      break;
-    }
-    const std::string key = text.substr(pos, equals - pos);
-    size_t end = equals + 1;
-    if (end < text.size() && text[end] == '{') {
-      while (end < text.size() && !(text[end] == '}' && (end + 1 >= text.size() || text[end + 1] != '}'))) {
-        end += text[end] == '}' ? 2 : 1;
-      }
-      if (end < text.size()) ++end;
-    }
-    end = text.find(';', end);
-    if (end == std::string::npos) end = text.size();
-    out += key + "=" + maskedValue(key, text.substr(equals + 1, end - equals - 1));
-    if (end < text.size()) out += ";";
-    pos = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 void checkConnection(const std::string& text, const std::string& subject, long timeoutSeconds,
@@ -141,5 +114,5 @@ void checkConnection(const std::string& text, const std::string& subject, long t
                                                  : ": the connection test failed"),
                            "read the driver's messages above; hyvsetup show NAME lists the settings it used");
   f.evidence = lines;
-  f.evidence.insert(f.evidence.begin(), "connection string: " + maskedConnectionString(text));
+  f.evidence.insert(f.evidence.begin(), "connection string: " + text);
 }

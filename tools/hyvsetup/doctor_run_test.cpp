@@ -362,6 +362,23 @@ TEST(HyvsetupDoctor, TellsWhichDataSourcesTheListLeavesOut) {
   }
 }
 
+// A lock file that another user left and this one cannot open: every write would fail.
+TEST(HyvsetupDoctor, SaysWhenALockFileCannotBeOpened) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to leave a lock file that another user cannot open";
+  const uid_t nobody = 65534;
+  Fixture fixture;
+  fixture.write("user.ini", "[Sales]\n" + std::string(kDriverLine) + "Database=" + fixture.path("sales.db") +
+                                "\n\n[ODBC Data Sources]\nSales=HYV ODBC Driver\n");
+  ASSERT_EQ(chown(fixture.path("user.ini").c_str(), nobody, nobody), 0);
+  fixture.write("user.ini.lock", "");
+  ASSERT_EQ(chmod(fixture.path("user.ini.lock").c_str(), 0600), 0);
+  const RunResult r = runTool(fixture, {"doctor", "Sales", "--json", "--timeout", "5"}, nobody);
+  const nlohmann::json stale = findingOf(findings(r), "lock-file-stale");
+  ASSERT_FALSE(stale.is_null()) << r.out << r.err;
+  EXPECT_NE(evidenceOf(stale).find("owned by root"), std::string::npos) << stale.dump();
+  EXPECT_EQ(r.status, 21);
+}
+
 // A writer holding the profile's lock is named; the installation's environment traps.
 TEST(HyvsetupDoctor, NamesTheHolderOfALockAndTheEnvironmentTraps) {
   Fixture fixture;
@@ -379,6 +396,7 @@ TEST(HyvsetupDoctor, NamesTheHolderOfALockAndTheEnvironmentTraps) {
   r = runTool(fixture, {"doctor", "Sales", "--json", "--timeout", "5"});
   EXPECT_TRUE(findingOf(findings(r), "lock-held").is_null()) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
+
 
   struct Trap {
     const char* variable;
@@ -402,6 +420,20 @@ TEST(HyvsetupDoctor, NamesTheHolderOfALockAndTheEnvironmentTraps) {
     EXPECT_FALSE(f["advice"].get<std::string>().empty());
     EXPECT_EQ(r.status, f["severity"] == "error" ? 21 : 20) << r.out;
   }
+}
+
+// A driver that ignores the login timeout and never answers: the test is stopped a few
+// seconds after the timeout, and says so.
+TEST(HyvsetupDoctor, StopsAConnectionThatNeverAnswers) {
+  Fixture fixture;
+  fixture.addDriver("[Silent]\nDriver=" HYV_FIXTURE_SILENT_DRIVER "\n");
+  fixture.write("user.ini", "[Sales]\nDriver=Silent\n\n[ODBC Data Sources]\nSales=Silent\n");
+  const RunResult r = runTool(fixture, {"doctor", "Sales", "--json", "--timeout", "1"});
+  const nlohmann::json f = findingOf(findings(r), "connection-timeout");
+  ASSERT_FALSE(f.is_null()) << r.out << r.err;
+  EXPECT_EQ(f["severity"], "error");
+  EXPECT_NE(f["summary"].get<std::string>().find("within 6 s (login timeout 1 s)"), std::string::npos) << f.dump();
+  EXPECT_EQ(r.status, 21);
 }
 
 // A user id without a password entry (as in containers): unixODBC then looks for
