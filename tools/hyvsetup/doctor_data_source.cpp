@@ -79,7 +79,15 @@ std::map<std::string, std::pair<std::string, std::string>> entriesOf(Scope scope
 
 void reportShadowing(const OdbcFiles& files, const std::string& user, const std::string& system,
                      DoctorReport* report) {
-  Finding& f = report->add(Severity::warning, "shadowed",
+  // Two sections that agree in every entry hide nothing that matters.
+  const auto mine = entriesOf(Scope::user, user);
+  const auto theirs = entriesOf(Scope::system, system);
+  bool differ = mine.size() != theirs.size();
+  for (const auto& [k, v] : mine) {
+    const auto t = theirs.find(k);
+    differ = differ || t == theirs.end() || t->second.second != v.second;
+  }
+  Finding& f = report->add(differ ? Severity::warning : Severity::info, "shadowed",
                            "the user data source [" + user + "] hides the system data source [" + system +
                                "] entirely: unixODBC's clients of this user see only the user's, and inherit no "
                                "entry of the system's",
@@ -87,8 +95,6 @@ void reportShadowing(const OdbcFiles& files, const std::string& user, const std:
                            "different names; services and other users still see the system's");
   f.evidence.push_back("user: " + files.userIni + " [" + user + "]");
   f.evidence.push_back("system: " + files.systemIni + " [" + system + "]");
-  const auto mine = entriesOf(Scope::user, user);
-  const auto theirs = entriesOf(Scope::system, system);
   std::map<std::string, std::string> spelling;
   for (const auto& [k, v] : mine) spelling[k] = v.first;
   for (const auto& [k, v] : theirs) spelling.emplace(k, v.first);

@@ -178,6 +178,11 @@ void checkInstallation(const OdbcFiles& files, DoctorReport* report) {
   Finding& env = report->add(Severity::info, "environment", "the environment that chooses the files");
   for (const char* name : {"ODBCINI", "ODBCSYSINI", "ODBCINSTINI", "ODBCSEARCH", "SYSODBCINI", "SYSODBCINSTINI", "HOME"})
     env.evidence.push_back(describeEnvironment(name));
+  if (const struct passwd* entry = getpwuid(getuid()))
+    env.evidence.push_back("password entry of uid " + std::to_string(getuid()) + ": " + entry->pw_name + ", home " +
+                           (entry->pw_dir ? entry->pw_dir : "(none)"));
+  else
+    env.evidence.push_back("uid " + std::to_string(getuid()) + " has no password entry");
 
   struct FileRole {
     const char* role;
