@@ -50,6 +50,10 @@ class Fixture {
             {"HOME", dir_},
             {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
             {"KQUTL16_PROFILE_LOCK_WAIT_MS", "2000"}};
+    // What the test run itself is given: the installer under test, the sanitizers' options.
+    for (const char* variable : {"LD_LIBRARY_PATH", "HYV_INSTALLER_UNDER_TEST", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                             "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(variable)) env_[variable] = value;
   }
   ~Fixture() { std::filesystem::remove_all(dir_); }
   Fixture(const Fixture&) = delete;
