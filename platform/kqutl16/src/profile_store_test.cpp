@@ -139,6 +139,39 @@ TEST(ProfileStore, LayoutRepairsChangeOnlyWhatTheyName) {
   profileStoreClose(store);
 }
 
+// Out of memory at each allocation of a repair in turn: the repair fails, nothing leaks,
+// the file is as it was, and at last the repair succeeds.
+TEST(ProfileStore, LayoutRepairSurvivesEachFailedAllocation) {
+  TempDirectory dir;
+  const std::string before = "\xEF\xBB\xBF[a]\n  K=1\n";
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const std::string path = dir.file("oom.ini", before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    const long live = ramLiveBlocks();
+    int changed = -1;
+    ramFailNth(n);
+    const WvStatus status = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
+    const bool failed = ramFailureHappened();
+    ramFailNth(0);
+    if (failed) {
+      EXPECT_EQ(status, 1u);
+      EXPECT_EQ(changed, 0);
+      EXPECT_EQ(ramLiveBlocks(), live);
+    }
+    profileStoreClose(store);
+    if (!failed) {
+      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(changed, 1);
+      break;
+    }
+    EXPECT_EQ(readBytes(path), before);
+    ASSERT_LT(n, 20) << "the repair never succeeded";
+  }
+}
+
 // Every lookup rule against the installer itself, reading the same file.
 TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
   struct Case {
