@@ -383,6 +383,23 @@ TEST(HyvsetupDoctor, SaysWhenALockFileCannotBeOpened) {
   EXPECT_EQ(r.status, 21);
 }
 
+// A file this user may not write gets no repair, only the advice; --fix leaves it alone.
+TEST(HyvsetupDoctor, RepairsNoFileTheUserMayNotWrite) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run the tool as a user who may read but not write the file";
+  const uid_t nobody = 65534;
+  Fixture fixture;
+  const std::string text = "\xEF\xBB\xBF[Shared]\n" + std::string(kDriverLine);
+  fixture.write("sys/odbc.ini", text);
+  const RunResult r = runTool(fixture, {"doctor", "Shared", "--fix", "--json", "--timeout", "5"}, nobody);
+  const nlohmann::json f = findingOf(findings(r), "byte-order-mark");
+  ASSERT_FALSE(f.is_null()) << r.out << r.err;
+  EXPECT_TRUE(f["fix"].is_null()) << f.dump();
+  EXPECT_NE(f["advice"].get<std::string>().find("you may not write it"), std::string::npos) << f.dump();
+  EXPECT_EQ(r.err.find("fixing: "), std::string::npos) << r.err;
+  EXPECT_EQ(fixture.read("sys/odbc.ini"), text);
+  EXPECT_EQ(r.status, 21);
+}
+
 // A writer holding the profile's lock is named; the installation's environment traps.
 TEST(HyvsetupDoctor, NamesTheHolderOfALockAndTheEnvironmentTraps) {
   Fixture fixture;
