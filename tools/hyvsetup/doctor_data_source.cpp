@@ -186,16 +186,18 @@ void checkDriver(const std::string& description, const std::string& entryFile, c
   }
   if (registered->empty()) {
     const std::string other = !caseMatch.empty() ? caseMatch : looseMatches == 1 ? looseMatch : "";
-    const std::string why = entryFile.empty() ? "no file" : mayRewrite(entryFile);
+    const std::string why = entryFile.empty() ? "" : mayRewrite(entryFile);
     if (!other.empty()) {
       // unixODBC finds a driver without regard to case; other spellings are not found.
       Finding& f = report->add(caseMatch.empty() ? Severity::error : Severity::warning, "driver-other-spelling",
                                "the driver '" + description + "' is registered as '" + other + "'" +
                                    (caseMatch.empty() ? ": the driver manager does not find it (\"Can't open lib\")"
                                                       : ": unixODBC finds it, other driver managers may not"),
-                               why.empty() ? "run hyvsetup doctor " + entrySection + " --fix"
-                                           : "write Driver=" + other + " (" + why + ")");
-      f.evidence.push_back(entryFile + " [" + entrySection + "] Driver=" + description);
+                               entryFile.empty() ? "write DRIVER=" + other
+                               : why.empty()     ? "run hyvsetup doctor " + entrySection + " --fix"
+                                                 : "write Driver=" + other + " (" + why + ")");
+      f.evidence.push_back(entryFile.empty() ? "DRIVER=" + description
+                                             : entryFile + " [" + entrySection + "] Driver=" + description);
       f.evidence.push_back("odbcinst.ini [" + other + "]");
       if (why.empty() && !entryFile.empty()) f.fix = {FixKind::renameDriverEntry, entryFile, entrySection, other};
       *registered = other;
@@ -204,7 +206,8 @@ void checkDriver(const std::string& description, const std::string& entryFile, c
                                "the driver '" + description + "' is not registered with the installer: connections "
                                "fail (\"Data source name not found\" or \"Can't open lib\")",
                                "register it (hyvsetup register-driver, or the driver's package), or name a registered "
-                               "driver (hyvsetup configure " + entrySection + " --driver NAME)");
+                               "driver" + (entrySection.empty() ? std::string() : " (hyvsetup configure " + entrySection +
+                                                                                   " --driver NAME)"));
       f.evidence.push_back("registered drivers: " + joinNames(drivers));
       return;
     }

@@ -139,15 +139,13 @@ void lintProfileFile(const std::string& path, const char* role, const std::strin
     }
     if (isBlank(line[0])) indented.push_back(lineNumber);
     if (!rawValue.empty() && isBlank(rawValue.back()) && !value.empty()) {
-      const std::string& noEol = rawValue;
-      {
-        Finding& f = report->add(Severity::warning, "trailing-blanks",
-                                 "the value of " + key + " in [" + current + "] ends with blanks, which readers trim",
-                                 "take the blanks out of the file (or out of the value where they are meant: they "
-                                 "cannot be stored)");
-        f.evidence.push_back(at(path, lineNumber) + ": '" + maskedValue(key, noEol.substr(noEol.find_first_not_of(" \t"))) +
-                             "' is read as '" + maskedValue(key, value) + "'");
-      }
+      Finding& f = report->add(Severity::warning, "trailing-blanks",
+                               "the value of " + key + " in [" + current + "] ends with blanks, which readers trim",
+                               "take the blanks out of the file (or out of the value where they are meant: they "
+                               "cannot be stored)");
+      const std::string asWritten = rawValue.substr(rawValue.find_first_not_of(" \t"));
+      f.evidence.push_back(at(path, lineNumber) + ": '" + maskedValue(key, asWritten) + "' is read as '" +
+                           maskedValue(key, value) + "'");
     }
     auto [first, isNew] = keys.emplace(lower(key), Seen{lineNumber, key, value});
     if (!isNew) {
@@ -155,8 +153,7 @@ void lintProfileFile(const std::string& path, const char* role, const std::strin
                                key + " appears twice in [" + current + "] of the " + role + ": readers use the first",
                                "delete the entry that is not meant");
       f.evidence.push_back(at(path, first->second.line) + ": " + first->second.key + "=" +
-                           maskedValue(key, first->second.value) +
-                           " (used)");
+                           maskedValue(key, first->second.value) + " (used)");
       f.evidence.push_back(at(path, lineNumber) + ": " + key + "=" + maskedValue(key, value) + " (ignored)");
     }
   }
