@@ -146,7 +146,15 @@ int runExportFileDsn(const CommandLine& line) {
   // it under this very name; renamed over the target once every entry is in.
   std::string temporary = (dir.empty() ? "" : dir) + "/." + base.substr(0, base.size() - 4) + ".XXXXXX.dsn";
   const int fd = mkstemps(temporary.data(), 4);
-  if (fd < 0) return complain(exitRefused, "cannot write in " + (dir.empty() ? "/" : dir) + ": " + std::strerror(errno));
+  if (fd < 0) {
+    const std::string why = std::strerror(errno);
+    const bool inFileDsnPath = std::strchr(line.fileDsn, '/') == nullptr;
+    return complain(exitRefused, "cannot write in " + (dir.empty() ? "/" : dir) + ": " + why +
+                                     (inFileDsnPath ? " (the installer's file data source directory, FileDSNPath; "
+                                                      "create it or give a path with a '/')"
+                                                    : "") +
+                                     "; nothing was written");
+  }
   struct stat existing;
   const bool replaces = stat(path.c_str(), &existing) == 0;
   // The mode of the file it replaces, else what the umask gives a new file.
