@@ -104,7 +104,10 @@ void checkDriver(const std::string& description, const std::string& entryFile, c
 
 // A library a driver's registration names (role: "Driver", "Setup"). required: the
 // connection needs it (an error when it is unusable), else only configuring does.
-void checkLibrary(const std::string& path, const char* role, bool required, DoctorReport* report);
+// Without mayLoad only the file and its header are looked at (a library that a file
+// from elsewhere names is not run, not even in a child process).
+void checkLibrary(const std::string& path, const char* role, bool required, DoctorReport* report,
+                  bool mayLoad = true);
 
 // Connects with text (a connection string) in a child process with a login timeout of
 // timeoutSeconds; the child is killed when it has not finished a few seconds later.

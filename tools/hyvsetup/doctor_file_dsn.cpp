@@ -60,13 +60,18 @@ void checkFileDsn(const OdbcFiles& files, const std::string& path, long timeoutS
                 "add DRIVER= and the description of a registered driver");
     return;
   }
-  std::string registered;
   if (driver.find('/') != std::string::npos) {
-    checkLibrary(driver, "Driver", true, report);
-    registered = driver;
-  } else {
-    checkDriver(driver, "", "", report, &registered);
+    // A file data source may come from anywhere: the library it names by path is looked
+    // at, but neither loaded nor connected through, as a registered driver's would be.
+    checkLibrary(driver, "Driver", true, report, false);
+    report->add(Severity::warning, "file-dsn-driver-path",
+                path + " names its driver by a library path, which a connection through it loads and runs: " + driver,
+                "name a registered driver instead (DRIVER=its description in odbcinst.ini); doctor connects "
+                "only through registered drivers");
+    return;
   }
+  std::string registered;
+  checkDriver(driver, "", "", report, &registered);
   if (registered.empty()) return;
   // FILEDSN's value in braces when it holds what would end it.
   const bool braced = path.find_first_of(";{}") != std::string::npos;

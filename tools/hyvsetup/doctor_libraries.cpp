@@ -71,7 +71,7 @@ int tryLoad(const std::string& path, std::string* said, bool* timedOut) {
 
 }  // namespace
 
-void checkLibrary(const std::string& path, const char* role, bool required, DoctorReport* report) {
+void checkLibrary(const std::string& path, const char* role, bool required, DoctorReport* report, bool mayLoad) {
   const Severity severity = required ? Severity::error : Severity::warning;
   const std::string needFor = required ? "connections through this driver fail (\"Can't open lib\")"
                                        : "the data source cannot be added or configured through the installer";
@@ -113,11 +113,12 @@ void checkLibrary(const std::string& path, const char* role, bool required, Doct
       // The loader's own refusal, as second evidence.
       std::string said;
       bool timedOut = false;
-      tryLoad(path, &said, &timedOut);
+      if (mayLoad) tryLoad(path, &said, &timedOut);
       if (!said.empty()) f.evidence.push_back("the loader: " + said);
       return;
     }
   }
+  if (!mayLoad) return;
   std::string said;
   bool timedOut = false;
   const int status = tryLoad(path, &said, &timedOut);

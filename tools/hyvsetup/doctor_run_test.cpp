@@ -542,10 +542,12 @@ TEST(HyvsetupDoctor, FileDataSourcesRoundTrip) {
   EXPECT_EQ(fixture.read("user.ini"), before);
   // doctor says the same, and what is missing.
   fixture.write("nodriver.dsn", "\xEF\xBB\xBF[ODBC]\nDatabase=x\n");
+  fixture.write("bypath.dsn", "[ODBC]\nDRIVER=" HYV_FIXTURE_SILENT_DRIVER "\n");
   struct {
     std::string file;
     const char* id;
   } checks[] = {{fixture.path("bad.dsn"), "file-dsn-setting"},
+                {fixture.path("bypath.dsn"), "file-dsn-driver-path"},
                 {fixture.path("nodriver.dsn"), "byte-order-mark"},
                 {fixture.path("none.dsn"), "file-dsn-missing"}};
   for (const auto& check : checks) {
@@ -553,6 +555,10 @@ TEST(HyvsetupDoctor, FileDataSourcesRoundTrip) {
     EXPECT_FALSE(findingOf(findings(r), check.id).is_null()) << check.file << r.out;
   }
   EXPECT_FALSE(std::filesystem::exists(fixture.path("none.dsn"))) << "a check creates no file";
+  // The library a file names by path is neither loaded nor connected through.
+  r = runTool(fixture, {"doctor", "--file-dsn", fixture.path("bypath.dsn"), "--json", "--timeout", "1"});
+  for (const char* id : {"connection", "connection-timeout", "connection-failed", "library-not-loadable"})
+    EXPECT_TRUE(findingOf(findings(r), id).is_null()) << id << r.out;
 }
 
 }  // namespace
