@@ -13,6 +13,9 @@
 //   doctor_libraries.cpp     a driver's libraries: present, of this architecture, loadable
 //   doctor_connection.cpp    the connection test, in a child process with a time limit
 //   doctor_file_dsn.cpp      a file data source (.dsn)
+//   doctor_child_process.cpp the child processes that load libraries and connect
+//   doctor_fix.cpp           the repairs
+//   doctor.cpp               the command: runs the checks, prints text or JSON
 //
 // Libraries of drivers are loaded only in child processes, never into the tool. Values
 // of settings that look like passwords are never printed (maskedValue).
