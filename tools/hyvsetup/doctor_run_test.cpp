@@ -7,6 +7,7 @@
 // the tool, and a connection through FILEDSN=.
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <gtest/gtest.h>
 #include <sql.h>
@@ -29,6 +30,7 @@
 #include <odbcinst.h>
 
 #include "odbc_sandbox.h"
+#include "staged_build.h"
 
 namespace {
 
@@ -83,10 +85,29 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs the tool in the fixture's environment (stdin /dev/null); killed after 60 s.
+// The build copied where another user can reach it (the build tree may sit where only
+// its owner enters); null, with *why set, when it cannot be had.
+const hyvtest::StagedBuild* stagedTool(std::string* why) {
+  static const hyvtest::StagedBuild staged(HYVSETUP_TOOL);
+  if (staged.error().empty()) return &staged;
+  if (why) *why = "the tool cannot be staged for another user: " + staged.error();
+  return nullptr;
+}
+
+// Runs the tool in the fixture's environment (stdin /dev/null); killed after 60 s. As
+// another user (asUser not 0) it runs from the staged copy, which the fixture's driver
+// entry then names as its setup library.
 RunResult runTool(const Fixture& fixture, const std::vector<std::string>& args, uid_t asUser = 0) {
   const std::string outPath = fixture.path("tool.out"), errPath = fixture.path("tool.err");
-  std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
+  const hyvtest::StagedBuild* staged = asUser != 0 ? stagedTool(nullptr) : nullptr;
+  if (asUser != 0 && !staged) return RunResult{};
+  if (staged) {
+    std::string drivers = fixture.read("sys/odbcinst.ini");
+    for (size_t at; (at = drivers.find(HYV_SETUP_LIBRARY)) != std::string::npos;)
+      drivers.replace(at, std::strlen(HYV_SETUP_LIBRARY), staged->setupLibrary());
+    fixture.write("sys/odbcinst.ini", drivers);
+  }
+  std::vector<char*> argv{const_cast<char*>(staged ? staged->program().c_str() : HYVSETUP_TOOL)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const pid_t child = fork();
@@ -98,8 +119,9 @@ RunResult runTool(const Fixture& fixture, const std::vector<std::string>& args, 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
+    if (asUser != 0 && (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
     fixture.adoptEnvironment();
+    if (staged && !staged->libraryPath().empty()) setenv("LD_LIBRARY_PATH", staged->libraryPath().c_str(), 1);
     alarm(60);  // survives the exec: a hung tool dies of it
     execv(argv[0], argv.data());
     _exit(126);
@@ -369,6 +391,8 @@ TEST(HyvsetupDoctor, TellsWhichDataSourcesTheListLeavesOut) {
 // A lock file that another user left and this one cannot open: every write would fail.
 TEST(HyvsetupDoctor, SaysWhenALockFileCannotBeOpened) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to leave a lock file that another user cannot open";
+  std::string why;
+  if (!stagedTool(&why)) GTEST_SKIP() << why;
   const uid_t nobody = 65534;
   Fixture fixture;
   fixture.write("user.ini", "[Sales]\n" + std::string(kDriverLine) + "Database=" + fixture.path("sales.db") +
@@ -386,6 +410,8 @@ TEST(HyvsetupDoctor, SaysWhenALockFileCannotBeOpened) {
 // A file this user may not write gets no repair, only the advice; --fix leaves it alone.
 TEST(HyvsetupDoctor, RepairsNoFileTheUserMayNotWrite) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the tool as a user who may read but not write the file";
+  std::string why;
+  if (!stagedTool(&why)) GTEST_SKIP() << why;
   const uid_t nobody = 65534;
   Fixture fixture;
   const std::string text = "\xEF\xBB\xBF[Shared]\n" + std::string(kDriverLine);
@@ -461,6 +487,8 @@ TEST(HyvsetupDoctor, StopsAConnectionThatNeverAnswers) {
 // /home/.odbc.ini unless ODBCINI says otherwise.
 TEST(HyvsetupDoctor, SaysWhenTheUserHasNoPasswordEntry) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to run the tool under a user id without a password entry";
+  std::string why;
+  if (!stagedTool(&why)) GTEST_SKIP() << why;
   const uid_t unnamed = 54321;
   ASSERT_EQ(getpwuid(unnamed), nullptr);
   Fixture fixture;
