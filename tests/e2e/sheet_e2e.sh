@@ -264,8 +264,14 @@ page_captures)
         s/[.oO]{12,}/"~" x length($&)/e' > "$work/page_$name.txt"
     }
     if [ -n "${HYV_UPDATE_FIXTURES:-}" ]; then
-      sleep 0.2  # the page drawn to its last cell
-      capture
+      # The page drawn to its last cell: two captures in a row that agree (bounded).
+      : > "$work/page_$name.last"
+      for _ in $(seq 200); do
+        capture
+        cmp -s "$work/page_$name.last" "$work/page_$name.txt" && break
+        cp "$work/page_$name.txt" "$work/page_$name.last"
+        sleep 0.05
+      done
       cp "$work/page_$name.txt" "$fixtures/sheet_$name.txt"
     else
       # The page may still be drawing when its marker shows: compared until it matches.
