@@ -35,7 +35,10 @@ fi
 
 echo "installing: ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: not root and no sudo; run as root to install: ${missing[*]}" >&2; exit 1; }
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run (an unattended upgrade, a second build) is waited for, not failed on.
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the default build: installs what is missing, builds,
 # and runs cpack. The package lands in build/package/ (install it with
-# `sudo apt install ./build/package/hyvsetup_<version>_<arch>.deb`).
+# `apt-get install ./build/package/hyvsetup_<version>_<arch>.deb` as root, or with sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
