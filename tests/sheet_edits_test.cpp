@@ -39,8 +39,9 @@ TEST(SheetSaving, ARefusedNameIsFocusedAndTheSaveIsTriedAgainOnceMended) {
   const Case cases[] = {
       {"OK", [](auto& d) { d.ok(); }, TRUE},
       {"Apply Now", [](auto& d) { d.applyNow().cancel(); }, FALSE},
-      // Leaving the page tries the refused save again too, and lets the page go.
-      {"a page change", [](auto& d) { d.page(1).then([] { EXPECT_EQ(activeTab(), 1); }).cancel(); }, FALSE},
+      // Leaving the page checks the mended values again and lets the page go; it writes
+      // nothing (the edits stay pending for OK).
+      {"a page change", [](auto& d) { d.page(1).then([] { EXPECT_EQ(activeTab(), 1); }).ok(); }, TRUE},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
@@ -200,7 +201,8 @@ TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   scope.display.replace(402, "applied").applyNow().click(351).cancel();
   configDataSource(ODBC_CONFIG_DSN, {"DSN=st"}, GetDesktopWindow());
   const std::string saved = "Saved to " + sandbox.userIni();
-  EXPECT_EQ(scope.display.statusTexts, (std::vector<std::string>{saved, saved, "Connection established"}));
+  EXPECT_EQ(scope.display.statusTexts,
+            (std::vector<std::string>{saved, saved, "Saved and tested: connection established"}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "driver/general_page.h"
 #include "driver/setup_globals.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/text.h"
@@ -12,6 +14,7 @@ namespace {
 
 int fillingDepth = 0;
 bool writeSucceeded = false;
+bool roundWritten = false;
 
 // A refused field on a page other than the General page, waiting for refusalResult.
 struct PendingFocus {
@@ -87,7 +90,7 @@ HWND generalPageWindow(DSNInfoStruct* record) {
 
 void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   SendMessageA(page, WM_COMMAND, saveCommand, 0);
-  if (saveOk(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
+  if (saveOk(record) && !applyRoundWritten()) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
   setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
 }
 
@@ -147,15 +150,24 @@ void openHelp(HWND page, ULONG_PTR contextId) {
   WinHelpA(page, helpFile, HELP_CONTEXT, contextId);
 }
 
+bool applyForCommand(HWND page, HWND frame) {
+  UnaskedWrite unasked;
+  const bool pending = IsWindowEnabled(GetDlgItem(frame, IDAPPLY_NOW)) != FALSE;
+  setLastWriteSucceeded(false);
+  SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
+  if (pending) SendMessageA(frame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return lastWriteSucceeded();
+}
+
 void runTestConnectCommand(HWND page, HWND frame) {
   DSNInfoStruct* record = pageRecord(page);
   if (!record) return;
-  SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
+  applyForCommand(page, frame);
   {
     TestConnect test(record);
     if (test.testConnect() == 1) {
       MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
-      WinuiSetStatusText(page, "Connection established");
+      WinuiSetStatusText(page, "Saved and tested: connection established");
     }
   }
   setSaveOk(record, true);
@@ -182,9 +194,9 @@ void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
 
 bool retryRefusedSave(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   if (saveOk(record)) return true;
-  SendMessageA(page, WM_COMMAND, saveCommand, 0);
   HWND general = generalPageWindow(record);
-  if (saveOk(record) && general && general != page) SendMessageA(general, WM_COMMAND, IDOK, 0);
+  if (general != page) SendMessageA(page, WM_COMMAND, saveCommand, 0);
+  if (saveOk(record) || general == page) setSaveOk(record, general && checkSheetWithoutWriting(general, record));
   return saveOk(record);
 }
 
@@ -221,4 +233,6 @@ void saveOtherPages(HWND generalPage, DSNInfoStruct* record) {
 }
 
 bool lastWriteSucceeded() { return writeSucceeded; }
+bool applyRoundWritten() { return roundWritten; }
+void setApplyRoundWritten(bool written) { roundWritten = written; }
 void setLastWriteSucceeded(bool succeeded) { writeSucceeded = succeeded; }

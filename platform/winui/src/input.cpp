@@ -95,16 +95,6 @@ Window* topLevelOf(Window* w) {
   return w;
 }
 
-// A value of control changed under the user's hands: a sheet remembers it has edits.
-void noteUserEdit(HWND control) {
-  HWND top = nullptr;
-  {
-    ModelLock lock;
-    if (Window* t = topLevelOf(findWindow(control))) top = t->handle;
-  }
-  if (top && isSheet(top)) sheetNoteUserEdit(top);
-}
-
 void setDropped(HWND combo, bool dropped) {
   {
     ModelLock lock;
@@ -127,8 +117,6 @@ void clickControl(HWND control, long caret = -1) {
   switch (kind) {
     case WindowKind::kCheckBox:
     case WindowKind::kRadioButton:
-      noteUserEdit(control);
-      [[fallthrough]];
     case WindowKind::kButton:
       SetFocus(control);
       SendMessageA(control, BM_CLICK, 0, 0);
@@ -294,7 +282,6 @@ void editKey(HWND edit, int key, const std::string& typed, unsigned modifiers = 
     }
   }
   if (outcome == EditOutcome::kChanged) {
-    noteUserEdit(edit);
     notifyParent(edit, EN_CHANGE);
   }
 }
@@ -313,7 +300,6 @@ void comboStep(HWND combo, int step) {
   }
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }
@@ -362,7 +348,6 @@ void comboTypeAhead(HWND combo, const std::string& typed) {
   }
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }
@@ -385,7 +370,6 @@ void pickEntry(HWND combo, const std::string& text) {
   SetFocus(combo);
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }

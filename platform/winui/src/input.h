@@ -26,8 +26,6 @@ bool isCancelLabel(const std::string& text);
 void moveFocusOnFrom(HWND control);
 
 // Sheet hooks (property_sheet.cpp).
-// The user changed a value on the sheet (typed, chose, toggled).
-void sheetNoteUserEdit(HWND frame);
 // Edits of the user that no apply has written while pages still report changes.
 bool sheetHasUnappliedEdits(HWND frame);
 bool isSheet(HWND window);

@@ -26,8 +26,9 @@ struct SheetState {
   std::vector<const DialogTemplate*> templates;
   std::vector<HWND> pageWindows;      // null until created
   int current = -1;
-  std::set<HWND> changed;  // pages that reported changes (PSM_CHANGED) since the last apply
-  bool userEdited = false;  // the user changed a value since the last apply
+  // Pages that reported changes (PSM_CHANGED: the user's edits, or values a page was
+  // given that the profile does not hold) since the last apply.
+  std::set<HWND> changed;
   bool ended = false;
   INT_PTR result = 0;
 };
@@ -172,13 +173,9 @@ bool sheetSelectPage(HWND frame, int index) {
   return true;
 }
 
-void sheetNoteUserEdit(HWND frame) {
-  if (auto s = stateOf(frame)) s->userEdited = true;
-}
-
 bool sheetHasUnappliedEdits(HWND frame) {
   auto s = stateOf(frame);
-  return s && s->userEdited && !s->changed.empty();
+  return s && !s->changed.empty();
 }
 
 bool sheetHasEnded(HWND frame, INT_PTR* result) {
@@ -222,7 +219,6 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDAPPLY_NOW:
           if (applyAll(frame, s, false)) {
             s->changed.clear();
-            s->userEdited = false;
             setApplyEnabled(frame, false);
           }
           return 0;
@@ -240,10 +236,7 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case PSM_UNCHANGED:
       s->changed.erase(reinterpret_cast<HWND>(wParam));
-      if (s->changed.empty()) {
-        s->userEdited = false;
-        setApplyEnabled(frame, false);
-      }
+      if (s->changed.empty()) setApplyEnabled(frame, false);
       return TRUE;
     case PSM_SETCURSEL: return sheetSelectPage(frame, static_cast<int>(wParam)) ? TRUE : FALSE;
     case PSM_GETCURRENTPAGEHWND: return reinterpret_cast<LRESULT>(sheetActivePage(frame));

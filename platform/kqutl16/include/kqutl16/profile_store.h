@@ -74,6 +74,9 @@ KQ_API int profileStoreHasSection(const ProfileStore* store, const char* section
 // is appended at the end of the file.
 KQ_API WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key,
                                 const char* value);
+// Takes every entry of key out of section (the other lines stay where they stand). A
+// missing section or key is not an error.
+KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key);
 // Takes the section (its header, entries, comments up to the next section) out. A
 // missing section is not an error.
 KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section);
