@@ -165,7 +165,7 @@ DIALOG 5 0 0 76 18 "About" CHILD
 CONTROL 601 STATIC      1  1 74 1 "HYV ODBC Driver" CENTER
 CONTROL 602 STATIC      1  2 74 1 "Data Source Setup" CENTER
 CONTROL 603 STATIC      1  3 74 1 "* * *" CENTER
-CONTROL 604 STATIC      1  4 74 1 "Ctrl-PgUp / Ctrl-PgDn or Alt+1..4 switch pages" CENTER
+CONTROL 604 STATIC      1  4 74 1 "F6, Ctrl-PgUp / Ctrl-PgDn or Alt+1..4 switch pages" CENTER
 CONTROL 0   STATIC      1  6 13 1 "Driver file:"
 CONTROL 605 STATIC     15  6 60 2 "(unknown)" MULTILINE
 CONTROL 0   STATIC      1  8 13 1 "Date:"

@@ -1,6 +1,7 @@
 #include "driver/page_protocol.h"
 
 #include <cstring>
+#include <string>
 
 #include "driver/general_page.h"
 #include "driver/setup_globals.h"
@@ -184,8 +185,20 @@ FillingControls::~FillingControls() { --fillingDepth; }
 bool FillingControls::active() { return fillingDepth > 0; }
 
 void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
-  if (FillingControls::active() || !sheetOf(record)) return;
   int id = LOWORD(command), code = HIWORD(command);
+  if (code == EN_MAXTEXT) {
+    // A key refused at the field's limit: the status line names the setting.
+    for (uint16_t i = 0; i < record->infoCount; ++i) {
+      if (record->setupInfo[i].controlId != id || record->setupInfo[i].controlType != ctlEdit) continue;
+      const LRESULT limit = SendDlgItemMessageA(page, id, EM_GETLIMITTEXT, 0, 0);
+      const std::string text = std::string(record->setupInfo[i].keyword) + " takes at most " +
+                               std::to_string(limit) + (limit == 1 ? " character" : " characters");
+      WinuiSetStatusText(page, text.c_str());
+      break;
+    }
+    return;
+  }
+  if (FillingControls::active() || !sheetOf(record)) return;
   bool edit = id == 401 && code == EN_CHANGE;
   for (uint16_t i = 0; !edit && i < record->infoCount; ++i)
     edit = record->setupInfo[i].controlId == id && editCode(record->setupInfo[i].controlType) == code;

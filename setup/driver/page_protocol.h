@@ -81,7 +81,9 @@ struct FillingControls {
 // Tells the sheet that the user edited the page (PSM_CHANGED, which enables Apply Now)
 // when the command is a change notification of a setting control: EN_CHANGE of an edit
 // box or the name box, CBN_SELCHANGE of a list, BN_CLICKED of a check box or radio
-// button. Changes made while the page fills its controls are not edits.
+// button. Changes made while the page fills its controls are not edits. A key refused at
+// an edit box's limit (EN_MAXTEXT) is told on the status line, naming the setting
+// ("QueryBlockSize takes at most 2 characters").
 void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command);
 
 // PSN_KILLACTIVE of a page after a refused save (saveOk 0): the save's checks are made

@@ -338,7 +338,7 @@ class TuiDisplay final : public winui::Display {
         {"\x1b[1~", KEY_HOME}, {"\x1b[7~", KEY_HOME}, {"\x1bOH", KEY_HOME},  {"\x1b[H", KEY_HOME},
         {"\x1b[4~", KEY_END},  {"\x1b[8~", KEY_END},  {"\x1bOF", KEY_END},   {"\x1b[F", KEY_END},
         {"\x1b[3~", KEY_DC},   {"\x1b[Z", KEY_BTAB},  {"\x1bOP", KEY_F(1)},  {"\x1b[11~", KEY_F(1)},
-        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},
+        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},  {"\x1b[17~", KEY_F(6)},  {"\x1b[17;2~", KEY_F(18)},
         {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE}, {"\x1b[A", KEY_UP},  {"\x1b[B", KEY_DOWN},
         {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},  {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
         {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},

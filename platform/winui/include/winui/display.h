@@ -37,6 +37,7 @@ enum Key : int {
   kKeyPageDown,
   kKeyF1,
   kKeyF4,
+  kKeyF6,  // with kModShift: Shift-F6
 };
 enum Modifier : unsigned {
   kModShift = 1,
