@@ -187,7 +187,7 @@ END
 # disabled, Cancel the default button); typing a user id enables them and makes
 # Logon the default. Esc presses Cancel; a failed logon leaves it open for another try.
 DIALOG 6 0 0 50 11 "Server Logon" CENTER
-CONTROL 0   STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
+CONTROL 354 STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
 CONTROL 0   STATIC      2  4 12 1 "&User ID:"
 CONTROL 345 EDIT       15  4 10 1 "" TABSTOP GROUP
 CONTROL 0   STATIC      2  6 12 1 "&Password:"
