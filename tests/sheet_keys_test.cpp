@@ -58,6 +58,15 @@ TEST(SheetKeys, ArrowsMoveLimitsAreToldAndQuestionsAnswerEscWithNo) {
          d.then([] { EXPECT_EQ(activeTab(), 3); }).cancel();
        },
        {{"Description", "found"}}, FALSE, {}},
+      {"Shift-Tab from the name reaches the tab row, where Right switches pages", [](auto& d) {
+         d.key(winui::kKeyTab, kModShift).key(kKeyRight).then([] {
+           EXPECT_EQ(activeTab(), 1);
+           EXPECT_TRUE(winui::buildScene().windows.back().tabsFocused);
+         });
+         d.key(winui::kKeyTab).then([] { EXPECT_FALSE(winui::buildScene().windows.back().tabsFocused); });
+         d.key(winui::kKeyTab, kModShift).key(winui::kKeyLeft).key(kKeyEnter);
+       },
+       {{"Description", "found"}}, TRUE, {}},
       {"the help viewer pages with Space and closes with q",
        [](auto& d) { d.key(kKeyF1).answerKey(' ').answerKey(' ').answerKey('q').cancel(); },
        {{"Description", "found"}}, FALSE, {}},

@@ -391,6 +391,11 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
       const CellRect tabClip = intersect(CellRect{x, y, x + width, y + 1}, wc.interior);
       fillRect(canvas, tabClip, style);
       putText(canvas, x + 1, y, w.tabs[i], style, tabClip);
+      // The tab row with the focus marks its active tab as a focused button is marked.
+      if (active && w.tabsFocused) {
+        putText(canvas, x, y, "<", style, tabClip);
+        putText(canvas, x + width - 1, y, ">", style, tabClip);
+      }
       x += width + 1;
     }
     if (r.bottom - r.top >= 10) {

@@ -29,6 +29,7 @@ std::vector<HWND> scopeControls(HWND modal, HWND activePage) {
   Window* m = findWindow(modal);
   if (!m) return out;
   if (Window* page = findWindow(activePage)) {
+    out.push_back(modal);  // the tab row, first in the Tab order
     for (HWND c : page->children) out.push_back(c);
     std::vector<HWND> frame;
     for (HWND c : m->children) {
@@ -50,10 +51,10 @@ std::vector<HWND> scopeControls(HWND modal, HWND activePage) {
 bool focusable(Window* w) {
   if (!reachable(w)) return false;
   switch (w->kind) {
+    case WindowKind::kSheet: return w->sheet != nullptr;  // its tab row
     case WindowKind::kStatic:
     case WindowKind::kGroupBox:
-    case WindowKind::kDialog:
-    case WindowKind::kSheet: return false;
+    case WindowKind::kDialog: return false;
     default: return (w->style & WS_TABSTOP) != 0;
   }
 }
@@ -461,7 +462,7 @@ void accelerator(HWND modal, int letter) {
     std::vector<HWND> scope = scopeControls(modal, page);
     for (size_t i = 0; i < scope.size() && !target; ++i) {
       Window* w = findWindow(scope[i]);
-      if (!w || !reachable(w) || acceleratorOf(w->text) != letter) continue;
+      if (!w || w->kind == WindowKind::kSheet || !reachable(w) || acceleratorOf(w->text) != letter) continue;
       if (w->kind == WindowKind::kStatic || w->kind == WindowKind::kGroupBox) {
         // A label hands the focus to the next control that can take it.
         for (size_t j = i + 1; j < scope.size(); ++j) {
@@ -552,7 +553,7 @@ void escapeSheet(HWND modal) {
 bool hasAccelerator(const std::vector<HWND>& scope, int letter) {
   for (HWND c : scope) {
     Window* w = findWindow(c);
-    if (w && reachable(w) && acceleratorOf(w->text) == letter) return true;
+    if (w && w->kind != WindowKind::kSheet && reachable(w) && acceleratorOf(w->text) == letter) return true;
   }
   return false;
 }
@@ -647,6 +648,13 @@ void handleKey(HWND modal, const InputEvent& e) {
     accelerator(modal, std::tolower(key));
     return;
   }
+  // The tab row: Left / Right switch pages (the focus stays on the row), Up / Down move
+  // on like Tab.
+  if (focus == modal && isSheet(modal) && !alt && !ctrl && (key == kKeyLeft || key == kKeyRight)) {
+    int pages = sheetPageCount(modal), current = sheetCurrentIndex(modal);
+    if (sheetSelectPage(modal, ((current + (key == kKeyLeft ? -1 : 1)) % pages + pages) % pages)) SetFocus(modal);
+    return;
+  }
   switch (key) {
     case kKeyTab: moveFocus(modal, shift ? -1 : 1); return;
     case kKeyF1:
@@ -714,7 +722,7 @@ HWND controlAt(HWND modal, int x, int y) {
   HWND hit = nullptr;
   for (HWND c : scopeControls(modal, page)) {
     Window* w = findWindow(c);
-    if (!reachable(w) || w->kind == WindowKind::kGroupBox) continue;
+    if (!reachable(w) || w->kind == WindowKind::kGroupBox || w->kind == WindowKind::kSheet) continue;
     RECT r = screenRect(w);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) hit = c;
   }

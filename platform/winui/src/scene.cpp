@@ -89,6 +89,7 @@ Scene buildScene() {
     sw.caption = w->text;
     sw.tabs = titles;
     sw.activeTab = current;
+    sw.tabsFocused = sheet && w->focus == handle;
     sw.messageBoxStyle = w->messageBoxStyle;
     HWND focus = w->focus;
     if (Window* p = findWindow(page)) addControls(p, focus, &sw);

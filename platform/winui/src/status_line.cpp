@@ -50,6 +50,7 @@ std::string keyHints(Window* modal, bool sheet) {
     else if (buttons == 1) append(&hints, "Esc close");
     return hints;
   }
+  if (sheet && modal->focus == modal->handle) append(&hints, "\xE2\x86\x90\xE2\x86\x92 page");
   append(&hints, "Tab next");
   WindowKind kind = focus ? focus->kind : WindowKind::kStatic;
   if (kind == WindowKind::kComboBox && focus->dropped)

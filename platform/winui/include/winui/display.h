@@ -107,6 +107,7 @@ struct SceneWindow {
   std::string caption;
   std::vector<std::string> tabs;  // property sheets: the page titles
   int activeTab = -1;
+  bool tabsFocused = false;  // property sheets: the tab row has the focus (Left / Right switch pages)
   UINT messageBoxStyle = 0;
   std::vector<SceneControl> controls;  // visible controls, in tab order
   // The status line: the transient result a program set (statusIsResult), else the key
