@@ -86,6 +86,8 @@ apply_then_cancel)
   wait_screen "before applied"
   text " and not"
   keys Escape
+  wait_screen "Discard the changes?"
+  keys y
   # Cancelled after an apply wrote: status 4, and the message says the changes stay.
   expect_exit 4
   grep -q "after Apply Now had written the data source 'Kept'; those changes stay" "$work/out" ||
@@ -106,7 +108,8 @@ cancel_untouched)
   keys y
   # Cancelled with nothing written: status 3 and the file as it was.
   expect_exit 3
-  grep -q "cancelled; nothing was written" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  grep -qx "hyvsetup: The setup was cancelled; nothing was changed" "$work/out" ||
+    fail "no word of the cancel: $(cat "$work/out")"
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
   ;;
 
@@ -124,28 +127,43 @@ rename_on_the_sheet)
   ;;
 
 test_connect_sample)
+  # Test Connect saves before it connects; without an edit, Esc ends at once and the
+  # file is as it was.
   sqlite3 "$work/sample.db" "CREATE TABLE t (x INTEGER);" || fail "sqlite3 could not make the sample"
   silent_add Sample "DB=$work/sample.db"
+  cp "$ODBCINI" "$work/before.ini"
   start edit Sample
   wait_screen "$SHEET"
   keys M-t
   wait_screen "Connection established!"
   keys Enter
   wait_screen_gone "Connection established!"
+  expect_screen "Saved and tested: connection established"
   keys Escape
-  expect_exit 4
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left Test Connect's save: $(cat "$ODBCINI")"
   ;;
 
 test_connect_failure)
-  silent_add Broken DB=/nonexistent/dir/x.db
+  # A bad database tried with Test Connect, then Esc: the edit is still pending (Esc
+  # asks), and Yes puts the data source back as the sheet found it.
+  sqlite3 "$work/sample.db" "CREATE TABLE t (x INTEGER);" || fail "sqlite3 could not make the sample"
+  silent_add Broken "DB=$work/sample.db"
+  cp "$ODBCINI" "$work/before.ini"
   start edit Broken
   wait_screen "$SHEET"
+  keys M-b End C-u
+  text /nonexistent/x.db
   keys M-t
   wait_screen "Test Connect Error"
   keys Enter
   wait_screen_gone "Test Connect Error"
   keys Escape
-  expect_exit 4
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 3
+  grep -qx "hyvsetup: The setup was cancelled; nothing was changed" "$work/out" || fail "said: $(cat "$work/out")"
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left Test Connect's save: $(cat "$ODBCINI")"
   ;;
 
 choose_translator)
@@ -158,7 +176,7 @@ choose_translator)
   wait_screen "Logon ID:"
   keys M-n
   wait_screen "Select Translator"
-  keys Down
+  keys Right
   wait_screen "/usr/lib/libuppertr.so"
   keys Tab BSpace
   text "7"
@@ -233,15 +251,19 @@ bind_packages)
   wait_screen "$SHEET"
   keys M-3
   wait_screen "Bind Packages"
+  cp "$ODBCINI" "$work/before.ini"
   keys M-b
   wait_screen "Server Logon"
+  expect_screen "Log on to the server localhost"
   text "$user"
   keys Tab
   text "$(cat "$work/password")"
   keys Enter
   wait_screen_gone "Server Logon"
   keys Escape
-  expect_exit 4
+  # The bind saved the data source first; without an edit, Esc puts it back at once.
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left the bind's save: $(cat "$ODBCINI")"
   grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
   ;;

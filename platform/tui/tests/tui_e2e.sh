@@ -161,7 +161,7 @@ message_box_and_help)
   wait_screen "GENERAL PAGE"
   wait_log "page 0 help"
   # The viewer says which keys scroll, and its key table keeps its columns.
-  expect_screen "PgUp PgDn Home End scroll"
+  expect_screen "PgUp PgDn Space Home End scroll"
   expect_screen "<< Close >>"
   keys End
   wait_screen "  Tab, Shift+Tab       next or previous field or button"
@@ -175,11 +175,9 @@ message_box_and_help)
   wait_screen "Logon ID:"
   keys M-n
   wait_screen "Use a translator for this data source?"
+  expect_screen "Esc No"
+  # Esc answers a Yes / No box with No.
   keys Escape
-  # Esc does not close a Yes / No box.
-  sleep 0.3
-  expect_screen "Use a translator for this data source?"
-  keys M-n
   wait_screen_gone "Use a translator"
   wait_log "messagebox 7"
   keys Escape

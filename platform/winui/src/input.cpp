@@ -455,7 +455,7 @@ namespace {
 
 void accelerator(HWND modal, int letter) {
   HWND target = nullptr;
-  bool click = false;
+  bool click = false, press = false;
   {
     HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
     ModelLock lock;
@@ -472,6 +472,11 @@ void accelerator(HWND modal, int letter) {
             break;
           }
         }
+      } else if (w->kind == WindowKind::kButton) {
+        // A push button is pressed where the focus stays (as a mnemonic does): the
+        // typing goes on in the field, and Enter still means the default button.
+        target = scope[i];
+        press = true;
       } else if (w->kind != WindowKind::kEdit && w->kind != WindowKind::kComboBox) {
         target = scope[i];
         click = true;
@@ -481,8 +486,14 @@ void accelerator(HWND modal, int letter) {
     }
   }
   if (!target) return;
-  if (click) clickControl(target);
-  else SetFocus(target);
+  if (press) {
+    SendMessageA(target, BM_CLICK, 0, 0);
+    modelChanged();
+  } else if (click) {
+    clickControl(target);
+  } else {
+    SetFocus(target);
+  }
 }
 
 void pressDefault(HWND modal) {
