@@ -106,8 +106,9 @@ class TuiDisplay final : public winui::Display {
     doupdate();
   }
 
-  bool nextEvent(const winui::ModalInfo&, InputEvent* event) override {
+  bool nextEvent(const winui::ModalInfo& active, InputEvent* event) override {
     if (!active_) return false;
+    activeKind_ = active.kind;
     bool woken = false;
     int idleReads = 0;
     for (;;) {
@@ -431,8 +432,11 @@ class TuiDisplay final : public winui::Display {
       event->type = InputEvent::kRedraw;
       return true;
     }
-    // While only the notice shows, nothing but Esc acts on the hidden dialog.
-    if (lastPaint_.tooSmall && !(event->key == winui::kKeyEscape && event->modifiers == 0)) return false;
+    // While only the notice shows, nothing but Esc acts on the hidden sheet or dialog; a
+    // question that cannot be seen takes no answer at all: it waits for a larger screen.
+    if (lastPaint_.tooSmall && (activeKind_ == winui::kSceneMessageBox ||
+                                !(event->key == winui::kKeyEscape && event->modifiers == 0)))
+      return false;
     return true;
   }
 
@@ -509,6 +513,7 @@ class TuiDisplay final : public winui::Display {
   const bool unicode_;
   const std::string term_;
   std::atomic<int> width_{80}, height_{24};
+  winui::SceneWindowKind activeKind_ = winui::kSceneDialog;  // of the loop asking for input
 
   FILE* file_ = nullptr;
   SCREEN* screen_ = nullptr;

@@ -726,14 +726,20 @@ void handleKey(HWND modal, const InputEvent& e) {
   }
 }
 
-// The deepest reachable control at screen cell (x, y) of the modal window.
+// The deepest reachable control at screen cell (x, y) of the modal window (a page's
+// control only where the page shows).
 HWND controlAt(HWND modal, int x, int y) {
   HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+  RECT area{};
+  bool above = false, below = false;
+  if (page) sheetPageView(modal, &area, &above, &below);
+  const bool inPageArea = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
   ModelLock lock;
   HWND hit = nullptr;
   for (HWND c : scopeControls(modal, page)) {
     Window* w = findWindow(c);
     if (!reachable(w) || w->kind == WindowKind::kGroupBox || w->kind == WindowKind::kSheet) continue;
+    if (page && w->parent == page && !inPageArea) continue;
     RECT r = screenRect(w);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) hit = c;
   }
@@ -815,6 +821,7 @@ void processEvent(HWND modal, const InputEvent& e) {
     case InputEvent::kResize: {
       std::vector<HWND> stack = modalStack();
       for (HWND w : stack) {
+        if (isSheet(w)) sheetLayout(w);
         layoutMessageBox(w);
         centreOnScreen(w);
       }
