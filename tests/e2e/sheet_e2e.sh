@@ -28,8 +28,9 @@ mkdir -p "$ODBCSYSINI"
 printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_library" > "$ODBCSYSINI/odbcinst.ini"
 : > "$ODBCINI"
 
-# Runs hyvsetup with the given arguments in an 80 x 24 pane; the shell around it keeps
-# the pane open and records the exit status.
+# Runs hyvsetup with the given arguments in an 80 x 24 pane (PANE_WIDTH, PANE_HEIGHT
+# choose another size); the shell around it keeps the pane open and records the exit
+# status.
 start() {
   cat > "$work/run.sh" <<SCRIPT
 "\$@" > "$work/out" 2>&1
@@ -38,7 +39,7 @@ mv "$work/status.tmp" "$work/status"
 echo flow-ended
 exec sleep 600
 SCRIPT
-  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+  tm new-session -d -x "${PANE_WIDTH:-80}" -y "${PANE_HEIGHT:-24}" -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
     bash "$work/run.sh" "$hyvsetup" "$@"
 }
@@ -266,6 +267,43 @@ bind_packages)
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left the bind's save: $(cat "$ODBCINI")"
   grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
+  ;;
+
+page_sizes)
+  # The General page at 80 x 20 (it fits), the Advanced page there (it scrolls to the
+  # field with the cursor, arrows mark the hidden rows), and the General page at 200 x 60
+  # (the sheet 160 columns wide, centred, its description and database fields widened),
+  # kept as fixtures like page_captures'.
+  fixtures="$(dirname "$0")/fixtures"
+  silent_add Sized "DESC=A data source on any terminal" "DB=/srv/data/a/rather/long/path/to/the/database.db"
+  for size in 80x20:general 80x20:advanced 200x60:general; do
+    IFS=:x read -r PANE_WIDTH PANE_HEIGHT where <<< "$size"
+    export PANE_WIDTH PANE_HEIGHT
+    rm -f "$work/status"
+    start edit Sized
+    wait_screen "Data source name:"
+    if [ "$where" = advanced ]; then
+      keys M-2
+      wait_screen "Logon ID:"
+      keys M-x  # the create table suffix, in the page's lower rows
+    fi
+    name="${where}_${PANE_WIDTH}x${PANE_HEIGHT}"
+    if [ -n "${HYV_UPDATE_FIXTURES:-}" ]; then
+      sleep 0.2  # the page drawn to its last cell
+      screen > "$fixtures/sheet_$name.txt"
+    else
+      for _ in $(seq 200); do
+        screen > "$work/$name.txt"
+        cmp -s "$fixtures/sheet_$name.txt" "$work/$name.txt" && break
+        sleep 0.05
+      done
+      diff -u "$fixtures/sheet_$name.txt" "$work/$name.txt" ||
+        fail "the General page at $size no longer looks like $fixtures/sheet_$name.txt"
+    fi
+    keys Escape
+    expect_exit 3
+    tm kill-server >/dev/null 2>&1
+  done
   ;;
 
 page_captures)

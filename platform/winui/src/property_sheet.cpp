@@ -207,16 +207,23 @@ void sheetPageView(HWND frame, RECT* area, bool* moreAbove, bool* moreBelow) {
   Window* f = findWindow(frame);
   Window* p = findWindow(s->pageWindows[s->current]);
   if (!f || !p) return;
-  const int rows = s->height - kFrameRows, maxScroll = std::max(0, kPageHeight - rows);
+  // Scrolled no further than its lowest visible control needs (blank rows below it are
+  // not worth a scroll).
+  int contentBottom = 0;
+  for (HWND c : p->children)
+    if (Window* w = findWindow(c); w && w->visible) contentBottom = std::max<int>(contentBottom, w->rect.bottom);
+  const int rows = s->height - kFrameRows, maxScroll = std::max(0, std::min(kPageHeight, contentBottom) - rows);
+  // Page row 0 lies under the tab row's rule: rows scroll + 1 up to scroll + rows show.
   // The focused control of the page (and a row around it, for its frame) comes into view.
   if (Window* focus = findWindow(f->focus); focus && focus->parent == p->handle) {
-    if (focus->rect.top - 1 < s->scroll) s->scroll = focus->rect.top - 1;
+    if (focus->rect.top - 1 < s->scroll + 1) s->scroll = focus->rect.top - 2;
     if (focus->rect.bottom + 1 > s->scroll + rows) s->scroll = focus->rect.bottom + 1 - rows;
   }
   s->scroll = std::clamp(s->scroll, 0, maxScroll);
   placePage(*s, s->current);
   const RECT fr = screenRect(f);
-  *area = RECT{fr.left + kPageX, fr.top + kPageY, fr.left + kPageX + kPageWidth + s->extra, fr.top + kPageY + rows};
+  *area = RECT{fr.left + kPageX, fr.top + kPageY + 1, fr.left + kPageX + kPageWidth + s->extra,
+               fr.top + kPageY + rows};
   *moreAbove = s->scroll > 0;
   *moreBelow = s->scroll < maxScroll;
 }
