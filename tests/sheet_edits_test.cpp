@@ -194,6 +194,19 @@ TEST(SheetSaving, ApplyNowIsEnabledByEachEditAndDisabledByAnApply) {
   }
 }
 
+// OK applies every page that was shown, and the data source is written once: the General
+// page's write carries them all.
+TEST(SheetSaving, OkWritesTheDataSourceOnceHoweverManyPagesWereShown) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=once"}));
+  ScriptScope scope;
+  scope.display.page(1).replace(301, "UID1").page(2).replace(309, "PKG1").page(3).ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=once"}, GetDesktopWindow()));
+  EXPECT_EQ(scope.display.statusTexts, std::vector<std::string>{"Saved to " + sandbox.userIni()});
+  EXPECT_EQ(entry(sandbox, "once", "LogonID"), "UID1");
+  EXPECT_EQ(entry(sandbox, "once", "Package"), "PKG1");
+}
+
 TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   OdbcSandbox sandbox;
   ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=st", "DB=" + sandbox.sampleDatabase()}));

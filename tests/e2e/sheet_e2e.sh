@@ -127,6 +127,28 @@ rename_on_the_sheet)
   [ -z "$(value Old Description)" ] || fail "the old section stayed"
   ;;
 
+command_line_values)
+  # Values given on the command line are edits: Apply Now is lit, Esc asks, and Yes
+  # leaves the file as it was (status 3); OK writes them.
+  silent_add Given DESC=before
+  cp "$ODBCINI" "$work/before.ini"
+  start edit Given PORT=6000 "DESC=From the command line"
+  wait_screen "[From the command line"
+  expect_no_screen "· Apply Now ·"
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel wrote: $(cat "$ODBCINI")"
+  tm kill-server >/dev/null 2>&1
+  rm -f "$work/status"
+  start edit Given PORT=6000
+  wait_screen "$SHEET"
+  keys Enter
+  expect_exit 0
+  expect_value Given TcpPort 6000
+  ;;
+
 test_connect_sample)
   # Test Connect saves before it connects; without an edit, Esc ends at once and the
   # file is as it was.
