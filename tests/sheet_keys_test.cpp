@@ -47,6 +47,10 @@ TEST(SheetKeys, ArrowsMoveLimitsAreToldAndQuestionsAnswerEscWithNo) {
          d.page(1).click(311).key(kKeyEnd).key('u', kModCtrl).key('1').key('0').key('0').key(kKeyEnter);
        },
        {{"QueryBlockSize", "10"}}, TRUE, {"QueryBlockSize takes at most 2 characters"}},
+      {"Alt+A presses Apply Now where the cursor stays: Enter is still OK", [](auto& d) {
+         d.key(winui::kKeyTab).key(kKeyEnd).key(' ').key('v').key('5').key('a', winui::kModAlt).key(kKeyEnter);
+       },
+       {{"Description", "found v5"}}, TRUE, {}},
       {"Esc in \"Discard the changes?\" keeps the sheet", [](auto& d) {
          d.type(402, " x").escape().answerKey(kKeyEscape).escape().answerKey(kKeyEscape).ok();
        },
@@ -83,6 +87,7 @@ TEST(SheetKeys, ArrowsMoveLimitsAreToldAndQuestionsAnswerEscWithNo) {
     EXPECT_EQ(scope.display.pendingActions(), 0u) << c.what;
     EXPECT_EQ(scope.display.pendingAnswers(), 0u) << c.what;
     EXPECT_EQ(scope.display.unanswered, 0) << c.what;
+    if (std::string(c.what).find("help viewer") == std::string::npos) EXPECT_TRUE(scope.display.helps.empty()) << c.what;
     size_t at = 0;
     for (const std::string& text : c.statusTexts) {
       while (at < scope.display.statusTexts.size() && scope.display.statusTexts[at] != text) ++at;
