@@ -240,26 +240,6 @@ bool requestBringsEdits(const DSNInfoStruct* record) {
   return false;
 }
 
-// The checks of a save without its write (a page change after a refused save): every
-// page's controls into the record, each value's rules, the name. A refusal is explained
-// and its field focused, as the save does.
-bool checkWithoutWritingImpl(HWND page, DSNInfoStruct* record) {
-  saveOtherPages(page, record);
-  if (BaseSaveToInfoArray(page, record) != 0) return false;
-  RefusedField refused;
-  if (!checkFields(record, &refused)) {
-    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    focusRefusedField(page, record, refused.controlId);
-    return false;
-  }
-  if (nameIsRefused(record)) {
-    showNameRefusal(page, record->dsnName);
-    focusRefusedField(page, record, 401);
-    return false;
-  }
-  return true;
-}
-
 // The save of the sheet: every page's controls into the record, the checks of every value
 // (named by its field), then the write (BaseWriteValuesToIni's, without saving the
 // controls a second time). A refusal is always explained — the invalid-name message, the
@@ -267,16 +247,7 @@ bool checkWithoutWritingImpl(HWND page, DSNInfoStruct* record) {
 // to the field at fault. Success is told on the status line.
 bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   setLastWriteSucceeded(false);
-  // The other pages first: saving a page without the name box empties the record's
-  // name, which the General page's own save then puts back.
-  saveOtherPages(page, record);
-  if (BaseSaveToInfoArray(page, record) != 0) return false;
-  RefusedField refused;
-  if (!checkFields(record, &refused)) {
-    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    focusRefusedField(page, record, refused.controlId);
-    return false;
-  }
+  if (!checkSheetWithoutWriting(page, record)) return false;
   if (!confirmReplacingAnother(page, record)) {
     focusRefusedField(page, record, 401);
     return false;
@@ -346,8 +317,26 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
 
 }  // namespace
 
-bool checkSheetWithoutWriting(HWND generalPage, DSNInfoStruct* record) {
-  return checkWithoutWritingImpl(generalPage, record);
+// The checks of a save without its write (a page change after a refused save): every
+// page's controls into the record, each value's rules, the name. A refusal is explained
+// and its field focused, as the save does.
+bool checkSheetWithoutWriting(HWND page, DSNInfoStruct* record) {
+  // The other pages first: saving a page without the name box empties the record's
+  // name, which the General page's own save then puts back.
+  saveOtherPages(page, record);
+  if (BaseSaveToInfoArray(page, record) != 0) return false;
+  RefusedField refused;
+  if (!checkFields(record, &refused)) {
+    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    focusRefusedField(page, record, refused.controlId);
+    return false;
+  }
+  if (nameIsRefused(record)) {
+    showNameRefusal(page, record->dsnName);
+    focusRefusedField(page, record, 401);
+    return false;
+  }
+  return true;
 }
 
 void updateLocationDatabase(HWND page) {
