@@ -164,7 +164,7 @@ message_box_and_help)
   expect_screen "PgUp PgDn Space Home End scroll"
   expect_screen "<< Close >>"
   keys End
-  wait_screen "  Tab, Shift+Tab       next or previous field or button"
+  wait_screen "  F6, Shift+F6         next or previous page"
   expect_screen "  Ctrl+PgUp, Ctrl+PgDn previous or next page"
   keys PPage
   wait_screen "↑"
