@@ -21,6 +21,7 @@
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
+#include "kqutl16/parser.h"
 #include "kqutl16/text.h"
 
 namespace {
@@ -217,25 +218,18 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
 
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
-// Whether an element of the request's attribute list (other than the name) sets a row to
-// a value that the data source's section, as the sheet found it, does not hold.
+// Whether the request's attribute list (read as the record read it) sets a row to a value
+// that the data source's section, as the sheet found it, does not hold.
 bool requestBringsEdits(const DSNInfoStruct* record) {
-  const char* list = record->attributes;
-  if (!list || !record->values) return false;
+  if (!record->attributes || !record->values) return false;
+  WvValueParser parser(WvSubString(record->attributes, scannedLength(record->attributes)), 0, nullptr, 0);
+  if (parser.initialize() != 0) return false;
   const SectionSeen& seen = sheetSectionSeen();
-  const char* end = list + scannedLength(list);
-  for (const char* element = list; element < end && *element; element += std::strlen(element) + 1) {
-    const char* equals = std::strchr(element, '=');
-    if (!equals) continue;
-    const std::string keyword(element, equals);
-    for (uint16_t i = 0; i < record->infoCount; ++i) {
-      const SetupInfo& row = record->setupInfo[i];
-      if (strCompareCi(keyword.c_str(), row.keyword) != 0 &&
-          !(row.shortKeyword && strCompareCi(keyword.c_str(), row.shortKeyword) == 0))
-        continue;
-      const char* value = record->values[i] ? record->values[i] : "";
-      if (seenValue(seen, row.keyword) != value) return true;
-    }
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    const SetupInfo& row = record->setupInfo[i];
+    const bool given = parser.getAttributeValue(row.keyword) ||
+                       (row.shortKeyword && parser.getAttributeValue(row.shortKeyword));
+    if (given && seenValue(seen, row.keyword) != (record->values[i] ? record->values[i] : "")) return true;
   }
   return false;
 }
