@@ -296,6 +296,21 @@ TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
   EXPECT_EQ(sandbox.user().find("old"), nullptr);
 }
 
+// Two renames in one sheet (Apply Now under one name, OK under another) leave the data
+// source under the last name only, with the sheet's values.
+TEST(GeneralPage, TwoRenamesLeaveNoOrphan) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=RenC", "DESC=kept"}));
+  ScriptScope scope;
+  scope.display.replace(401, "RenD").applyNow().replace(401, "RenE").replace(402, "last").ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=RenC"}, GetDesktopWindow()));
+  auto ini = sandbox.user();
+  EXPECT_EQ(ini.find("RenC"), nullptr);
+  EXPECT_EQ(ini.find("RenD"), nullptr);
+  EXPECT_EQ(entry(sandbox, "RenE", "Description"), "last");
+  EXPECT_EQ(ini.sections.size(), 1u);
+}
+
 // Another program changes (or removes) the data source while the sheet is open: a save
 // asks before it writes over that change (No the default, and No writes nothing). The
 // sheet's own writes, and changes to entries the sheet does not write, are not asked

@@ -34,6 +34,21 @@ std::string nameInProfile;
 // would write over another program's edit.
 SectionSeen sectionSeen;
 
+// Why this sheet cannot save ("" when it can): told when the sheet opens (caption and
+// status line) and again by OK and Apply Now, which write nothing then.
+std::string readOnlyReason;
+
+// Marks the sheet read-only when the profile cannot be written by this user.
+void noteReadOnly(HWND page, HWND frame) {
+  readOnlyReason = profileWriteRefusal();
+  if (readOnlyReason.empty()) return;
+  char caption[256];
+  caption[0] = '\0';
+  GetWindowTextA(frame, caption, sizeof(caption));
+  SetWindowTextA(frame, (std::string(caption) + " (read-only)").c_str());
+  WinuiSetStatusText(page, ("Read-only: " + readOnlyReason + "; Test Connect works, saving does not").c_str());
+}
+
 // True when the save may go on: the sheet's section is as the sheet last saw it, or the
 // user agreed to write over another program's change (No is the default).
 bool confirmOverwritingOthers(HWND page) {
@@ -165,6 +180,12 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     focusRefusedField(page, record, refused.controlId);
     return false;
   }
+  if (!readOnlyReason.empty()) {
+    const std::string text = "The data source cannot be saved: " + readOnlyReason +
+                             ". Nothing was written; Test Connect uses the values shown without saving them.";
+    MessageBoxA(page, text.c_str(), "Read-only", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    return false;
+  }
   if (!confirmReplacingAnother(page, record)) {
     focusRefusedField(page, record, 401);
     return false;
@@ -235,6 +256,15 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
 
 }  // namespace
 
+bool readOnlySheetTakesControls(HWND anyPage, DSNInfoStruct* record) {
+  if (readOnlyReason.empty() || !record) return false;
+  HWND general = generalPageWindow(record);
+  if (!general) general = anyPage;
+  saveOtherPages(general, record);
+  BaseSaveToInfoArray(general, record);
+  return true;
+}
+
 void updateLocationDatabase(HWND page) {
   if (!page || !GetDlgItem(page, 310)) return;
   char location[2], database[2];
@@ -276,6 +306,7 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       winCenterBox(page);
       registerPageWindow(page, record, generalPageProc);
       nameInProfile = record && record->givenDsn ? record->givenDsn : "";
+      noteReadOnly(page, generalPageFrame);
       sectionSeen = record ? readOwnSection(record, nameInProfile) : SectionSeen{};
       FillingControls filling;
       if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;

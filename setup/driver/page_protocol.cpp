@@ -1,4 +1,5 @@
 #include "driver/page_protocol.h"
+#include "driver/general_page.h"
 
 #include <cstring>
 
@@ -150,7 +151,7 @@ void openHelp(HWND page, ULONG_PTR contextId) {
 void runTestConnectCommand(HWND page, HWND frame) {
   DSNInfoStruct* record = pageRecord(page);
   if (!record) return;
-  SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
+  if (!readOnlySheetTakesControls(page, record)) SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
   {
     TestConnect test(record);
     if (test.testConnect() == 1) {

@@ -730,6 +730,18 @@ long profileStoreReadKeys(const char* section, char* out, size_t size) {
   });
 }
 
+int profileFileHasSection(const char* path, const char* section) {
+  if (!path || path[0] != '/' || !section) return 0;
+  kqutl16::ProfileText text;
+  struct stat status;
+  bool exists = false;
+  int why = kqutl16::profileTextLoad(path, &text, &status, &exists);
+  if (why == ENOMEM) return -1;
+  int found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
+  kqutl16::profileTextFree(&text);
+  return found;
+}
+
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }
 
 void profileStoreSetLockWait(long milliseconds) { kqutl16::profileLockSetWait(milliseconds); }
