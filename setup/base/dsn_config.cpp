@@ -120,7 +120,7 @@ bool configureStaysInItsScope(const char* name, ProfileStore* store) {
   int there = profileFileHasSection(other, name);
   if (there < 0) return outOfMemory();
   if (there == 0) return true;
-  char message[640];
+  char message[sizeof(other) + 600];
   std::snprintf(message, sizeof(message),
                 "The data source '%s' is not a %s data source: it exists only among the %s data sources "
                 "(%s). Configure it there; a %s copy with default values would hide it. Nothing was written",
