@@ -110,6 +110,28 @@ cancel_untouched)
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
   ;;
 
+no_controlling_terminal)
+  # setsid: no controlling terminal, but standard input and output are the pane's
+  # terminal, and the sheet is shown there.
+  silent_add Loose DESC=before
+  cat > "$work/run.sh" <<SCRIPT
+setsid -w "\$@"
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+    ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    bash "$work/run.sh" "$hyvsetup" edit Loose
+  wait_screen "$SHEET"
+  keys M-d
+  text " typed"
+  keys Enter
+  expect_exit 0
+  expect_value Loose Description "before typed"
+  ;;
+
 rename_on_the_sheet)
   silent_add Old DESC=kept
   start edit Old
