@@ -11,6 +11,10 @@
 // profile while connecting would deadlock; then a fresh helper process runs them
 // (driver/test_connect_helper.h) and the diagnostics come back through the same calls.
 //
+// Login timeout: every test sets SQL_ATTR_LOGIN_TIMEOUT (testConnectLoginTimeout), so
+// that a server that accepts the connection and never answers ends the test with the
+// driver's timeout error instead of holding the sheet for good.
+//
 // Completion: the windows of this library's dialog manager are not windows any driver
 // can prompt with, and a driver asked to complete with one fails with a diagnostic about
 // its dialog instead of the real cause. So the test asks for completion only when the
@@ -21,6 +25,7 @@
 #include <limits.h>
 #include <sqlext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -108,6 +113,13 @@ void appendValue(WvString& text, const char* value, bool* failed) {
 
 }  // namespace
 
+unsigned long testConnectLoginTimeout() {
+  const char* text = std::getenv("HYV_LOGIN_TIMEOUT");
+  if (!text || !*text || std::strlen(text) > 6 || std::strspn(text, "0123456789") != std::strlen(text))
+    return kDefaultLoginTimeout;
+  return std::strtoul(text, nullptr, 10);
+}
+
 TestConnect::TestConnect(DSNInfoStruct* record)
     : dsnInfo(record),
       hwnd(record ? record->hwndParent : nullptr),
@@ -165,6 +177,10 @@ unsigned int TestConnect::testInit() {
     testError();
     return 0;
   }
+  // A driver that does not know the attribute keeps its own timeout: not an error.
+  if (dm.SQLSetConnectAttr && testConnectLoginTimeout() > 0)
+    dm.SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(testConnectLoginTimeout()),
+                         SQL_IS_UINTEGER);
   return 1;
 }
 

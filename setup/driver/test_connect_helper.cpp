@@ -90,6 +90,17 @@ SQLRETURN remoteDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inL
   return finish(wire);
 }
 
+SQLRETURN remoteSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  if (!usable()) return SQL_ERROR;
+  Wire wire(sessionFd);
+  wire.putU8(testconnectwire::opSetConnectAttr);
+  wire.putU64(handleValue(dbc));
+  wire.putI32(attribute);
+  wire.putU64(reinterpret_cast<uint64_t>(value));  // integer attributes only
+  wire.putI32(length);
+  return finish(wire);
+}
+
 SQLRETURN remoteDisconnect(SQLHDBC dbc) {
   if (!usable()) return SQL_ERROR;
   Wire wire(sessionFd);
@@ -154,7 +165,8 @@ SQLRETURN remoteGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recor
 }
 
 constexpr DriverManagerApi kRemoteTable = {remoteAllocHandle, remoteSetEnvAttr, remoteDriverConnect,
-                                           remoteDisconnect,  remoteFreeHandle, remoteGetDiagRec};
+                                           remoteDisconnect,  remoteFreeHandle, remoteGetDiagRec,
+                                           remoteSetConnectAttr};
 
 bool executable(const std::string& path) {
   struct stat st {};

@@ -1,11 +1,20 @@
 #include "hyvsetup/test_connect.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "driver/test_connect_helper.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/ram.h"
 #include "winui/scripted_display.h"
@@ -189,6 +198,82 @@ TEST(TestConnect, AMissingDriverManagerIsNamedInTheErrorBox) {
   winui::setDisplay(nullptr);
   driverManagerRebind(true, nullptr);
   EXPECT_EQ(driverManagerLoadError(), nullptr);
+}
+
+
+// A server that accepts the connection and never answers (a listening loopback socket
+// whose backlog completes the handshake, nothing read or written), reached with the real
+// PostgreSQL driver: the login timeout ends the test with the driver's error, in this
+// process and through the helper process alike.
+class HangingServer {
+ public:
+  HangingServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(5432);  // the driver's default port: its Port keyword is not one of ours
+    for (unsigned last = 2; fd_ >= 0 && last < 250 && !listening_; ++last) {
+      host_ = "127.0.18." + std::to_string(last + static_cast<unsigned>(getpid() % 5));
+      inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
+      listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd_, 4) == 0;
+    }
+  }
+  ~HangingServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool listening() const { return listening_; }
+  const std::string& host() const { return host_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+  std::string host_;
+};
+
+TEST(TestConnect, ALoginTimeoutEndsATestAgainstAServerThatNeverAnswers) {
+  const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+  if (access(driver, R_OK) != 0) GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  char helperProgram[PATH_MAX];
+  std::snprintf(helperProgram, sizeof helperProgram, "%s/hyvsetup-connect", HYV_LIB_DIR);
+  HangingServer server;
+  ASSERT_TRUE(server.listening());
+  setenv("HYV_LOGIN_TIMEOUT", "1", 1);
+  for (bool throughHelper : {false, true}) {
+    TestConnectHelper helper;
+    if (throughHelper) {
+      std::string error;
+      char manager[PATH_MAX];
+      ASSERT_TRUE(driverManagerLibraryFile(manager, sizeof manager) && manager[0]);
+      ASSERT_TRUE(helper.start(helperProgram, manager, &error)) << error;
+      driverManagerReplace(&helper.table());
+    }
+    winui::ScriptedDisplay display;
+    winui::setDisplay(&display);
+    Record r;
+    r.record.driverName = driver;
+    r.set("ServerName", server.host().c_str());
+    r.set("Database", "postgres");
+    r.set("LogonID", "nobody");
+    TestConnect test(&r.record);
+    EXPECT_EQ(test.testConnect(), 0u);
+    winui::setDisplay(nullptr);
+    driverManagerReplace(nullptr);
+    ASSERT_FALSE(display.messageBoxes.empty()) << throughHelper;
+    EXPECT_EQ(display.messageBoxes[0].caption, "Test Connect Error");
+    EXPECT_NE(display.messageBoxes[0].text.find("timeout"), std::string::npos) << display.messageBoxes[0].text;
+  }
+  unsetenv("HYV_LOGIN_TIMEOUT");
+}
+
+TEST(TestConnect, TheLoginTimeoutIsFifteenSecondsUnlessTheEnvironmentSaysANumber) {
+  const std::pair<const char*, unsigned long> cases[] = {
+      {nullptr, 15}, {"", 15}, {"3", 3}, {"0", 0}, {"-1", 15}, {"1s", 15}, {"99999999", 15}};
+  for (const auto& [text, seconds] : cases) {
+    if (text) setenv("HYV_LOGIN_TIMEOUT", text, 1);
+    else unsetenv("HYV_LOGIN_TIMEOUT");
+    EXPECT_EQ(testConnectLoginTimeout(), seconds) << (text ? text : "(unset)");
+  }
+  unsetenv("HYV_LOGIN_TIMEOUT");
 }
 
 }  // namespace

@@ -175,6 +175,10 @@ bool connectOnce(const char* text) {
       dm.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_ERROR) {
     printDiagnostics(SQL_HANDLE_ENV, env);
   } else {
+    // The sheet's login timeout, so that a server that never answers ends the test.
+    if (dm.SQLSetConnectAttr && testConnectLoginTimeout() > 0)
+      dm.SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(testConnectLoginTimeout()),
+                           SQL_IS_UINTEGER);
     const SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     printDiagnostics(SQL_HANDLE_DBC, dbc);
