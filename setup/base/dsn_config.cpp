@@ -42,7 +42,7 @@ constexpr UWORD kUserMode = 1, kSystemMode = 2;
 constexpr uint16_t kGivenRows = 256;  // rows checked for given values (the table has 32 and a few more)
 
 bool outOfMemory() {
-  postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+  postInstallerError(kErrorOutOfMemory, "Out of memory; the request was not carried out");
   return false;
 }
 
@@ -191,6 +191,10 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     const bool named = dsnName[0] != '\0' && !refused;
     if (named && opensSheet) {
       snapshot = profileSnapshotOpen();  // null: the installer reads (its files cannot be named)
+      if (!snapshot && profileSnapshotPossible()) {
+        outOfMemory();
+        break;
+      }
     } else if (named) {
       ProfileStoreError error;
       store = profileStoreOpen(&error);

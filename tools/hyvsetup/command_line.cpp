@@ -46,7 +46,7 @@ constexpr CommandWord commandWords[] = {
 
 enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description,
+  driverLib, setupLib, description, timeout,
 };
 struct OptionInfo {
   const char* name;
@@ -69,6 +69,7 @@ constexpr OptionInfo knownOptions[] = {
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
     {"--description", nullptr, OptionId::description, true, cmdRegister | cmdUnregister},
+    {"--timeout", nullptr, OptionId::timeout, true, cmdTest},
 };
 
 struct SeenOption {
@@ -124,6 +125,7 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::driverLib: line->driverLib = value; break;
     case OptionId::setupLib: line->setupLib = value; break;
     case OptionId::description: line->description = value; break;
+    case OptionId::timeout: line->timeout = value; break;
   }
 }
 

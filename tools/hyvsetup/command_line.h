@@ -4,7 +4,7 @@
 //   hyvsetup [options] configure NAME [KEY=VALUE ...] hyvsetup [options] edit NAME [KEY=VALUE ...]
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
-//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
+//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system] [--timeout S]
 //   hyvsetup keywords [--names]
 //   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
 //   hyvsetup unregister-driver [--description NAME]
@@ -57,6 +57,7 @@ struct CommandLine {
   const char* driverLib = nullptr;    // --driver-lib
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
+  const char* timeout = nullptr;      // --timeout SECONDS (test), checked by the command
   const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 

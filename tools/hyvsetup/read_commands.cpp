@@ -2,8 +2,11 @@
 #include <odbcinst.h>
 #include <sqlext.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,7 +199,25 @@ bool connectOnce(const char* text) {
 
 }  // namespace
 
+// A driver that ignores the login timeout must not hold the tool for good: the test is
+// stopped 10 seconds after the timeout has passed.
+constexpr unsigned kTestGraceSeconds = 10;
+
+void stopHangingTest(int) {
+  static const char said[] =
+      "hyvsetup: the connection test did not end after its login timeout; it was stopped\n";
+  ssize_t n = write(2, said, sizeof(said) - 1);
+  (void)n;
+  _exit(exitRefused);
+}
+
 int runTest(const CommandLine& line) {
+  if (line.timeout) {
+    const std::string given = line.timeout;
+    if (given.empty() || given.size() > 6 || given.find_first_not_of("0123456789") != std::string::npos)
+      return complain(exitUsage, "--timeout: '" + given + "' is not a number of seconds (0 to 999999)");
+    setenv("HYV_LOGIN_TIMEOUT", given.c_str(), 1);
+  }
   const std::string name = existingDataSource(line);
   if (name.empty()) return exitRefused;
   useScope(line.scope);
@@ -210,7 +231,14 @@ int runTest(const CommandLine& line) {
   TestConnect test(&loaded.record());
   if (test.buildAttrStr() != 0) return complain(exitRefused, "out of memory");
   std::printf("Connection string: %s\n", printable(test.connectString).c_str());
-  if (!connectOnce(test.connectString)) {
+  std::fflush(stdout);
+  if (const unsigned long timeout = testConnectLoginTimeout(); timeout > 0) {
+    std::signal(SIGALRM, stopHangingTest);
+    alarm(static_cast<unsigned>(timeout) + kTestGraceSeconds);
+  }
+  const bool connected = connectOnce(test.connectString);
+  alarm(0);
+  if (!connected) {
     std::printf("Connection failed.\n");
     return exitRefused;
   }

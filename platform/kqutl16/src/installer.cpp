@@ -14,8 +14,9 @@
 #include <link.h>
 #include <odbcinst.h>
 
+#include <limits.h>
+
 #include <cstring>
-#include <string>
 
 #include <atomic>
 #include <mutex>
@@ -82,21 +83,32 @@ bool isInstallerFile(const char* file) {
   return std::strncmp(name, "libodbcinst.so", 14) == 0 || std::strncmp(name, "libiodbcinst.so", 15) == 0;
 }
 
-// The installer library that holds address, or "".
-std::string installerHolding(const void* address) {
+// Library files are kept in fixed buffers: binding allocates nothing, so it cannot
+// fail for lack of memory and throws nothing.
+struct LibraryFile {
+  char path[PATH_MAX] = "";
+  bool empty() const { return path[0] == '\0'; }
+  void set(const char* file) {
+    path[0] = '\0';
+    if (file && std::strlen(file) < sizeof(path)) std::strcpy(path, file);
+  }
+};
+
+// The installer library that holds address, or an empty one.
+LibraryFile installerHolding(const void* address) {
+  LibraryFile file;
   Dl_info info{};
-  if (!address || dladdr(address, &info) == 0 || !isInstallerFile(info.dli_fname)) return "";
-  return info.dli_fname;
+  if (address && dladdr(address, &info) != 0 && isInstallerFile(info.dli_fname)) file.set(info.dli_fname);
+  return file;
 }
 
-// The first installer library among the objects the process has loaded, or "".
-std::string loadedInstaller() {
-  std::string found;
+// The first installer library among the objects the process has loaded, or an empty one.
+LibraryFile loadedInstaller() {
+  LibraryFile found;
   dl_iterate_phdr(
       [](dl_phdr_info* object, size_t, void* data) {
-        auto* out = static_cast<std::string*>(data);
         if (!isInstallerFile(object->dlpi_name)) return 0;
-        *out = object->dlpi_name;
+        static_cast<LibraryFile*>(data)->set(object->dlpi_name);
         return 1;
       },
       &found);
@@ -104,19 +116,19 @@ std::string loadedInstaller() {
 }
 
 // A handle of a library that is loaded already (never loads one), or null.
-void* handleOfLoaded(const std::string& file) {
-  return file.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
+void* handleOfLoaded(const LibraryFile& file) {
+  return file.empty() ? nullptr : dlopen(file.path, RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL);
 }
 
 std::mutex bindingMutex;
-std::string boundFile;  // the installer library the table was bound to, "" for none
+LibraryFile boundFile;  // the installer library the table was bound to; empty for none
 
 void bindTable(bool searchProcess, const char* soname, const void* caller = nullptr) {
   std::lock_guard<std::mutex> hold(bindingMutex);
   InstallerApi table = kFailingTable;
   // The caller's installer, else the global scope, else a loaded installer, else the soname.
   void* library = nullptr;
-  std::string file;
+  LibraryFile file;
   if (searchProcess) {
     file = installerHolding(caller);
     if (file.empty() && !dlsym(RTLD_DEFAULT, "SQLValidDSN")) file = loadedInstaller();
@@ -138,10 +150,9 @@ void bindTable(bool searchProcess, const char* soname, const void* caller = null
   finder.bind(table._odbcinst_SystemINI, "_odbcinst_SystemINI", failSystemIni);
   finder.bind(table.clearIniCache, "__clear_ini_cache", clearCacheByEmptyWrite);
   Dl_info info{};
-  boundFile = table.SQLValidDSN != failValidDSN && dladdr(reinterpret_cast<void*>(table.SQLValidDSN), &info) &&
-                      info.dli_fname
-                  ? info.dli_fname
-                  : "";
+  boundFile.set(table.SQLValidDSN != failValidDSN && dladdr(reinterpret_cast<void*>(table.SQLValidDSN), &info)
+                    ? info.dli_fname
+                    : nullptr);
   kqutl16::adaptInstallerTable(table);
   boundTable = table;
 }
@@ -163,7 +174,7 @@ void installerReplace(const InstallerApi* api) {
 }
 
 void installerNoteCaller(const void* address) {
-  const std::string file = installerHolding(address);
+  const LibraryFile file = installerHolding(address);
   bool first = false;
   std::call_once(firstBinding, [&] {
     first = true;
@@ -173,7 +184,7 @@ void installerNoteCaller(const void* address) {
   bool other;
   {
     std::lock_guard<std::mutex> hold(bindingMutex);
-    other = file != boundFile;
+    other = std::strcmp(file.path, boundFile.path) != 0;
   }
   if (other) bindTable(true, nullptr, address);
 }

@@ -614,6 +614,11 @@ ProfileSnapshot* profileSnapshotOpen() {
   return snapshot;
 }
 
+int profileSnapshotPossible() {
+  char paths[2][kInstallerPathSize];
+  return kqutl16::profileReadPaths(paths, 2) > 0 ? 1 : 0;
+}
+
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
   for (int i = 0; i < snapshot->count; ++i) {

@@ -120,6 +120,9 @@ struct ProfileSnapshot;
 // lack of memory. A file that does not exist, or that the installer refuses to read,
 // holds no section.
 KQ_API ProfileSnapshot* profileSnapshotOpen();
+// 1 when the files of the current mode can be resolved (profileSnapshotOpen then fails
+// only for lack of memory), 0 when the caller must ask the installer. Allocates nothing.
+KQ_API int profileSnapshotPossible();
 KQ_API void profileSnapshotClose(ProfileSnapshot* snapshot);
 // A value, as profileStoreReadValue reads it (the first file that holds the section).
 KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key,
