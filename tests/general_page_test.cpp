@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "hanging_server.h"
 #include "sheet_support.h"
 
 namespace {
@@ -405,6 +408,49 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
     }
     // The apply of the Test Connect command wrote the data source.
     EXPECT_EQ(entry(sandbox, "tc", "Database"), c.database);
+  }
+}
+
+// Test Connect against a server that accepts the connection and never answers, through
+// the real PostgreSQL driver: Esc while the test runs ends it at once (its helper process
+// is ended), with nothing reported but the status line; without Esc the login timeout
+// ends it with the driver's error.
+TEST(GeneralPage, ATestAgainstAServerThatNeverAnswersEnds) {
+  if (access(hyvtest::kPostgresOdbcDriver, R_OK) != 0)
+    GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  struct Case {
+    bool escape;
+    const char* loginTimeout;  // seconds
+  };
+  const Case cases[] = {{true, "600"}, {false, "1"}};
+  hyvtest::HangingServer server;
+  ASSERT_TRUE(server.listening());
+  for (const Case& c : cases) {
+    OdbcSandbox sandbox;
+    const char* driver = "HYV PG Test Driver";
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Driver", hyvtest::kPostgresOdbcDriver, "ODBCINST.INI"));
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI"));
+    setenv("HYV_LOGIN_TIMEOUT", c.loginTimeout, 1);
+    ScriptScope scope;
+    scope.display.click(351).cancel();
+    if (c.escape) scope.display.escapeWhileBusy();
+    std::string list = hyvtest::attributeList({"DSN=pg", "SRVR=" + server.host(), "UID=nobody", "DB=postgres"});
+    SQLConfigDataSource(GetDesktopWindow(), ODBC_ADD_DSN, driver, list.data());
+    unsetenv("HYV_LOGIN_TIMEOUT");
+    EXPECT_GT(scope.display.busyChecks, 0) << c.escape;
+    const auto& statuses = scope.display.statusTexts;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Testing the connection... (Esc ends the test)"),
+              statuses.end());
+    if (c.escape) {
+      EXPECT_TRUE(scope.display.messageBoxes.empty()) << scope.display.messageBoxes[0].text;
+      EXPECT_NE(std::find(statuses.begin(), statuses.end(), "The connection test was ended; no connection was made"),
+                statuses.end());
+    } else {
+      ASSERT_FALSE(scope.display.messageBoxes.empty());
+      EXPECT_EQ(scope.display.messageBoxes[0].caption, "Test Connect Error");
+      EXPECT_NE(scope.display.messageBoxes[0].text.find("timeout"), std::string::npos)
+          << scope.display.messageBoxes[0].text;
+    }
   }
 }
 

@@ -154,9 +154,14 @@ void runTestConnectCommand(HWND page, HWND frame) {
   if (!readOnlySheetTakesControls(page, record)) SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
   {
     TestConnect test(record);
-    if (test.testConnect() == 1) {
+    WinuiSetStatusText(page, "Testing the connection... (Esc ends the test)");
+    const unsigned int connected = test.testConnect();
+    WinuiSetStatusText(page, nullptr);
+    if (connected == 1) {
       MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
       WinuiSetStatusText(page, "Connection established");
+    } else if (test.testFlags & TestConnect::testCancelled) {
+      WinuiSetStatusText(page, "The connection test was ended; no connection was made");
     }
   }
   setSaveOk(record, true);

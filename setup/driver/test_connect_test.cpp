@@ -1,11 +1,8 @@
 #include "hyvsetup/test_connect.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "driver/test_connect_helper.h"
+#include "hanging_server.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/ram.h"
 #include "winui/scripted_display.h"
@@ -201,41 +199,15 @@ TEST(TestConnect, AMissingDriverManagerIsNamedInTheErrorBox) {
 }
 
 
-// A server that accepts the connection and never answers (a listening loopback socket
-// whose backlog completes the handshake, nothing read or written), reached with the real
+// A server that accepts the connection and never answers, reached with the real
 // PostgreSQL driver: the login timeout ends the test with the driver's error, in this
 // process and through the helper process alike.
-class HangingServer {
- public:
-  HangingServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(5432);  // the driver's default port: its Port keyword is not one of ours
-    for (unsigned last = 2; fd_ >= 0 && last < 250 && !listening_; ++last) {
-      host_ = "127.0.18." + std::to_string(last + static_cast<unsigned>(getpid() % 5));
-      inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
-      listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd_, 4) == 0;
-    }
-  }
-  ~HangingServer() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool listening() const { return listening_; }
-  const std::string& host() const { return host_; }
-
- private:
-  int fd_ = -1;
-  bool listening_ = false;
-  std::string host_;
-};
-
 TEST(TestConnect, ALoginTimeoutEndsATestAgainstAServerThatNeverAnswers) {
-  const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+  const char* driver = hyvtest::kPostgresOdbcDriver;
   if (access(driver, R_OK) != 0) GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
   char helperProgram[PATH_MAX];
   std::snprintf(helperProgram, sizeof helperProgram, "%s/hyvsetup-connect", HYV_LIB_DIR);
-  HangingServer server;
+  hyvtest::HangingServer server;
   ASSERT_TRUE(server.listening());
   setenv("HYV_LOGIN_TIMEOUT", "1", 1);
   for (bool throughHelper : {false, true}) {

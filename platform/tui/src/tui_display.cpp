@@ -162,6 +162,21 @@ class TuiDisplay final : public winui::Display {
     ::beep();
   }
 
+  // A lone Escape (nothing follows within the escape delay) asks to end the busy
+  // command; escape sequences, Alt+keys and other keys are dropped.
+  bool cancelRequested() override {
+    if (!active_) return false;
+    pending_.reset();
+    bool cancel = false;
+    RawKey key;
+    while (readRaw(&key)) {
+      if (key.isKeyCode || key.value != 27) continue;
+      RawKey next;
+      if (!readRaw(&next)) cancel = true;
+    }
+    return cancel;
+  }
+
   void wake() override {
     char byte = 'w';
     ssize_t n = write(wakeWrite_, &byte, 1);

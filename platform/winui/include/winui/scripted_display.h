@@ -50,6 +50,12 @@ class WINUI_API ScriptedDisplay : public Display {
   ScriptedDisplay& then(std::function<void()> fn);
   // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
   ScriptedDisplay& answer(int buttonId);
+  // Presses Esc while the program is busy in a command (the next cancelRequested is
+  // true); independent of the action queue.
+  ScriptedDisplay& escapeWhileBusy() {
+    ++busyEscapes_;
+    return *this;
+  }
 
   // --- What was seen --------------------------------------------------------------
   struct MessageBoxSeen {
@@ -70,6 +76,7 @@ class WINUI_API ScriptedDisplay : public Display {
   int unanswered = 0;
   int beeps = 0;
   int renders = 0;
+  int busyChecks = 0;  // cancelRequested calls
   Scene lastScene;
   size_t pendingActions() const { return actions_.size(); }
 
@@ -88,12 +95,19 @@ class WINUI_API ScriptedDisplay : public Display {
   void statusShown(HWND, const std::string& text) override { statusTexts.push_back(text); }
   void wake() override { wakes_.fetch_add(1); }
   void beep() override { ++beeps; }
+  bool cancelRequested() override {
+    ++busyChecks;
+    if (busyEscapes_ == 0) return false;
+    --busyEscapes_;
+    return true;
+  }
   int wakes() const { return wakes_.load(); }
 
  private:
   std::deque<InputEvent> actions_;
   std::deque<int> answers_;
   std::atomic<int> wakes_{0};
+  int busyEscapes_ = 0;
   int width_ = 80, height_ = 24;
 };
 
