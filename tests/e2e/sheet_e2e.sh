@@ -40,6 +40,7 @@ exec sleep 600
 SCRIPT
   tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    ${HYV_LOGIN_TIMEOUT:+"HYV_LOGIN_TIMEOUT=$HYV_LOGIN_TIMEOUT"} \
     bash "$work/run.sh" "$hyvsetup" "$@"
 }
 expect_exit() {
@@ -154,6 +155,34 @@ test_connect_sample)
   wait_screen "Connection established!"
   keys Enter
   wait_screen_gone "Connection established!"
+  keys Escape
+  expect_exit 4
+  ;;
+
+test_connect_escape)
+  # A server that accepts the connection and never answers, reached through the
+  # PostgreSQL driver with a login timeout far away: Esc ends the test at once.
+  pg_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -r "$pg_driver" ] || { echo "SKIP: the PostgreSQL ODBC driver (odbc-postgresql) is not installed"; exit 77; }
+  printf '\n[HYV PG Driver]\nDriver=%s\nSetup=%s\n' "$pg_driver" "$setup_library" >> "$ODBCSYSINI/odbcinst.ini"
+  perl -MIO::Socket::INET -e '
+    for my $last (2 .. 249) {
+      my $s = IO::Socket::INET->new(LocalAddr => "127.0.19.$last", LocalPort => 5432, Listen => 8) or next;
+      open(my $out, ">", $ARGV[0]) or die; print $out "127.0.19.$last\n"; close $out;
+      sleep 600; exit 0;
+    }' "$work/host.tmp" &
+  listener=$!
+  trap 'kill $listener 2>/dev/null; cleanup' EXIT
+  wait_file "$work/host.tmp"
+  host=$(cat "$work/host.tmp")
+  "$hyvsetup" add PgHang --driver "HYV PG Driver" "SRVR=$host" UID=nobody DB=postgres > /dev/null ||
+    fail "the silent add failed"
+  HYV_LOGIN_TIMEOUT=600 start edit PgHang
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Esc ends the test"
+  keys Escape
+  wait_screen "The connection test was ended"
   keys Escape
   expect_exit 4
   ;;
