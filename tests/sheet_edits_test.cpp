@@ -200,7 +200,9 @@ TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   scope.display.replace(402, "applied").applyNow().click(351).cancel();
   configDataSource(ODBC_CONFIG_DSN, {"DSN=st"}, GetDesktopWindow());
   const std::string saved = "Saved to " + sandbox.userIni();
-  EXPECT_EQ(scope.display.statusTexts, (std::vector<std::string>{saved, saved, "Connection established"}));
+  EXPECT_EQ(scope.display.statusTexts,
+            (std::vector<std::string>{saved, saved, "Testing the connection... (Esc ends the test)",
+                                      "Connection established"}));
 }
 
 }  // namespace
