@@ -256,7 +256,9 @@ TEST(ConfigDsn, ASilentConfigureNeverShadowsTheOtherScope) {
   };
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
-    if (c.addedAs) ASSERT_TRUE(configDataSource(c.addedAs, {"DSN=only", "DESC=old"}));
+    if (c.addedAs) {
+      ASSERT_TRUE(configDataSource(c.addedAs, {"DSN=only", "DESC=old"}));
+    }
     const std::string userBefore = hyvtest::readFile(sandbox.userIni());
     const std::string systemBefore = hyvtest::readFile(sandbox.systemIni());
     EXPECT_EQ(configDataSource(c.configure, {"DSN=only", "DESC=new"}), c.done) << c.configure;

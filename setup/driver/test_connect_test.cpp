@@ -111,7 +111,8 @@ SQLUSMALLINT FakeDriverManager::connectCompletion = 0;
 
 const DriverManagerApi kFakeTable = {FakeDriverManager::alloc,      FakeDriverManager::setAttr,
                                      FakeDriverManager::connect,    FakeDriverManager::disconnect,
-                                     FakeDriverManager::freeHandle, FakeDriverManager::diag};
+                                     FakeDriverManager::freeHandle, FakeDriverManager::diag,
+                                     nullptr};  // no login timeout: the test leaves it out
 
 TEST(TestConnect, ResultsOfTheConnect) {
   struct Case {
