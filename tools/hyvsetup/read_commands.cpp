@@ -212,12 +212,8 @@ void stopHangingTest(int) {
 }
 
 int runTest(const CommandLine& line) {
-  if (line.timeout) {
-    const std::string given = line.timeout;
-    if (given.empty() || given.size() > 6 || given.find_first_not_of("0123456789") != std::string::npos)
-      return complain(exitUsage, "--timeout: '" + given + "' is not a number of seconds (0 to 999999)");
-    setenv("HYV_LOGIN_TIMEOUT", given.c_str(), 1);
-  }
+  // The command line's timeout (checked when parsed) is the test's login timeout.
+  if (line.timeoutGiven) setenv("HYV_LOGIN_TIMEOUT", std::to_string(line.timeoutSeconds).c_str(), 1);
   const std::string name = existingDataSource(line);
   if (name.empty()) return exitRefused;
   useScope(line.scope);

@@ -324,8 +324,8 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver "
-           "or unregister-driver)"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
+           "unregister-driver, doctor or export)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
@@ -482,8 +482,8 @@ TEST(HyvsetupTool, TestTakesALoginTimeout) {
   } cases[] = {
       {{"test", "Hang", "--timeout", "1"}, 1, "timeout expired"},
       {{"test", "Hang", "--timeout=2"}, 1, "Connection failed."},
-      {{"test", "Hang", "--timeout", "x"}, 2, "--timeout: 'x' is not a number of seconds (0 to 999999)"},
-      {{"test", "Hang", "--timeout", "-1"}, 2, "--timeout: '-1' is not a number of seconds"},
+      {{"test", "Hang", "--timeout", "x"}, 2, "option '--timeout' needs a whole number of seconds from 1 to 3600"},
+      {{"test", "Hang", "--timeout", "0"}, 2, "option '--timeout' needs a whole number of seconds from 1 to 3600"},
   };
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args);
