@@ -19,6 +19,8 @@ packages=(
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  # a driver that connects over TCP, for the connection test's login timeout
+  odbc-postgresql
   "$@"
 )
 

@@ -80,17 +80,12 @@ ScriptedDisplay& ScriptedDisplay::then(std::function<void()> fn) {
 }
 
 ScriptedDisplay& ScriptedDisplay::answer(int buttonId) {
-  InputEvent e = make(InputEvent::kClick);
-  e.controlId = buttonId;
-  answers_.push_back(e);
+  answers_.push_back(buttonId);
   return *this;
 }
 
-ScriptedDisplay& ScriptedDisplay::answerKey(int keyCode, unsigned modifiers) {
-  InputEvent e = make(InputEvent::kKey);
-  e.key = keyCode;
-  e.modifiers = modifiers;
-  answers_.push_back(e);
+ScriptedDisplay& ScriptedDisplay::answerKey(int key) {
+  answers_.push_back(-key);
   return *this;
 }
 
@@ -113,18 +108,27 @@ void ScriptedDisplay::modalStarted(const ModalInfo& info) {
 }
 
 bool ScriptedDisplay::nextEvent(const ModalInfo& active, InputEvent* event) {
+  // A key queued as an answer is pressed in the message box or help viewer.
+  if ((active.kind == kSceneMessageBox || active.kind == kSceneHelp) && !answers_.empty() && answers_.front() < 0) {
+    *event = make(InputEvent::kKey);
+    event->key = -answers_.front();
+    answers_.pop_front();
+    return true;
+  }
   if (active.kind == kSceneMessageBox) {
+    int answer;
     if (!answers_.empty()) {
-      *event = std::move(answers_.front());
+      answer = answers_.front();
       answers_.pop_front();
     } else {
       ++unanswered;
       // The first button of the style: OK, Yes or Retry.
       UINT type = active.style & MB_TYPEMASK;
-      *event = make(InputEvent::kClick);
-      event->controlId = type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : type == MB_RETRYCANCEL ? IDRETRY : IDOK;
+      answer = type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : type == MB_RETRYCANCEL ? IDRETRY : IDOK;
     }
-    if (event->type == InputEvent::kClick && !messageBoxes.empty()) messageBoxes.back().answer = event->controlId;
+    if (!messageBoxes.empty()) messageBoxes.back().answer = answer;
+    *event = make(InputEvent::kClick);
+    event->controlId = answer;
     return true;
   }
   if (active.kind == kSceneHelp) {
