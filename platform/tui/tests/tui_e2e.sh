@@ -211,7 +211,7 @@ combo_list)
   start 80 24
   wait_screen "$SHEET"
   keys Tab Tab
-  wait_screen "Space open list"
+  wait_screen "Space list"
   keys Space
   wait_screen "APPC"
   keys Down
