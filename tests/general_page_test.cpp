@@ -12,6 +12,7 @@
 
 #include "hanging_server.h"
 #include "sheet_support.h"
+#include "staged_build.h"
 
 namespace {
 
@@ -483,7 +484,19 @@ std::string realPath(const std::string& path) {
 // writing nothing. Run in a child process as the user nobody.
 TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sheet as another user";
+  // The setup library as nobody loads it: a copy that user can reach (the build tree may
+  // sit where only its owner enters), named by the driver's entry during the test.
+  const hyvtest::StagedBuild staged;
+  if (!staged.error().empty()) GTEST_SKIP() << "the setup library cannot be staged for another user: " << staged.error();
   OdbcSandbox sandbox;
+  struct SetupEntry {
+    explicit SetupEntry(const std::string& library) {
+      ok = SQLWritePrivateProfileString(OdbcSandbox::driverName(), "Setup", library.c_str(), "ODBCINST.INI");
+    }
+    ~SetupEntry() { SQLWritePrivateProfileString(OdbcSandbox::driverName(), "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI"); }
+    bool ok = false;
+  } setupEntry(staged.setupLibrary());
+  ASSERT_TRUE(setupEntry.ok);
   hyvtest::writeFile(sandbox.sampleDatabase(), "");
   ASSERT_TRUE(configDataSource(ODBC_ADD_SYS_DSN, {"DSN=Shared", "DESC=for all", "DB=/nonexistent/x.db"}));
   for (const std::string& path : {sandbox.dir(), OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
@@ -497,7 +510,7 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
   if (child == 0) {
     close(pipeFds[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
-    if (access(HYV_SETUP_LIBRARY, R_OK) != 0) _exit(77);
+    if (access(staged.setupLibrary().c_str(), R_OK) != 0) _exit(77);
     std::string report;
     {
       ScriptScope scope;
@@ -527,7 +540,7 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   chmod(OdbcSandbox::systemDir().c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << HYV_SETUP_LIBRARY;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << staged.setupLibrary();
   ASSERT_EQ(WEXITSTATUS(status), 0) << report;
   EXPECT_NE(report.find("(read-only)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("status: Read-only: you may read " + realPath(sandbox.systemIni()) + " but not change it ("),

@@ -54,16 +54,20 @@ StagedBuild::StagedBuild(const std::string& programPath) {
   }
   dir_ = tmpl;
   std::error_code ec;
-  const fs::path source(programPath);
-  fs::create_directories(dir_ + "/bin", ec);
-  program_ = dir_ + "/bin/" + source.filename().string();
-  fs::copy_file(source, program_, ec);
-  if (ec) {
-    error_ = "cannot copy " + programPath + ": " + ec.message();
-    return;
+  fs::path libraries = HYV_LIB_DIR;
+  if (!programPath.empty()) {
+    const fs::path source(programPath);
+    fs::create_directories(dir_ + "/bin", ec);
+    program_ = dir_ + "/bin/" + source.filename().string();
+    fs::copy_file(source, program_, ec);
+    if (ec) {
+      error_ = "cannot copy " + programPath + ": " + ec.message();
+      return;
+    }
+    // The lib directory beside the program's bin directory, as the build lays it out.
+    libraries = source.parent_path().parent_path() / "lib";
   }
-  // The lib directory beside the program's bin directory, as the build lays it out.
-  if (!copyFiles(source.parent_path().parent_path() / "lib", dir_ + "/lib", &error_)) return;
+  if (!copyFiles(libraries, dir_ + "/lib", &error_)) return;
   if (const char* installer = getenv("HYV_EXPECT_ODBCINST")) {
     if (!copyFiles(fs::path(installer).parent_path(), dir_ + "/installer", &error_)) return;
     libraryPath_ = dir_ + "/installer";

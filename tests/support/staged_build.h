@@ -18,15 +18,17 @@ namespace hyvtest {
 
 class StagedBuild {
  public:
-  // Copies the program at programPath and every file of the build's lib directory.
-  explicit StagedBuild(const std::string& programPath);
+  // Copies the program at programPath and every file of the build's lib directory
+  // beside its bin directory; without a program, the lib directory of this build alone
+  // (for a test that loads the setup library in a process of another user).
+  explicit StagedBuild(const std::string& programPath = "");
   ~StagedBuild();
   StagedBuild(const StagedBuild&) = delete;
   StagedBuild& operator=(const StagedBuild&) = delete;
 
   // Empty when the copy is complete and others may reach it; otherwise why not.
   const std::string& error() const { return error_; }
-  const std::string& program() const { return program_; }  // the copied program
+  const std::string& program() const { return program_; }  // the copied program, if any
   std::string setupLibrary() const { return dir_ + "/lib/libhyvsetup.so"; }
   // The directory of the copied installer for LD_LIBRARY_PATH, or "" for the system's.
   const std::string& libraryPath() const { return libraryPath_; }
