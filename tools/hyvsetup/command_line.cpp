@@ -23,7 +23,11 @@ enum : unsigned {
   cmdKeywords = 1u << 7,
   cmdRegister = 1u << 8,
   cmdUnregister = 1u << 9,
+  cmdApply = 1u << 10,
+  cmdExport = 1u << 11,
+  cmdDrivers = 1u << 12,
   cmdRequests = cmdAdd | cmdConfigure | cmdEdit | cmdRemove,
+  cmdWrites = cmdAdd | cmdConfigure | cmdRemove | cmdRegister | cmdUnregister | cmdApply,
 };
 
 struct CommandWord {
@@ -42,11 +46,14 @@ constexpr CommandWord commandWords[] = {
     {"keywords", ToolAction::keywords, cmdKeywords},
     {"register-driver", ToolAction::registerDriver, cmdRegister},
     {"unregister-driver", ToolAction::unregisterDriver, cmdUnregister},
+    {"apply", ToolAction::apply, cmdApply},
+    {"export", ToolAction::exportState, cmdExport},
+    {"drivers", ToolAction::drivers, cmdDrivers},
 };
 
 enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description,
+  driverLib, setupLib, description, diff, check, ifMissing,
 };
 struct OptionInfo {
   const char* name;
@@ -56,15 +63,19 @@ struct OptionInfo {
   unsigned commands;  // the commands it applies to
 };
 constexpr OptionInfo knownOptions[] = {
-    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest},
-    {"--user", nullptr, OptionId::user, false, cmdList},
-    {"--all", nullptr, OptionId::all, false, cmdList},
+    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest | cmdApply | cmdExport},
+    {"--user", nullptr, OptionId::user, false, cmdList | cmdApply | cmdExport},
+    {"--all", nullptr, OptionId::all, false, cmdList | cmdExport},
     {"--driver", nullptr, OptionId::driver, true, cmdRequests},
     {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
     {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
     {"--update", nullptr, OptionId::update, false, cmdAdd},
     {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove},
-    {"--json", nullptr, OptionId::json, false, cmdList | cmdShow},
+    {"--json", nullptr, OptionId::json, false,
+     cmdList | cmdShow | cmdKeywords | cmdWrites | cmdExport | cmdDrivers},
+    {"--diff", nullptr, OptionId::diff, false, cmdAdd | cmdConfigure | cmdRemove | cmdApply},
+    {"--check", nullptr, OptionId::check, false, cmdApply},
+    {"--if-missing", nullptr, OptionId::ifMissing, false, cmdRegister},
     {"--names", nullptr, OptionId::names, false, cmdList | cmdKeywords},
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
@@ -124,6 +135,9 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::driverLib: line->driverLib = value; break;
     case OptionId::setupLib: line->setupLib = value; break;
     case OptionId::description: line->description = value; break;
+    case OptionId::diff: line->diff = true; break;
+    case OptionId::check: line->check = true; break;
+    case OptionId::ifMissing: line->ifMissing = true; break;
   }
 }
 
@@ -191,13 +205,22 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     }
     apply(&line, seen.info->id, values[i]);
   }
+  line.scopeGiven = scopeSeen != nullptr;
   if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
   if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);
   if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
+  if ((line.json || line.diff) && line.interactive)
+    return failure(UsageError::conflictingOptions, line.json ? "--json" : "--diff", command);
   if (line.action == ToolAction::remove && line.interactive)
     return failure(UsageError::interactiveRemove, nullptr, command);
 
   size_t next = 1;
+  if (found->bit == cmdApply) {
+    if (next >= words.size()) return failure(UsageError::missingFile, command, command);
+    line.dsn = words[next++];
+  }
+  if (found->bit == cmdExport)
+    for (; next < words.size(); ++next) line.names.push_back(words[next]);
   const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest);
   const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit);
   if (takesName) {
@@ -235,7 +258,7 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
     case UsageError::noCommand:
       std::snprintf(out, size,
                     "hyvsetup: no command given (add, configure, edit, remove, list, show, test, "
-                    "keywords, register-driver or unregister-driver)");
+                    "keywords, apply, export, drivers, register-driver or unregister-driver)");
       break;
     case UsageError::unknownCommand:
       std::snprintf(out, size, "hyvsetup: unknown command '%s'", culprit);
@@ -251,6 +274,9 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
       break;
     case UsageError::missingDsn:
       std::snprintf(out, size, "hyvsetup: '%s' needs a data source name", culprit);
+      break;
+    case UsageError::missingFile:
+      std::snprintf(out, size, "hyvsetup: '%s' needs a file ('-' for standard input)", culprit);
       break;
     case UsageError::pairWithoutEquals:
       std::snprintf(out, size, "hyvsetup: '%s' is not of the form KEY=VALUE", culprit);

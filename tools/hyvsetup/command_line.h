@@ -5,8 +5,11 @@
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
 //   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
-//   hyvsetup keywords [--names]
-//   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
+//   hyvsetup keywords [--names|--json]
+//   hyvsetup apply FILE|- [--check] [--diff] [--json] [--system]
+//   hyvsetup export [NAME ...] [--system|--user|--all] [--json]
+//   hyvsetup drivers [--json]
+//   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME] [--if-missing]
 //   hyvsetup unregister-driver [--description NAME]
 //   hyvsetup --help | -h | --version
 //
@@ -38,6 +41,9 @@ enum class ToolAction {
   keywords,
   registerDriver,
   unregisterDriver,
+  apply,
+  exportState,
+  drivers,
 };
 
 // Which data sources a command works on. add, configure, edit, remove, show and test
@@ -53,11 +59,17 @@ struct CommandLine {
   bool update = false;       // --update: add may change an existing data source
   bool dryRun = false;       // --dry-run: print what would be written, write nothing
   bool json = false;         // --json
+  bool diff = false;         // --diff: a unified diff of the section
+  bool check = false;        // --check (apply): report what would change, write nothing
+  bool ifMissing = false;    // --if-missing (register-driver): an existing entry is kept
+  bool scopeGiven = false;   // --system, --user or --all was given
   bool namesOnly = false;    // --names: one name per line (completion)
   const char* driverLib = nullptr;    // --driver-lib
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
-  const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
+  const char* dsn = nullptr;          // the data-source name ("" for -i add without one);
+                                      // apply: the file ("-" for standard input)
+  std::vector<const char*> names;     // export: the names asked for (none: all)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 
   bool systemDsn() const { return scope == Scope::system; }
@@ -71,6 +83,7 @@ enum class UsageError {
   optionNotForCommand, // culprit: the option (e.g. --json with add)
   missingOptionValue,  // culprit: the option (--driver without a description)
   missingDsn,          // culprit: the command
+  missingFile,         // culprit: the command (apply without a file)
   pairWithoutEquals,   // culprit: the argument
   emptyKey,            // culprit: the argument
   dsnAsKey,            // culprit: the argument (the name is the positional argument)
