@@ -218,7 +218,7 @@ int runExport(const CommandLine& line) {
   for (const auto& e : exported) {
     SectionEntries entries{{"Driver", e.driver}};
     entries.insert(entries.end(), e.settings.begin(), e.settings.end());
-    std::printf("%s\n%s\n", sectionHeader("export", e.system, "hold").c_str(), sectionText(e.name, entries).c_str());
+    std::printf("%s\n%s\n", sectionHeader("export: the", e.system, "hold").c_str(), sectionText(e.name, entries).c_str());
   }
   return exitDone;
 }

@@ -153,7 +153,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   bool optionsEnded = false;
   for (int at = 1; at < argc; ++at) {
     const char* word = argv[at];
-    if (optionsEnded || word[0] != '-') {
+    // A lone "-" is standard input, a word (only apply takes it).
+    if (optionsEnded || word[0] != '-' || equals(word, "-")) {
       words.push_back(word);
       continue;
     }
@@ -189,6 +190,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   for (const auto& c : commandWords)
     if (equals(command, c.word)) found = &c;
   if (!found) return failure(UsageError::unknownCommand, command);
+
+  if (found->bit != cmdApply)
+    for (const char* word : words)
+      if (equals(word, "-")) return failure(UsageError::unknownOption, word);
 
   CommandLine line;
   line.action = found->action;

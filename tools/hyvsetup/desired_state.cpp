@@ -104,7 +104,7 @@ bool parseIni(const std::string& text, Scope defaultScope, std::vector<DesiredDa
     if (trimmed[0] == ';' || trimmed[0] == '#') {
       // The tool's own headers say the scope and the state of the sections after them.
       if (trimmed.rfind("; hyvsetup ", 0) == 0 && trimmed.find(" data sources ") != std::string::npos) {
-        scope = trimmed.find("the system data sources") != std::string::npos ? Scope::system : Scope::user;
+        scope = trimmed.find(" system data sources ") != std::string::npos ? Scope::system : Scope::user;
         present = trimmed.find("would lose") == std::string::npos;
       }
       continue;

@@ -49,7 +49,7 @@ void printDryRun(const RequestPlan& plan) {
     return;
   }
   const bool removing = plan.action == ToolAction::remove;
-  std::printf("%s\n", sectionHeader("--dry-run", system, removing ? "would lose" : "would get").c_str());
+  std::printf("%s\n", sectionHeader("--dry-run: nothing was written. The", system, removing ? "would lose" : "would get").c_str());
   std::fputs(sectionText(plan.target, removing ? plan.before : plan.after).c_str(), stdout);
 }
 

@@ -164,6 +164,6 @@ std::string sectionDiff(const std::string& file, const std::string& name, const 
   return diff;
 }
 
-std::string sectionHeader(const char* what, bool system, const char* verb) {
-  return std::string("; hyvsetup ") + what + ": the " + scopeWords(system) + " " + verb + " this section:";
+std::string sectionHeader(const char* lead, bool system, const char* verb) {
+  return std::string("; hyvsetup ") + lead + " " + scopeWords(system) + " " + verb + " this section:";
 }

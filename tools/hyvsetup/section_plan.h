@@ -46,6 +46,6 @@ std::string sectionDiff(const std::string& file, const std::string& name, const 
                         bool beforePresent, const SectionEntries& after, bool afterPresent);
 
 // The comment line that heads a section in the tool's INI form, telling apply the scope
-// and the state: "; hyvsetup WHAT: the user data sources WOULD this section:", WOULD
-// being "would get" (present) or "would lose" (absent), or "hold" for an export.
-std::string sectionHeader(const char* what, bool system, const char* verb);
+// and the state: "; hyvsetup LEAD user data sources VERB this section:", VERB being
+// "would get" or "hold" (present) or "would lose" (absent).
+std::string sectionHeader(const char* lead, bool system, const char* verb);

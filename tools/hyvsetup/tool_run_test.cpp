@@ -187,9 +187,11 @@ TEST(HyvsetupTool, SystemDataSourceGoesToTheSystemFile) {
   EXPECT_EQ(*entry(system, "Shared", "Description"), "for all");
   EXPECT_EQ(sandbox.user().find("Shared"), nullptr);
 
-  // The user's file has no such data source.
+  // The user's file has no such data source; the message names the system's.
   r = runTool(sandbox, {"remove", "Shared"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "hyvsetup: there is no data source 'Shared' among the user data sources, but the system data "
+                   "sources have 'Shared' (--system works on it); nothing was changed\n");
   r = runTool(sandbox, {"--system", "remove", "Shared"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "System data source 'Shared' removed.\n");
@@ -203,15 +205,15 @@ TEST(HyvsetupTool, ResultsAreHonest) {
     return [name](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(s.user().find(name), nullptr); };
   };
   const std::vector<ToolCase> cases = {
-      {"remove of a missing data source", {}, {"remove", "DoesNotExist"}, 1, "",
+      {"remove of a missing data source", {}, {"remove", "DoesNotExist"}, 5, "",
        "hyvsetup: there is no data source 'DoesNotExist' among the user data sources; nothing was changed\n", nullptr},
       {"remove --if-exists of a missing one", {}, {"remove", "DoesNotExist", "--if-exists"}, 0,
        "Data source 'DoesNotExist' does not exist; nothing was changed.\n", "", nullptr},
-      {"configure of a missing one creates nothing", {}, {"configure", "Ghost", "DESC=x"}, 1, "",
+      {"configure of a missing one creates nothing", {}, {"configure", "Ghost", "DESC=x"}, 5, "",
        "there is no data source 'Ghost'", absent("Ghost")},
       {"configure --if-exists", {}, {"configure", "Ghost", "DESC=x", "--if-exists"}, 0, "does not exist", "",
        absent("Ghost")},
-      {"add of an existing name", {{"add", "Dup", "DESC=first"}}, {"add", "Dup", "DESC=second"}, 1, "",
+      {"add of an existing name", {{"add", "Dup", "DESC=first"}}, {"add", "Dup", "DESC=second"}, 6, "",
        "hyvsetup: data source 'Dup' exists already among the user data sources (--update changes it)\n",
        [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "Dup", "Description"), "first"); }},
       {"add --update of an existing name, in another case", {{"add", "Dup", "DESC=first", "SRVR=db1"}},
@@ -227,7 +229,7 @@ TEST(HyvsetupTool, ResultsAreHonest) {
          EXPECT_EQ(entryOr(s.user(), "Pg", "Driver"), "HYV PG Driver");
          EXPECT_EQ(entryOr(s.user(), "Pg", "QueryBlockSize"), "16");
        }},
-      {"a driver unknown to the installer", {}, {"--driver", "No Such Driver", "add", "S"}, 1, "",
+      {"a driver unknown to the installer", {}, {"--driver", "No Such Driver", "add", "S"}, 9, "",
        "hyvsetup: the driver 'No Such Driver' is not registered with the installer; registered drivers: HYV ODBC "
        "Driver",
        absent("S")},
@@ -263,7 +265,7 @@ TEST(HyvsetupTool, UsesTheDriverTheDataSourceNames) {
 
   const std::string before = hyvtest::readFile(sandbox.userIni());
   r = runTool(sandbox, {"remove", "Orphan"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 9);
   EXPECT_NE(r.err.find("hyvsetup: the driver 'Gone Driver' is not registered with the installer; registered drivers: "
                        "HYV ODBC Driver"),
             std::string::npos)
@@ -311,6 +313,11 @@ TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
        "and cannot contain control characters or any of the following characters:  [ ] { } ( ) ? * = ! @ , ; \\\n",
        nullptr},
       {"a name of 33 bytes", {}, {"add", std::string(33, 'n')}, 2, "", "the name has 1 to 32 bytes", nullptr},
+      {"an installer's own section", {}, {"add", "odbc"}, 2, "",
+       "hyvsetup: The name \"odbc\" is reserved for the installer's own sections and cannot name a data source\n",
+       nullptr},
+      {"a name that is not UTF-8", {}, {"add", "caf\xe9"}, 2, "",
+       "hyvsetup: the data source name 'caf\xe9' is not valid UTF-8\n", nullptr},
   };
   runCases(cases);
 }
@@ -323,15 +330,15 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver "
-           "or unregister-driver)"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, apply, export, "
+           "drivers, register-driver or unregister-driver)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
       {{"add", "S", "=x"}, "hyvsetup: '=x' has an empty KEY"},
       {{"add", "S", "DSN=T"},
        "hyvsetup: 'DSN=T': the data source name is given after the command, not as DSN="},
-      {{"add", "S", "--json"}, "hyvsetup: option '--json' does not apply to 'add'"},
+      {{"keywords", "--check"}, "hyvsetup: option '--check' does not apply to 'keywords'"},
   };
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args);
@@ -424,14 +431,20 @@ TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   EXPECT_EQ(shown["scope"], "user");
   EXPECT_EQ(shown["driver"], "HYV ODBC Driver");
   ASSERT_EQ(shown["settings"].size(), 32u);
-  EXPECT_EQ(shown["settings"][0], (nlohmann::json{{"keyword", "Description"}, {"shortKeyword", "DESC"},
-                                                  {"value", "mine"}, {"default", false}}));
+  // Each setting: both keywords, its value and where it came from, and what it takes.
+  EXPECT_EQ(shown["settings"][0],
+            (nlohmann::json{{"keyword", "Description"}, {"shortKeyword", "DESC"}, {"value", "mine"},
+                            {"default", false}, {"source", "file"}, {"defaultValue", ""}, {"kind", "text"}}));
+  EXPECT_EQ(shown["settings"][3]["choices"], (nlohmann::json{"TCP/IP", "APPC"}));
+  EXPECT_EQ(shown["settings"][15]["range"], (nlohmann::json{{"minimum", 1}, {"maximum", 65535}}));
+  EXPECT_EQ(shown["settings"][15]["defaultValue"], "5179");
   EXPECT_EQ(shown["settings"][2]["keyword"], "Location");
   EXPECT_EQ(shown["settings"][2]["default"], true);
+  EXPECT_EQ(shown["settings"][2]["source"], "default");
   EXPECT_EQ(shown["settings"][15]["value"], "6000");
   EXPECT_EQ(shown["otherEntries"], (nlohmann::json{{{"key", "Colour"}, {"value", "blue"}}}));
 
-  EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 1);
+  EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 5);
 
   // More other entries than the installer lists (it stops at about 4 KB of key names).
   std::string many;
@@ -456,7 +469,7 @@ TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
   EXPECT_NE(r.out.find("\nConnection established!\n"), std::string::npos) << r.out;
 
   r = runTool(sandbox, {"test", "Broken"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // the connection failed
   EXPECT_NE(r.out.find("\nDiagnostic 1: [HY000] (native 14) [SQLite]connect failed\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nConnection failed.\n"), std::string::npos) << r.out;
 }
@@ -572,7 +585,7 @@ TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
   EXPECT_NE(registered().find("HYV ODBC Driver"), nullptr);
 
   r = runTool(sandbox, unregisterArgs);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 9);
   EXPECT_NE(r.err.find("the driver 'HYV Reg Test' is not registered"), std::string::npos) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), dataSources);
 
@@ -592,11 +605,10 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   const std::string before = hyvtest::readFile(sandbox.systemIni());
   const uid_t nobody = 65534;
   const RunResult r = runTool(sandbox, {"--system", "remove", "Shared"}, false, nobody);
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 7) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(realPath(sandbox.systemIni())), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "hyvsetup: system data sources need root (sudo): " + realPath(sandbox.systemIni()) +
+                       " cannot be written by this user (Permission denied); nothing was changed\n");
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
   // What the user may read, the user may show and test.
   const RunResult shown = runTool(sandbox, {"--system", "show", "Shared", "--json"}, false, nobody);
@@ -606,7 +618,7 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   // The driver's registration names the file it could not write.
   const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
   const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
-  EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
+  EXPECT_EQ(reg.status, 7) << reg.out << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
             std::string::npos)
@@ -642,7 +654,7 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   const uid_t nobody = 65534;
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args, false, nobody);
-    EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
+    EXPECT_EQ(r.status, 7) << c.args[1] << r.out << r.err;
     EXPECT_EQ(r.err, c.err) << c.args[1];
     if (c.outHas.empty()) {
       EXPECT_EQ(r.out, "") << c.args[1];
@@ -670,7 +682,7 @@ TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
       {{"show", "S"}, 0, "Description             DESC             file     kept\n"},
       {{"test", "S"}, 0, "\nConnection established!\n"},
       {{"--dry-run", "configure", "S", "QBS=16"}, 0, "\nDescription=kept\n"},
-      {{"configure", "S", "QBS=16"}, 1, "another program is changing it"},
+      {{"configure", "S", "QBS=16"}, 8, "another program is changing it"},  // worth a retry
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -689,7 +701,7 @@ TEST(HyvsetupTool, EditWithoutATerminalFailsCleanly) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept"}).status, 0);
   const RunResult r = runTool(sandbox, {"edit", "S", "DESC=changed"}, /*withoutTerminal=*/true);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 10);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
   EXPECT_EQ(*entry(sandbox.user(), "S", "Description"), "kept");
