@@ -22,58 +22,9 @@
 #include <odbcinst.h>
 
 #include "odbc_sandbox.h"
+#include "tool_runner.h"
 
 namespace {
-
-struct RunResult {
-  int status = -1;  // exit status; -1 when the program did not exit by itself
-  std::string out, err;
-};
-
-// Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
-// from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than 20 seconds is killed and reported with status -1. asUser
-// (when not 0) runs the child as that user and group.
-RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
-                  bool withoutTerminal = false, uid_t asUser = 0) {
-  const std::string outPath = sandbox.dir() + "/tool.out";
-  const std::string errPath = sandbox.dir() + "/tool.err";
-  std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    if (withoutTerminal) setsid();
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(125);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
-    execv(argv[0], argv.data());
-    _exit(126);
-  }
-  RunResult result;
-  if (child < 0) return result;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = hyvtest::readFile(outPath);
-  result.err = hyvtest::readFile(errPath);
-  return result;
-}
 
 const std::string* entry(const hyvtest::IniFile& ini, const std::string& section,
                          const std::string& key) {
