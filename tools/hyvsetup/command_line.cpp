@@ -53,7 +53,7 @@ constexpr CommandWord commandWords[] = {
 
 enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description, diff, check, ifMissing,
+  driverLib, setupLib, description, diff, check, ifMissing, values,
 };
 struct OptionInfo {
   const char* name;
@@ -76,6 +76,7 @@ constexpr OptionInfo knownOptions[] = {
     {"--diff", nullptr, OptionId::diff, false, cmdAdd | cmdConfigure | cmdRemove | cmdApply},
     {"--check", nullptr, OptionId::check, false, cmdApply},
     {"--if-missing", nullptr, OptionId::ifMissing, false, cmdRegister},
+    {"--values", nullptr, OptionId::values, true, cmdKeywords},
     {"--names", nullptr, OptionId::names, false, cmdList | cmdKeywords},
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
@@ -138,6 +139,7 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::diff: line->diff = true; break;
     case OptionId::check: line->check = true; break;
     case OptionId::ifMissing: line->ifMissing = true; break;
+    case OptionId::values: line->valuesOf = value; break;
   }
 }
 
@@ -213,6 +215,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   line.scopeGiven = scopeSeen != nullptr;
   if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
   if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);
+  if (line.valuesOf && (line.json || line.namesOnly)) return failure(UsageError::conflictingOptions, "--values", command);
   if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
   if ((line.json || line.diff) && line.interactive)
     return failure(UsageError::conflictingOptions, line.json ? "--json" : "--diff", command);

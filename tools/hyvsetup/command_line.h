@@ -5,7 +5,7 @@
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
 //   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
-//   hyvsetup keywords [--names|--json]
+//   hyvsetup keywords [--names|--json|--values KEY]
 //   hyvsetup apply FILE|- [--check] [--diff] [--json] [--system]
 //   hyvsetup export [NAME ...] [--system|--user|--all] [--json]
 //   hyvsetup drivers [--json]
@@ -67,6 +67,7 @@ struct CommandLine {
   const char* driverLib = nullptr;    // --driver-lib
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
+  const char* valuesOf = nullptr;     // --values KEY (keywords): the values KEY takes
   const char* dsn = nullptr;          // the data-source name ("" for -i add without one);
                                       // apply: the file ("-" for standard input)
   std::vector<const char*> names;     // export: the names asked for (none: all)

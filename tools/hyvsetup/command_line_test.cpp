@@ -103,6 +103,7 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"add", "S", "--json", "--diff"}, ToolAction::add, Scope::user, "jf", nullptr, "S", {}, ODBC_ADD_DSN},
       {{"remove", "S", "--json"}, ToolAction::remove, Scope::user, "j", nullptr, "S", {}, ODBC_REMOVE_DSN},
       {{"keywords", "--json"}, ToolAction::keywords, Scope::user, "j", nullptr, nullptr, {}, 0},
+      {{"keywords", "--values", "PROT"}, ToolAction::keywords, Scope::user, "", nullptr, nullptr, {}, 0},
       // The desired state: apply takes a file (or "-"), export names and a scope.
       {{"apply", "-", "--check", "--json"}, ToolAction::apply, Scope::user, "jc", nullptr, "-", {}, 0},
       {{"--system", "apply", "state.ini", "--diff"}, ToolAction::apply, Scope::system, "f", nullptr, "state.ini", {},

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // settings keep the order they are given in
 
 // A DOM parser that keeps the parse error's text instead of throwing it.
 struct QuietDomParser : nlohmann::detail::json_sax_dom_parser<Json> {

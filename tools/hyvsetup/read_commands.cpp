@@ -16,6 +16,7 @@
 #include "kqutl16/driver_manager.h"
 #include "loaded_record.h"
 #include "output.h"
+#include "setting_arguments.h"
 
 namespace {
 
@@ -156,6 +157,19 @@ int runShow(const CommandLine& line) {
 }
 
 int runKeywords(const CommandLine& line) {
+  if (line.valuesOf) {
+    // The values a list or check row takes, one a line (for completion); none for others.
+    const SetupInfo* row = findSettingRow(line.valuesOf);
+    if (!row) return complain(exitUsage, std::string(line.valuesOf) + ": unknown setting ('hyvsetup keywords' lists them)");
+    if (row->controlType == ctlCheck) std::printf("0\n1\n");
+    if (row->controlType == ctlComboList && row->choices)
+      for (const char* at = row->choices; *at;) {
+        const size_t length = std::strcspn(at, ",");
+        std::printf("%.*s\n", static_cast<int>(length), at);
+        at += length + (at[length] == ',' ? 1 : 0);
+      }
+    return exitDone;
+  }
   if (line.namesOnly) {
     for (uint16_t i = 0; i < setupInfoCount; ++i) {
       const SetupInfo& row = setupInfoTable[i];

@@ -493,6 +493,13 @@ TEST(HyvsetupTool, KeywordsListTheTable) {
   EXPECT_NE(r.out.find("\nProtocol                PROT             General   TCP/IP            TCP/IP, APPC\n"),
             std::string::npos)
       << r.out;
+  r = runTool(sandbox, {"keywords", "--json"});
+  const nlohmann::json keywords = nlohmann::json::parse(r.out);
+  ASSERT_EQ(keywords.size(), 32u);
+  EXPECT_EQ(keywords[3], (nlohmann::json{{"keyword", "Protocol"}, {"shortKeyword", "PROT"}, {"page", "General"},
+                                         {"defaultValue", "TCP/IP"}, {"kind", "list"}, {"choices", {"TCP/IP", "APPC"}}}));
+  EXPECT_EQ(keywords[5]["range"], (nlohmann::json{{"minimum", 1}, {"maximum", 64}}));
+  EXPECT_EQ(keywords[11]["choices"], (nlohmann::json{"0", "1"}));
   r = runTool(sandbox, {"keywords", "--names"});
   EXPECT_EQ(r.out.rfind("Description\nDESC\nServerName\nSRVR\n", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find("CharSubTypeType\nCharSubTypeType\n"), std::string::npos);  // the same word once
