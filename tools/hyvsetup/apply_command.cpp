@@ -17,6 +17,7 @@
 #include "commands.h"
 #include "data_sources.h"
 #include "desired_state.h"
+#include "kqutl16/profile_store.h"
 #include "output.h"
 #include "request_plan.h"
 #include "section_plan.h"
@@ -108,6 +109,9 @@ int runApply(const CommandLine& line) {
       plans[i].scope = entry.scope;
       plans[i].given = plans[i].target = entry.name;
       plans[i].unchanged = true;
+      useScope(entry.scope);
+      char file[4096];
+      if (profileStoreWriteFile(file, sizeof file)) plans[i].file = file;
       continue;
     }
     const Refusal refusal = planRequest(request, &plans[i]);
