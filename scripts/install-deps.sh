@@ -19,6 +19,8 @@ packages=(
   libiodbc2 iodbc
   # the Ansible collection: its playbook tests and ansible-test sanity (offline)
   ansible-core python3-voluptuous yamllint pylint python3-pycodestyle
+  # the desired-state JSON Schema is checked against what export prints
+  python3-jsonschema
   "$@"
 )
 
