@@ -49,9 +49,9 @@ FileState stateOf(const std::string& path) {
 
 // Registers a driver in the process-wide odbcinst.ini (through the installer, which
 // keeps its cache right) with the setup library given; once per name and process.
-void registerDriver(const char* name, const char* setup) {
+void registerDriver(const char* name, const char* setup, const char* driver = HYV_SQLITE_ODBC_DRIVER) {
   hyvtest::OdbcSandbox::systemDir();
-  ASSERT_TRUE(SQLWritePrivateProfileString(name, "Driver", HYV_SQLITE_ODBC_DRIVER, "ODBCINST.INI"));
+  ASSERT_TRUE(SQLWritePrivateProfileString(name, "Driver", driver, "ODBCINST.INI"));
   ASSERT_TRUE(SQLWritePrivateProfileString(name, "Setup", setup, "ODBCINST.INI"));
 }
 
@@ -274,6 +274,15 @@ TEST(HyvsetupAutomation, WriteCommandsReportWhetherTheyChangedAnything) {
   r = runTool(sandbox, {"remove", "S", "--if-exists", "--json"});
   EXPECT_EQ(parsed(r)["changed"], false);
 
+  // A user data source that would hide a system one of the same name is said.
+  hyvtest::writeFile(sandbox.systemIni(), "");
+  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Both"}).status, 0);
+  r = runTool(sandbox, {"add", "Both"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "hyvsetup: note: the system data sources have a data source 'Both' too; this one hides it from "
+                   "this user\n");
+  hyvtest::writeFile(sandbox.systemIni(), "");
+
   // The driver's registration: --if-missing takes no second count.
   const Args registration{"register-driver", "--description", "HYV Once", "--setup-lib", HYV_SETUP_LIBRARY,
                           "--driver-lib", HYV_SQLITE_ODBC_DRIVER, "--if-missing", "--json"};
@@ -391,6 +400,13 @@ TEST(HyvsetupAutomation, DriversListsEachLibraryWithItsState) {
   const std::string row = table.out.substr(line + 1, table.out.find('\n', line + 1) - line - 1);
   EXPECT_NE(row.find("  /nonexistent/libhyvsetup.so  "), std::string::npos) << row;
   EXPECT_EQ(row.substr(row.size() - 9), "  missing") << row;
+
+  // A data source may be added before its driver is installed; the tool says so.
+  registerDriver("HYV Not Yet", HYV_SETUP_LIBRARY, "/nonexistent/libhyvodbc.so");
+  const RunResult added = runTool(sandbox, {"--driver", "HYV Not Yet", "add", "Early"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, "hyvsetup: note: the driver 'HYV Not Yet' has its library /nonexistent/libhyvodbc.so missing; "
+                       "connections will fail until it is installed\n");
 }
 
 }  // namespace

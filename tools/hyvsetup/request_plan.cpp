@@ -167,8 +167,10 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
 
 int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
   *nameAfter = plan.target;
-  if (std::string why = writeAccessProblem(plan.scope, plan.file); !why.empty())
-    return complain(exitFileError, why);
+  // A silent write that cannot succeed is refused here with its reason; the sheet opens
+  // all the same for a user who may only read (it says so and saves nothing).
+  if (!plan.interactive)
+    if (std::string why = writeAccessProblem(plan.scope, plan.file); !why.empty()) return complain(exitFileError, why);
   const std::vector<std::string> namesBefore = plan.interactive ? dataSourceNames(plan.scope) : std::vector<std::string>{};
   size_t size = 0;
   char* attributes = buildAttributeList(plan.target, plan.pairs, &size);
