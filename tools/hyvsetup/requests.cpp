@@ -44,13 +44,14 @@ void printDone(const RequestPlan& plan, const std::string& name) {
 
 void printDryRun(const RequestPlan& plan) {
   const bool system = plan.scope == Scope::system;
-  if (plan.unchanged) {
-    std::printf("; hyvsetup --dry-run: nothing would change.\n");
+  if (plan.unchanged && !plan.beforePresent) {
+    std::printf("; hyvsetup --dry-run: nothing would change (there is no such data source).\n");
     return;
   }
   const bool removing = plan.action == ToolAction::remove;
-  std::printf("%s\n", sectionHeader("--dry-run: nothing was written. The", system, removing ? "would lose" : "would get").c_str());
-  std::fputs(sectionText(plan.target, removing ? plan.before : plan.after).c_str(), stdout);
+  const char* verb = removing ? "would lose" : plan.unchanged ? "would keep, unchanged," : "would get";
+  std::printf("%s\n", sectionHeader("--dry-run: nothing was written. The", system, verb).c_str());
+  std::fputs(sectionText(plan.target, removing || plan.unchanged ? plan.before : plan.after).c_str(), stdout);
 }
 
 }  // namespace

@@ -447,6 +447,10 @@ TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
   for (const char* line : {"\nDescription=15 - fifteen\n", "\nServerName=10-0-0-5.db.internal\n",
                            "\nDatabase=2024-sales.db\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  r = runTool(sandbox, {"configure", "S", "--dry-run", "desc=kept"});
+  EXPECT_NE(r.out.find("would keep, unchanged, this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
+            std::string::npos)
+      << r.out;
   r = runTool(sandbox, {"remove", "S", "--dry-run"});
   EXPECT_NE(r.out.find("would lose this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
             std::string::npos)
