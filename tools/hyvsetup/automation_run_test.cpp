@@ -25,7 +25,8 @@ using Args = std::vector<std::string>;
 using Json = nlohmann::json;
 
 std::string entryOf(const std::string& path, const std::string& section, const std::string& key) {
-  const hyvtest::IniSection* s = hyvtest::readIniFile(path).find(section);
+  const hyvtest::IniFile file = hyvtest::readIniFile(path);
+  const hyvtest::IniSection* s = file.find(section);
   const std::string* value = s ? s->find(key) : nullptr;
   return value ? *value : "(none)";
 }
