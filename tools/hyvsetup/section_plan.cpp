@@ -8,6 +8,7 @@
 
 #include "base/numeric_cut.h"
 #include "data_sources.h"
+#include "hyvsetup/setup_info.h"
 #include "output.h"
 
 namespace {
@@ -77,9 +78,26 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
 }
 
 bool sameSection(const SectionEntries& a, const SectionEntries& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (strcasecmp(a[i].first.c_str(), b[i].first.c_str()) != 0 || a[i].second != b[i].second) return false;
+  // The value key has as it is read: the entry, or for a row of the table without a
+  // (non-empty) entry its default; null for an entry that is not there.
+  auto readValue = [](const SectionEntries& entries, const std::string& key) -> const char* {
+    const char* value = nullptr;
+    for (const auto& entry : entries)
+      if (strcasecmp(entry.first.c_str(), key.c_str()) == 0) {
+        value = entry.second.c_str();
+        break;
+      }
+    for (uint16_t i = 0; i < setupInfoCount; ++i)
+      if (strcasecmp(setupInfoTable[i].keyword, key.c_str()) == 0 && (!value || !*value))
+        return setupInfoTable[i].defaultValue ? setupInfoTable[i].defaultValue : "";
+    return value;
+  };
+  for (const SectionEntries* side : {&a, &b})
+    for (const auto& entry : *side) {
+      const char* left = readValue(a, entry.first);
+      const char* right = readValue(b, entry.first);
+      if (!left || !right || std::strcmp(left, right) != 0) return false;
+    }
   return true;
 }
 

@@ -27,8 +27,12 @@ SectionEntries storedSection(const std::string& name);
 // existing is the stored name ("" for a new data source).
 SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const std::string& existing);
 
-// True when both hold the same keys (compared without regard to case, as the installer
-// reads them) with the same values, in the same order.
+// True when both sections mean the same to whoever reads them: the same Driver and the
+// same other entries (keys compared without regard to case, as the installer reads
+// them), and every row of the attribute table with the same value, where an entry that
+// is missing or empty counts as the row's default (as the setup library reads it). So a
+// section written by hand without the rows that hold their defaults is the same as the
+// one the write would make of it, and nothing is written for it.
 bool sameSection(const SectionEntries& a, const SectionEntries& b);
 
 // Keys whose values are not shown: passwords (PWD, Password, ...).

@@ -36,12 +36,31 @@ TEST(ToolSectionPlan, DiffShowsTheChangedLinesWithTheirContext) {
   EXPECT_EQ(sectionJson({}, false), "null");
 }
 
-// Keys compare without regard to case (as the installer reads them), values exactly.
-TEST(ToolSectionPlan, SectionsCompareAsTheInstallerReadsThem) {
-  EXPECT_TRUE(sameSection({{"Driver", "D"}, {"tcpport", "80"}}, {{"Driver", "D"}, {"TcpPort", "80"}}));
-  EXPECT_FALSE(sameSection({{"Driver", "D"}, {"TcpPort", "080"}}, {{"Driver", "D"}, {"TcpPort", "80"}}));
-  EXPECT_FALSE(sameSection({{"A", "1"}, {"B", "2"}}, {{"B", "2"}, {"A", "1"}}));
-  EXPECT_FALSE(sameSection({{"A", "1"}}, {{"A", "1"}, {"B", ""}}));
+// Sections compare as they are read: keys without regard to case, values exactly, and a
+// row of the table that is missing or empty as its default.
+TEST(ToolSectionPlan, SectionsCompareAsTheyAreRead) {
+  const SectionEntries stored{{"Driver", "D"}, {"TcpPort", "80"}, {"Colour", "blue"}};
+  const struct {
+    const char* what;
+    SectionEntries planned;
+    bool same;
+  } cases[] = {
+      {"the same in another case", {{"driver", "D"}, {"tcpport", "80"}, {"COLOUR", "blue"}}, true},
+      {"rows added with their defaults", {{"Driver", "D"}, {"TcpPort", "80"}, {"Colour", "blue"}, {"QueryBlockSize", "8"},
+                                          {"Location", ""}}, true},
+      {"a row added with another value", {{"Driver", "D"}, {"TcpPort", "80"}, {"Colour", "blue"}, {"QueryBlockSize", "16"}},
+       false},
+      {"a value spelled otherwise", {{"Driver", "D"}, {"TcpPort", "080"}, {"Colour", "blue"}}, false},
+      {"another driver", {{"Driver", "E"}, {"TcpPort", "80"}, {"Colour", "blue"}}, false},
+      {"another program's entry gone", {{"Driver", "D"}, {"TcpPort", "80"}}, false},
+      {"another program's entry emptied", {{"Driver", "D"}, {"TcpPort", "80"}, {"Colour", ""}}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sameSection(stored, c.planned), c.same) << c.what;
+    EXPECT_EQ(sameSection(c.planned, stored), c.same) << c.what;
+  }
+  // An empty row reads as its default.
+  EXPECT_TRUE(sameSection({{"Driver", "D"}, {"TcpPort", ""}}, {{"Driver", "D"}, {"TcpPort", "5179"}}));
 }
 
 }  // namespace
