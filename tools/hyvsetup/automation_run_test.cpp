@@ -215,8 +215,10 @@ TEST(HyvsetupAutomation, ExportThenApplyChangesNothing) {
   for (const Args& step : {Args{"add", "Sales", "SRVR=db1", "DESC=Monthly reports", "PROT=APPC"},
                            Args{"add", "Empty"}, Args{"--system", "add", "Shared", "DB=/srv/shared.db"}})
     ASSERT_EQ(runTool(sandbox, step).status, 0);
-  // Another program's key stays where it is and is no setting of the export.
-  hyvtest::writeFile(sandbox.userIni(), hyvtest::readFile(sandbox.userIni()) + "Colour=blue\n");
+  // Another program's key stays where it is and is no setting of the export; a section
+  // written by hand holds only some rows (the others read as their defaults).
+  hyvtest::writeFile(sandbox.userIni(), hyvtest::readFile(sandbox.userIni()) +
+                                            "Colour=blue\n\n[Hand]\nDriver=HYV ODBC Driver\nServerName=db7\n");
   const FileState user = stateOf(sandbox.userIni()), system = stateOf(sandbox.systemIni());
   for (const Args& exportArgs : {Args{"export"}, Args{"export", "--json"}, Args{"export", "sales", "--user"}}) {
     SCOPED_TRACE(exportArgs.back());
@@ -229,7 +231,7 @@ TEST(HyvsetupAutomation, ExportThenApplyChangesNothing) {
     ASSERT_EQ(applied.status, 0) << applied.err;
     const Json report = parsed(applied);
     EXPECT_EQ(report["changed"], false) << applied.out;
-    EXPECT_EQ(report["data_sources"].size(), exportArgs.size() == 3 ? 1u : 3u);
+    EXPECT_EQ(report["data_sources"].size(), exportArgs.size() == 3 ? 1u : 4u);
   }
   EXPECT_TRUE(stateOf(sandbox.userIni()) == user);
   EXPECT_TRUE(stateOf(sandbox.systemIni()) == system);
