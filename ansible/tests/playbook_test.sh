@@ -30,10 +30,12 @@ export ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_REMOTE_TEMP="$work/tmp"
     # The user's file (ODBCINI) and the system's (odbc.ini of ODBCSYSINI) differ.
     printf '# kept by every run\n[Old]\nDriver=HYV ODBC Driver\n' > "$work/$h/user.ini"
     : > "$work/$h/odbc.ini"
-    echo "$h ansible_connection=local ansible_python_interpreter=/usr/bin/python3 odbc_dir=$work/$h"
+    # gamma finds hyvsetup on PATH; the others are told where it is.
+    tool=""; [ "$h" != gamma ] && tool="hyvsetup=$hyvsetup"
+    echo "$h ansible_connection=local ansible_python_interpreter=/usr/bin/python3 odbc_dir=$work/$h $tool"
   done
   echo "[clients:vars]"
-  echo "hyvsetup=$hyvsetup"
+  echo "tool_dir=$(dirname "$hyvsetup")"
 } > "$work/inventory"
 
 failed=0
