@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,9 +24,10 @@ enum : unsigned {
   cmdKeywords = 1u << 7,
   cmdRegister = 1u << 8,
   cmdUnregister = 1u << 9,
-  cmdApply = 1u << 10,
+  cmdDoctor = 1u << 10,
   cmdExport = 1u << 11,
-  cmdDrivers = 1u << 12,
+  cmdApply = 1u << 12,
+  cmdDrivers = 1u << 13,
   cmdRequests = cmdAdd | cmdConfigure | cmdEdit | cmdRemove,
   cmdWrites = cmdAdd | cmdConfigure | cmdRemove | cmdRegister | cmdUnregister | cmdApply,
 };
@@ -46,14 +48,15 @@ constexpr CommandWord commandWords[] = {
     {"keywords", ToolAction::keywords, cmdKeywords},
     {"register-driver", ToolAction::registerDriver, cmdRegister},
     {"unregister-driver", ToolAction::unregisterDriver, cmdUnregister},
+    {"doctor", ToolAction::doctor, cmdDoctor},
+    {"export", ToolAction::exportDataSource, cmdExport},
     {"apply", ToolAction::apply, cmdApply},
-    {"export", ToolAction::exportState, cmdExport},
     {"drivers", ToolAction::drivers, cmdDrivers},
 };
 
 enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description, diff, check, ifMissing, values,
+  driverLib, setupLib, description, fix, fileDsn, fromFileDsn, timeout, diff, check, ifMissing, values,
 };
 struct OptionInfo {
   const char* name;
@@ -70,9 +73,9 @@ constexpr OptionInfo knownOptions[] = {
     {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
     {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
     {"--update", nullptr, OptionId::update, false, cmdAdd},
-    {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove},
+    {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove | cmdDoctor},
     {"--json", nullptr, OptionId::json, false,
-     cmdList | cmdShow | cmdKeywords | cmdWrites | cmdExport | cmdDrivers},
+     cmdList | cmdShow | cmdKeywords | cmdWrites | cmdExport | cmdDrivers | cmdDoctor},
     {"--diff", nullptr, OptionId::diff, false, cmdAdd | cmdConfigure | cmdRemove | cmdApply},
     {"--check", nullptr, OptionId::check, false, cmdApply},
     {"--if-missing", nullptr, OptionId::ifMissing, false, cmdRegister},
@@ -81,6 +84,10 @@ constexpr OptionInfo knownOptions[] = {
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
     {"--description", nullptr, OptionId::description, true, cmdRegister | cmdUnregister},
+    {"--fix", nullptr, OptionId::fix, false, cmdDoctor},
+    {"--file-dsn", nullptr, OptionId::fileDsn, true, cmdDoctor | cmdExport},
+    {"--from-file-dsn", nullptr, OptionId::fromFileDsn, true, cmdAdd},
+    {"--timeout", nullptr, OptionId::timeout, true, cmdDoctor},
 };
 
 struct SeenOption {
@@ -136,6 +143,10 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::driverLib: line->driverLib = value; break;
     case OptionId::setupLib: line->setupLib = value; break;
     case OptionId::description: line->description = value; break;
+    case OptionId::fix: line->fix = true; break;
+    case OptionId::fileDsn: line->fileDsn = value; break;
+    case OptionId::fromFileDsn: line->fromFileDsn = value; break;
+    case OptionId::timeout: break;  // checked and set by the caller
     case OptionId::diff: line->diff = true; break;
     case OptionId::check: line->check = true; break;
     case OptionId::ifMissing: line->ifMissing = true; break;
@@ -210,6 +221,14 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         return failure(UsageError::conflictingOptions, seen.word, command);
       scopeSeen = &seen;
     }
+    if (seen.info->id == OptionId::timeout) {
+      // Whole seconds, 1 to one hour: the connection test's login timeout.
+      char* end = nullptr;
+      const long seconds = std::strtol(values[i], &end, 10);
+      if (!values[i][0] || *end != '\0' || seconds < 1 || seconds > 3600)
+        return failure(UsageError::badOptionValue, seen.word, command);
+      line.timeoutSeconds = seconds;
+    }
     apply(&line, seen.info->id, values[i]);
   }
   line.scopeGiven = scopeSeen != nullptr;
@@ -221,15 +240,31 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     return failure(UsageError::conflictingOptions, line.json ? "--json" : "--diff", command);
   if (line.action == ToolAction::remove && line.interactive)
     return failure(UsageError::interactiveRemove, nullptr, command);
+  // export --file-dsn writes one data source to a file; the plain export prints the state.
+  if (line.action == ToolAction::exportDataSource && line.fileDsn && (line.json || line.scope == Scope::all))
+    return failure(UsageError::conflictingOptions, line.json ? "--json" : "--all", command);
+  if (line.action == ToolAction::doctor && line.fileDsn && line.fix)
+    return failure(UsageError::conflictingOptions, "--fix", command);
+  if (line.action == ToolAction::doctor && line.dryRun && !line.fix)
+    return failure(UsageError::missingOption, "--fix", command);
+  if (line.fromFileDsn && line.interactive)
+    return failure(UsageError::conflictingOptions, "--from-file-dsn", command);
 
   size_t next = 1;
   if (found->bit == cmdApply) {
     if (next >= words.size()) return failure(UsageError::missingFile, command, command);
     line.dsn = words[next++];
   }
-  if (found->bit == cmdExport)
+  if (found->bit == cmdExport && !line.fileDsn)
     for (; next < words.size(); ++next) line.names.push_back(words[next]);
-  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest);
+  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest) || (found->bit == cmdExport && line.fileDsn);
+  // doctor takes one name or none (the installation); with --file-dsn none.
+  if (found->bit == cmdDoctor) {
+    if (next < words.size()) {
+      if (line.fileDsn) return failure(UsageError::unexpectedArgument, words[next], command);
+      line.dsn = words[next++];
+    }
+  }
   const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit);
   if (takesName) {
     // An interactive add may leave the name to the sheet. (A name never contains '=',
@@ -266,7 +301,7 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
     case UsageError::noCommand:
       std::snprintf(out, size,
                     "hyvsetup: no command given (add, configure, edit, remove, list, show, test, "
-                    "keywords, apply, export, drivers, register-driver or unregister-driver)");
+                    "keywords, apply, export, drivers, register-driver, unregister-driver or doctor)");
       break;
     case UsageError::unknownCommand:
       std::snprintf(out, size, "hyvsetup: unknown command '%s'", culprit);
@@ -306,6 +341,12 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
       break;
     case UsageError::conflictingOptions:
       std::snprintf(out, size, "hyvsetup: option '%s' conflicts with an earlier option", culprit);
+      break;
+    case UsageError::badOptionValue:
+      std::snprintf(out, size, "hyvsetup: option '%s' needs a whole number of seconds from 1 to 3600", culprit);
+      break;
+    case UsageError::missingOption:
+      std::snprintf(out, size, "hyvsetup: '%s' needs the option '%s'", command, culprit);
       break;
   }
 }

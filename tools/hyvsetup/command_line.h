@@ -11,6 +11,10 @@
 //   hyvsetup drivers [--json]
 //   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME] [--if-missing]
 //   hyvsetup unregister-driver [--description NAME]
+//   hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]
+//   hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]
+//   hyvsetup export NAME --file-dsn PATH [--system]
+//   hyvsetup add NAME --from-file-dsn PATH [KEY=VALUE ...]
 //   hyvsetup --help | -h | --version
 //
 // Options may stand before or after the command; "--" ends them, so that a name may
@@ -41,8 +45,9 @@ enum class ToolAction {
   keywords,
   registerDriver,
   unregisterDriver,
+  doctor,
+  exportDataSource,  // export: the desired state, or with --file-dsn a file data source
   apply,
-  exportState,
   drivers,
 };
 
@@ -68,8 +73,13 @@ struct CommandLine {
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
   const char* valuesOf = nullptr;     // --values KEY (keywords): the values KEY takes
+  bool fix = false;                   // --fix (doctor)
+  const char* fileDsn = nullptr;      // --file-dsn PATH (export, doctor)
+  const char* fromFileDsn = nullptr;  // --from-file-dsn PATH (add)
+  long timeoutSeconds = 15;           // --timeout SECONDS (doctor's connection test)
   const char* dsn = nullptr;          // the data-source name ("" for -i add without one);
-                                      // apply: the file ("-" for standard input)
+                                      // apply: the file ("-" for standard input);
+                                      // export --file-dsn: the one name
   std::vector<const char*> names;     // export: the names asked for (none: all)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 
@@ -91,6 +101,8 @@ enum class UsageError {
   unexpectedArgument,  // culprit: the argument (the command takes no more words)
   interactiveRemove,   // -i with remove
   conflictingOptions,  // culprit: the second of two options that exclude each other
+  badOptionValue,      // culprit: the option (--timeout without a whole number of seconds)
+  missingOption,       // culprit: the option the command needs (export without --file-dsn)
 };
 
 struct ParseOutcome {

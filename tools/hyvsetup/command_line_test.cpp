@@ -108,8 +108,15 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"apply", "-", "--check", "--json"}, ToolAction::apply, Scope::user, "jc", nullptr, "-", {}, 0},
       {{"--system", "apply", "state.ini", "--diff"}, ToolAction::apply, Scope::system, "f", nullptr, "state.ini", {},
        0},
-      {{"export", "--all", "--json"}, ToolAction::exportState, Scope::all, "j", nullptr, nullptr, {}, 0},
+      {{"export", "--all", "--json"}, ToolAction::exportDataSource, Scope::all, "j", nullptr, nullptr, {}, 0},
       {{"drivers", "--json"}, ToolAction::drivers, Scope::user, "j", nullptr, nullptr, {}, 0},
+      // doctor takes a name or none; export a name and its file.
+      {{"doctor"}, ToolAction::doctor, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"doctor", "S", "--fix", "--dry-run", "--json"}, ToolAction::doctor, Scope::user, "dj", nullptr, "S", {}, 0},
+      {{"export", "S", "--file-dsn", "s.dsn", "--system"}, ToolAction::exportDataSource, Scope::system, "", nullptr,
+       "S", {}, 0},
+      {{"add", "S", "--from-file-dsn", "s.dsn", "DB=/x"}, ToolAction::add, Scope::user, "", nullptr, "S", {"DB=/x"},
+       ODBC_ADD_DSN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.args));
@@ -156,7 +163,7 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
   const ErrorCase cases[] = {
       {{}, UsageError::noCommand,
        "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, apply, export, "
-       "drivers, register-driver or unregister-driver)"},
+       "drivers, register-driver, unregister-driver or doctor)"},
       {{"--system"}, UsageError::noCommand, nullptr},
       {{"lsit"}, UsageError::unknownCommand, "hyvsetup: unknown command 'lsit'"},
       {{"Add", "S"}, UsageError::unknownCommand, nullptr},
@@ -190,6 +197,18 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
        "hyvsetup: option '--system' conflicts with an earlier option"},
       {{"list", "--json", "--names"}, UsageError::conflictingOptions, nullptr},
       {{"-i", "add", "S", "--dry-run"}, UsageError::conflictingOptions, nullptr},
+      {{"doctor", "S", "T"}, UsageError::unexpectedArgument, nullptr},
+      {{"doctor", "--file-dsn", "x.dsn", "S"}, UsageError::unexpectedArgument, nullptr},
+      {{"doctor", "--file-dsn", "x.dsn", "--fix"}, UsageError::conflictingOptions, nullptr},
+      {{"doctor", "S", "--dry-run"}, UsageError::missingOption, "hyvsetup: 'doctor' needs the option '--fix'"},
+      {{"doctor", "--timeout", "0"}, UsageError::badOptionValue,
+       "hyvsetup: option '--timeout' needs a whole number of seconds from 1 to 3600"},
+      {{"doctor", "--timeout=5s"}, UsageError::badOptionValue, nullptr},
+      {{"export", "--file-dsn", "s.dsn"}, UsageError::missingDsn, "hyvsetup: 'export' needs a data source name"},
+      {{"export", "S", "T", "--file-dsn", "s.dsn"}, UsageError::unexpectedArgument, nullptr},
+      {{"export", "S", "--file-dsn", "s.dsn", "--json"}, UsageError::conflictingOptions, nullptr},
+      {{"-i", "add", "S", "--from-file-dsn", "x"}, UsageError::conflictingOptions, nullptr},
+      {{"show", "S", "--fix"}, UsageError::optionNotForCommand, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.args));

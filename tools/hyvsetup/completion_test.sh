@@ -55,6 +55,8 @@ complete_words $'--json' add S --js
 complete_words $'--check' apply state.json --ch
 complete_words $'--if-missing' register-driver --if
 complete_words $'--names' keywords --na
+complete_words $'Sales\nSalt\\ Lake' doctor Sal
+complete_words $'--fix\n--file-dsn' doctor --f
 complete_words '' remove Sales x
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"

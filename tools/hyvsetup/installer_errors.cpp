@@ -22,6 +22,8 @@ void showPrintable(char* text) {
   }
 }
 
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
 // The more telling of two statuses: a cancel, then the causes a script acts on
 // (lock, file, driver), then out of memory, then a plain refusal.
 int rank(int status) {
@@ -41,7 +43,7 @@ int rank(int status) {
 int installerErrorStatus(unsigned long code, const char* message) {
   switch (code) {
     case ODBC_ERROR_USER_CANCELED:
-      return std::strncmp(message, sheetCancelledAfterApplyText, std::strlen(sheetCancelledAfterApplyText)) == 0
+      return startsWith(message, sheetCancelledAfterApplyText) || startsWith(message, sheetCancelledKeptText)
                  ? exitCancelledAfterApply
                  : exitCancelled;
     case ODBC_ERROR_REQUEST_FAILED:
@@ -76,9 +78,17 @@ InstallerErrorReport printInstallerErrors(std::FILE* out) {
     message[sizeof message - 1] = '\0';
     const int status = installerErrorStatus(code, message);
     if (report.printed == 0 || rank(status) > rank(report.status)) report.status = status;
-    if (status == exitCancelled || status == exitCancelledAfterApply) report.cancelled = true;
-    if (status == exitCancelledAfterApply) report.writtenBeforeCancel = true;
     showPrintable(message);
+    if (code == ODBC_ERROR_USER_CANCELED) {
+      // The sheet's own account of a cancel is no installer failure: it is printed as
+      // what it says, and tells whether changes stay.
+      report.cancelled = true;
+      report.writtenBeforeCancel = report.writtenBeforeCancel || status == exitCancelledAfterApply;
+      std::fprintf(out, "hyvsetup: %s\n", message);
+      keepComplaint(message);
+      ++report.printed;
+      continue;
+    }
     std::fprintf(out, "hyvsetup: installer error %lu: %s\n", static_cast<unsigned long>(code), message);
     keepComplaint("installer error " + std::to_string(code) + ": " + message);
     ++report.printed;

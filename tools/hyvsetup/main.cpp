@@ -12,6 +12,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "doctor.h"
+#include "file_dsn.h"
 #include "hyvsetup/setup_info.h"
 #include "output.h"
 
@@ -38,6 +40,10 @@ void printUsage(std::FILE* out) {
       "       hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]\n"
       "                                [--if-missing]\n"
       "       hyvsetup unregister-driver [--description NAME]\n"
+      "       hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]\n"
+      "       hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]\n"
+      "       hyvsetup export NAME --file-dsn PATH [--system]\n"
+      "       hyvsetup add NAME --from-file-dsn PATH [KEY=VALUE ...]\n"
       "       hyvsetup --help | --version\n"
       "\n"
       "Adds, configures, edits or removes a data source of the driver through the ODBC\n"
@@ -59,6 +65,9 @@ void printUsage(std::FILE* out) {
       "  drivers                         the registered drivers and their libraries\n"
       "  register-driver                 register the driver in odbcinst.ini (usage-counted)\n"
       "  unregister-driver               undo one registration\n"
+      "  doctor [NAME]                   why a connection fails: without NAME the installation,\n"
+      "                                  with NAME that data source as every client sees it\n"
+      "  export NAME --file-dsn PATH     write a file data source (.dsn) for FILEDSN=\n"
       "\n"
       "Options (before or after the command; -- ends them):\n"
       "  --system          the system's data sources instead of the user's\n"
@@ -75,6 +84,11 @@ void printUsage(std::FILE* out) {
       "  --if-missing      register-driver: keep an entry that exists (no second count)\n"
       "  --names           list, keywords: the names only, one a line (for completion)\n"
       "  --driver-lib PATH, --setup-lib PATH, --description NAME   register-driver\n"
+      "  --fix             doctor: make the safe repairs it lists (--dry-run: list only)\n"
+      "  --timeout SECONDS doctor: the connection test's login timeout (default 15)\n"
+      "  --file-dsn PATH   doctor, export: a file data source; a name without '/' lies\n"
+      "                    in the installer's FileDSNPath\n"
+      "  --from-file-dsn PATH  add: take the driver and settings from a file data source\n"
       "  -h, --help        show this help;  --version  show the version\n"
       "\n"
       "KEY is the long or short keyword of a setting (Description or DESC, ServerName or\n"
@@ -98,6 +112,7 @@ void printUsage(std::FILE* out) {
       "data source, 6 it exists already, 7 a file cannot be read or written, 8 another\n"
       "program holds the profile's lock (retry), 9 the driver is unknown or a library\n"
       "of it is missing, 10 the setup library or the installer refused.\n"
+      "doctor: 0 nothing wrong, 20 warnings, 21 errors.\n"
       "\n"
       "The manual page: man hyvsetup. Bash completion of commands, data source names\n"
       "and keywords is installed with it.\n",
@@ -143,6 +158,7 @@ int run(const CommandLine& line) {
       std::printf("hyvsetup %s\n", HYV_VERSION);
       return exitDone;
     case ToolAction::add:
+      return line.fromFileDsn ? runAddFromFileDsn(line) : runRequest(line);
     case ToolAction::configure:
     case ToolAction::remove:
       return runRequest(line);
@@ -158,10 +174,12 @@ int run(const CommandLine& line) {
       return runRegisterDriver(line);
     case ToolAction::unregisterDriver:
       return runUnregisterDriver(line);
+    case ToolAction::doctor:
+      return runDoctor(line);
+    case ToolAction::exportDataSource:
+      return line.fileDsn ? runExportFileDsn(line) : runExport(line);
     case ToolAction::apply:
       return runApply(line);
-    case ToolAction::exportState:
-      return runExport(line);
     case ToolAction::drivers:
       return runDrivers(line);
   }

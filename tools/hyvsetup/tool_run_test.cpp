@@ -282,7 +282,7 @@ TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
       {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, apply, export, "
-           "drivers, register-driver or unregister-driver)"},
+           "drivers, register-driver, unregister-driver or doctor)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
