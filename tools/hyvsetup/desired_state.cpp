@@ -81,6 +81,7 @@ bool parseJson(const std::string& text, Scope defaultScope, std::vector<DesiredD
       }
     }
     if (!item.contains("name")) problem("has no \"name\"");
+    else if (item["name"].is_string() && entry.name.empty()) problem("\"name\" is empty");
     entries->push_back(std::move(entry));
   }
   return problems->empty();

@@ -62,6 +62,7 @@ TEST(ToolDesiredState, ReportsEveryProblemWithItsPlace) {
         "data_sources[0]: the setting \"QBS\" must be a string, a whole number or true/false",
         "data_sources[1]: \"state\" must be \"present\" or \"absent\"", "data_sources[1]: has no \"name\"",
         "data_sources[2]: must be an object"}},
+      {"an empty name", R"({"data_sources": [{"name": "", "state": "absent"}]})", {"data_sources[0]: \"name\" is empty"}},
       {"an unknown member", R"({"data_sources": [{"name": "A", "setings": {}}]})",
        {"data_sources[0]: unknown member \"setings\" (name, scope, driver, state, settings)"}},
       {"INI lines that are no entries", "QBS=1\n[A]\njust words\n[B\n",
