@@ -21,6 +21,10 @@ packages=(
   libiodbc2 iodbc
   # a driver that connects over TCP, for the connection test's login timeout
   odbc-postgresql
+  # the Ansible collection: its playbook tests and ansible-test sanity (offline)
+  ansible-core python3-voluptuous yamllint pylint python3-pycodestyle
+  # the desired-state JSON Schema is checked against what export prints
+  python3-jsonschema
   "$@"
 )
 
