@@ -13,6 +13,7 @@
 
 #include "dialogs.h"
 #include "display_registry.h"
+#include "request_display.h"
 #include "handles.h"
 #include "input.h"
 #include "text_layout.h"
@@ -279,7 +280,8 @@ extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
                                                                      : (tmpl->caption ? tmpl->caption : ""));
   }
   s->pageWindows.assign(s->pages.size(), nullptr);
-  Display* display = currentDisplay();
+  DisplayScope displayScope(header->hwndParent);
+  Display* display = displayScope.display();
   if (!display) return -1;
 
   auto frameWindow = std::make_unique<Window>();
