@@ -91,20 +91,19 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   if (status == 0) return TRUE;
   // Not ODBC_ERROR_REQUEST_FAILED for these: iODBC's administrator shows every posted
   // error in its error box except those of that code, and the user must learn why.
-  bool lostWhileOpen = false;
-  const std::string desktopFailure = winui::desktopDisplayFailure(&lostWhileOpen);
-  if (!desktopFailure.empty()) {
+  const winui::DesktopDisplayOutcome desktop = winui::lastDesktopDisplayOutcome();
+  if (!desktop.failure.empty()) {
     // The window could not be shown, or its display went away while it was open (the
     // sheet was then cancelled: only what an Apply Now wrote stays).
     outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
-    if (!lostWhileOpen)
-      outcome->message = "The setup sheet cannot be shown: " + desktopFailure;
+    if (!desktop.lostWhileOpen)
+      outcome->message = "The setup sheet cannot be shown: " + desktop.failure;
     else if (dsnWritesStarted() == writesBefore)
-      outcome->message = "The setup sheet was closed: " + desktopFailure + "; nothing was saved";
+      outcome->message = "The setup sheet was closed: " + desktop.failure + "; nothing was saved";
     else
-      outcome->message = "The setup sheet was closed: " + desktopFailure + "; the changes applied to '" +
+      outcome->message = "The setup sheet was closed: " + desktop.failure + "; the changes applied to '" +
                          (record.dsnName ? record.dsnName : "") + "' before stay";
-  } else if (!winui::currentDisplay()) {
+  } else if (!desktop.chosen && !winui::currentDisplay()) {
     outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = std::string("The setup sheet cannot be shown: ") + winui::displayUnavailableReason();
   } else if (!resourceModule) {

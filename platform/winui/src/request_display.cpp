@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,16 +23,14 @@ std::unique_ptr<ProcessDisplay> desktop;
 std::atomic<Display*> desktopForOthers{nullptr};
 
 // Read after the request by the caller that reports the error.
-std::mutex failureMutex;
-char failure[1024];
-bool failureWhileOpen = false;
+std::mutex outcomeMutex;
+DesktopDisplayOutcome outcome;
 
-void setFailure(const std::string& text, bool whileOpen) {
-  std::lock_guard<std::mutex> lock(failureMutex);
-  size_t n = std::min(text.size(), sizeof failure - 1);
-  std::memcpy(failure, text.data(), n);
-  failure[n] = '\0';
-  failureWhileOpen = whileOpen;
+void setOutcome(bool chosen, const std::string& failure, bool whileOpen) {
+  std::lock_guard<std::mutex> lock(outcomeMutex);
+  outcome.chosen = chosen;
+  outcome.failure = failure;
+  outcome.lostWhileOpen = whileOpen;
 }
 
 DisplayOwner ownerKind(HWND owner) {
@@ -49,7 +46,7 @@ DisplayScope::DisplayScope(HWND owner) {
     display_ = currentDisplay();
     return;
   }
-  setFailure("", false);
+  setOutcome(false, "", false);
   if (Display* d = displaySetByTest()) {
     display_ = d;
     return;
@@ -66,27 +63,24 @@ DisplayScope::DisplayScope(HWND owner) {
   const uint64_t host = facts.owner == DisplayOwner::kForeign ? hostXWindowOf(owner) : 0;
   std::string reason;
   desktop = ProcessDisplay::start(displayProgramPath(), host, &reason);
-  if (!desktop) {
-    setFailure(reason, false);
-    return;
-  }
+  setOutcome(true, desktop ? "" : reason, false);
+  if (!desktop) return;
   desktopForOthers.store(desktop.get());
   display_ = desktop.get();
 }
 
 DisplayScope::~DisplayScope() {
   if (--depth > 0 || !desktop) return;
-  if (!desktop->lostReason().empty()) setFailure(desktop->lostReason(), true);
+  if (!desktop->lostReason().empty()) setOutcome(true, desktop->lostReason(), true);
   desktopForOthers.store(nullptr);
   desktop.reset();
 }
 
 Display* requestDesktopDisplay() { return desktopForOthers.load(); }
 
-const char* desktopDisplayFailure(bool* whileOpen) {
-  std::lock_guard<std::mutex> lock(failureMutex);
-  if (whileOpen) *whileOpen = failureWhileOpen;
-  return failure;
+DesktopDisplayOutcome lastDesktopDisplayOutcome() {
+  std::lock_guard<std::mutex> lock(outcomeMutex);
+  return outcome;
 }
 
 }  // namespace winui

@@ -161,10 +161,15 @@ WINUI_API Display* currentDisplay();
 // Why currentDisplay() returned null, for error messages.
 WINUI_API const char* displayUnavailableReason();
 
-// Why the last modal request's desktop window could not be shown or went away while it
-// was open (*whileOpen then true); empty when it did not fail or the request used the
-// terminal. Kept until the next request starts.
-WINUI_API const char* desktopDisplayFailure(bool* whileOpen);
+// How the last modal request fared with the desktop window: whether it was chosen for
+// the request, and, when it could not be shown or went away while it was open
+// (lostWhileOpen), why. Kept until the next request starts.
+struct DesktopDisplayOutcome {
+  bool chosen = false;
+  bool lostWhileOpen = false;
+  std::string failure;  // empty: it did not fail
+};
+WINUI_API DesktopDisplayOutcome lastDesktopDisplayOutcome();
 
 // The screen size of the display in use, without creating one (80 x 24 without one).
 WINUI_API void screenSize(int* width, int* height);
