@@ -34,8 +34,10 @@ const char* iconName(UINT style) {
   }
 }
 
+// Sizes of a widget that is not in a window yet (a hidden widget asks for nothing).
 int preferredHeight(GtkWidget* widget) {
   g_object_ref_sink(widget);
+  gtk_widget_show(widget);
   int minimum = 0, natural = 0;
   gtk_widget_get_preferred_height(widget, &minimum, &natural);
   g_object_unref(widget);
@@ -46,6 +48,7 @@ WidgetMetrics measure() {
   WidgetMetrics m;
   GtkWidget* label = gtk_label_new("Xg");
   g_object_ref_sink(label);
+  gtk_widget_show(label);
   PangoContext* context = gtk_widget_get_pango_context(label);
   PangoFontMetrics* font = pango_context_get_metrics(context, nullptr, nullptr);
   m.charWidth = std::max(4, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(font)));
@@ -373,6 +376,7 @@ void SceneView::layOut(WindowView* view, const SceneWindow& scene) {
                              ? gtk_button_new_with_mnemonic(mnemonicText(c.text).c_str())
                              : gtk_check_button_new_with_mnemonic(mnemonicText(c.text).c_str());
       g_object_ref_sink(probe);
+      gtk_widget_show(probe);
       int minimum = 0, natural = 0;
       gtk_widget_get_preferred_width(probe, &minimum, &natural);
       g_object_unref(probe);
