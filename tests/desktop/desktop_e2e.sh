@@ -104,6 +104,18 @@ cancel_writes_nothing)
   expect_unchanged
   ;;
 
+tool_gui_option)
+  # hyvsetup's --gui asks for the window (its own request keeps the terminal otherwise).
+  setsid "$hyvsetup" edit Desk --gui < /dev/null > "$work/out" 2>&1 &
+  host_pid=$!
+  sheet_window > /dev/null
+  type_description "from the tool's window"
+  xdotool key Return
+  wait "$host_pid" || fail "hyvsetup edit --gui ended with status $?"
+  host_pid=
+  grep -qx "Description=from the tool's window" "$ODBCINI" || fail "odbc.ini does not hold the typed description"
+  ;;
+
 display_killed)
   start_host
   sheet_window > /dev/null

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ int runRequest(const CommandLine& line) {
   // The desktop window is the layer's own, so the setup library opens the sheet
   // without an owner, on the terminal; a silent request passes no window at all.
   HWND window = line.interactive ? GetDesktopWindow() : nullptr;
+  // --gui asks the dialog manager for the desktop window, as HYV_SETUP_DISPLAY=gui does.
+  if (line.gui) setenv("HYV_SETUP_DISPLAY", "gui", 1);
   const BOOL done = SQLConfigDataSource(window, configRequest(line), driver.c_str(), attributes);
   ramFree(attributes);
   forgetProfileReads();  // what was read before the request may have changed
