@@ -63,6 +63,24 @@ WidgetMetrics measure() {
   return m;
 }
 
+// A multi-line text shows as many lines as its rows hold, from the line the dialog
+// manager scrolled to (the caret of a multi-line static is its first line shown).
+std::string visibleLines(const SceneControl& c) {
+  const size_t rows = static_cast<size_t>(std::max(1, static_cast<int>(c.rect.bottom - c.rect.top)));
+  size_t start = 0;
+  for (size_t line = 0; line < c.caret && start != std::string::npos; ++line) {
+    start = c.text.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  size_t end = start;
+  for (size_t line = 0; line < rows && end != std::string::npos; ++line) {
+    end = c.text.find('\n', end);
+    if (end != std::string::npos && line + 1 < rows) ++end;
+  }
+  return c.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 bool isField(winui::SceneControlKind kind) {
   return kind == winui::kSceneEdit || kind == winui::kSceneComboBox;
 }
@@ -247,7 +265,9 @@ SceneView::ControlView* SceneView::controlFor(WindowView* view, const SceneContr
       widget = gtk_label_new(nullptr);
       gtk_label_set_text_with_mnemonic(GTK_LABEL(widget), mnemonicText(c.text).c_str());
       if (c.multiline) {
-        gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+        // The dialog manager broke the lines for the width; a line too long for the
+        // proportional font ends in an ellipsis rather than leaving its cell.
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
         gtk_label_set_yalign(GTK_LABEL(widget), 0);
       }
       gtk_label_set_xalign(GTK_LABEL(widget), c.centered ? 0.5f : c.rightAligned ? 1.0f : 0.0f);
@@ -289,7 +309,12 @@ void SceneView::updateControl(ControlView* control, const SceneControl& c, const
   const SceneControl& was = control->last;
   switch (c.kind) {
     case winui::kSceneStatic:
-      if (fresh || was.text != c.text) gtk_label_set_text_with_mnemonic(GTK_LABEL(widget), mnemonicText(c.text).c_str());
+      if (c.multiline) {
+        if (fresh || was.text != c.text || was.caret != c.caret || was.rect.bottom - was.rect.top != c.rect.bottom - c.rect.top)
+          gtk_label_set_text(GTK_LABEL(widget), visibleLines(c).c_str());
+      } else if (fresh || was.text != c.text) {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(widget), mnemonicText(c.text).c_str());
+      }
       break;
     case winui::kSceneGroupBox:
       if (fresh || was.text != c.text) gtk_frame_set_label(GTK_FRAME(widget), plainText(c.text).c_str());

@@ -149,6 +149,18 @@ display_unreachable)
   expect_unchanged
   ;;
 
+layout_and_names)
+  # The pages and dialogs through the accessibility bus (a private D-Bus session): the
+  # toolkit's geometry and the names a screen reader reads, at GDK_SCALE (1 or 2).
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  start_host
+  /usr/bin/python3 "$(dirname "$0")/sheet_check.py" || fail "the sheet's layout or names are wrong (GDK_SCALE=${GDK_SCALE:-1})"
+  wait_host
+  expect_done 0
+  expect_unchanged
+  ;;
+
 *) fail "unknown case $case_name" ;;
 esac
 sed "s/^/  host: /" "$work/out"
