@@ -25,6 +25,7 @@ std::atomic<Display*> desktopForOthers{nullptr};
 // Read after the request by the caller that reports the error.
 std::mutex outcomeMutex;
 DesktopDisplayOutcome outcome;
+DesktopObserver observer;  // under outcomeMutex
 
 void setOutcome(bool chosen, const std::string& failure, bool whileOpen) {
   std::lock_guard<std::mutex> lock(outcomeMutex);
@@ -65,6 +66,13 @@ DisplayScope::DisplayScope(HWND owner) {
   desktop = ProcessDisplay::start(displayProgramPath(), host, &reason);
   setOutcome(true, desktop ? "" : reason, false);
   if (!desktop) return;
+  DesktopObserver o;
+  {
+    std::lock_guard<std::mutex> lock(outcomeMutex);
+    o = observer;
+  }
+  if (o.started) o.started(static_cast<int>(desktop->pid()), o.context);
+  if (o.frameShown) desktop->setFrameObserver([o](uint32_t serial) { o.frameShown(serial, o.context); });
   desktopForOthers.store(desktop.get());
   display_ = desktop.get();
 }
@@ -74,6 +82,11 @@ DisplayScope::~DisplayScope() {
   if (!desktop->lostReason().empty()) setOutcome(true, desktop->lostReason(), true);
   desktopForOthers.store(nullptr);
   desktop.reset();
+}
+
+void setDesktopObserver(const DesktopObserver& o) {
+  std::lock_guard<std::mutex> lock(outcomeMutex);
+  observer = o;
 }
 
 Display* requestDesktopDisplay() { return desktopForOthers.load(); }
