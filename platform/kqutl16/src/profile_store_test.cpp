@@ -95,6 +95,83 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
   }
 }
 
+// The layout repairs change only the bytes they name: the byte-order mark, the blanks in
+// front of entry lines (not of comments, blank lines or headers, nor anything before the
+// first section); a store with changes staged is refused.
+TEST(ProfileStore, LayoutRepairsChangeOnlyWhatTheyName) {
+  struct Case {
+    const char* before;
+    unsigned repairs;
+    const char* after;
+    int changed;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF[a]\r\nK = 1\r\n", profileRepairByteOrderMark, "[a]\r\nK = 1\r\n", 1},
+      {"\xEF\xBB\xBF[a]\n  K=1\n", profileRepairByteOrderMark, "[a]\n  K=1\n", 1},
+      {"[a]\n  K = 1\n\tL=2\r\n  # c\n \n  [b]\n M\n", profileRepairIndentedEntries,
+       "[a]\nK = 1\nL=2\r\n  # c\n \n  [b]\nM\n", 1},
+      {"# top\n[a]\nK=1", profileRepairIndentedEntries, "# top\n[a]\nK=1", 0},
+      {"[a]\n\xEF\xBB\xBFK=1\n", profileRepairByteOrderMark, "[a]\n\xEF\xBB\xBFK=1\n", 0},
+  };
+  TempDirectory dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string path = dir.file("l" + std::to_string(n++) + ".ini", c.before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    int changed = -1;
+    EXPECT_EQ(profileStoreRepairLayout(store, c.repairs, &changed), 0u);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    profileStoreClose(store);
+    EXPECT_EQ(readBytes(path), c.after);
+  }
+  const std::string path = dir.file("staged.ini", "[a]\n K=1\n");
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "a", "L", "2"), 0u);
+  int changed = -1;
+  EXPECT_EQ(profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed), 1u);
+  EXPECT_EQ(changed, 0);
+  profileStoreClose(store);
+}
+
+// Out of memory at each allocation of a repair in turn: the repair fails, nothing leaks,
+// the file is as it was, and at last the repair succeeds.
+TEST(ProfileStore, LayoutRepairSurvivesEachFailedAllocation) {
+  TempDirectory dir;
+  const std::string before = "\xEF\xBB\xBF[a]\n  K=1\n";
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const std::string path = dir.file("oom.ini", before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    const long live = ramLiveBlocks();
+    int changed = -1;
+    ramFailNth(n);
+    const WvStatus status = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
+    const bool failed = ramFailureHappened();
+    ramFailNth(0);
+    if (failed) {
+      EXPECT_EQ(status, 1u);
+      EXPECT_EQ(changed, 0);
+      EXPECT_EQ(ramLiveBlocks(), live);
+    }
+    profileStoreClose(store);
+    if (!failed) {
+      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(changed, 1);
+      break;
+    }
+    EXPECT_EQ(readBytes(path), before);
+    ASSERT_LT(n, 20) << "the repair never succeeded";
+  }
+}
+
 // Every lookup rule against the installer itself, reading the same file.
 TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
   struct Case {
