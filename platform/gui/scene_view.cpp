@@ -482,8 +482,9 @@ void SceneView::placeOnHost(WindowView* view) {
     int hx = 0, hy = 0;
     gdk_window_get_origin(host, &hx, &hy);
     const int hw = gdk_window_get_width(host), hh = gdk_window_get_height(host);
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(view->window), &width, &height);
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(view->window, nullptr, &size);
+    const int width = size.width, height = size.height;
     gtk_window_move(GTK_WINDOW(view->window), std::max(0, hx + (hw - width) / 2), std::max(0, hy + (hh - height) / 2));
     g_object_unref(host);
   }
@@ -546,10 +547,8 @@ gboolean SceneView::onPress(GtkWidget* widget, GdkEventButton* event, gpointer d
     PangoLayout* layout = gtk_entry_get_layout(GTK_ENTRY(widget));
     int offsetX = 0, offsetY = 0;
     gtk_entry_get_layout_offsets(GTK_ENTRY(widget), &offsetX, &offsetY);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
     int index = 0, trailing = 0;
-    const int x = static_cast<int>(event->x) - offsetX + (event->window == gtk_widget_get_window(widget) ? 0 : 0);
+    const int x = static_cast<int>(event->x) - offsetX;
     pango_layout_xy_to_index(layout, x * PANGO_SCALE, 0, &index, &trailing);
     const char* text = pango_layout_get_text(layout);
     const char* at = text + index;

@@ -128,6 +128,22 @@ display_killed)
   expect_unchanged
   ;;
 
+host_killed)
+  # The host's process dies with the sheet open: its display process sees the socket end
+  # and leaves too.
+  start_host
+  sheet_window > /dev/null
+  gui_pid=$(pgrep -P "$host_pid" -x hyvsetup-gui) || fail "no display process under the host"
+  kill -9 "$host_pid"
+  host_pid=
+  for _ in $(seq 1 100); do
+    kill -0 "$gui_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  ! kill -0 "$gui_pid" 2> /dev/null || fail "the display process outlived its host"
+  expect_unchanged
+  ;;
+
 display_program_missing)
   # A copy of the libraries without the display program (a server without hyvsetup-gtk).
   mkdir "$work/lib"
