@@ -101,6 +101,10 @@ std::unique_ptr<ProcessDisplay> ProcessDisplay::start(const std::string& program
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pair[1], kDisplayFd);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Nor any descriptor of the host's that it left open across exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kDisplayFd + 1);
+#endif
   // The host may block or ignore signals; the display starts with the defaults.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

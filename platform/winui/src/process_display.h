@@ -3,7 +3,8 @@
 //
 // The program gets one end of a private socket pair as descriptor 3 and nothing else:
 // no argument but its name, the process's environment as it is (it needs DISPLAY or
-// WAYLAND_DISPLAY, and adds nothing). Every other descriptor of ours is close-on-exec.
+// WAYLAND_DISPLAY, and adds nothing). Standard input is /dev/null; every other descriptor
+// above 3 is closed in the child (also those a host left open across exec).
 // When this object goes, the socket closes and the program exits (end of file); one that
 // does not is killed after a bounded wait. Writes never raise SIGPIPE.
 //

@@ -265,6 +265,7 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace winui;
 
 extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
+  forgetDesktopDisplayOutcome();
   if (!header || header->nPages == 0 || !header->ppsp) return -1;
   auto s = std::make_shared<SheetState>();
   for (UINT i = 0; i < header->nPages; ++i) {

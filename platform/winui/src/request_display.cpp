@@ -84,6 +84,10 @@ DisplayScope::~DisplayScope() {
   desktop.reset();
 }
 
+void forgetDesktopDisplayOutcome() {
+  if (depth == 0) setOutcome(false, "", false);
+}
+
 void setDesktopObserver(const DesktopObserver& o) {
   std::lock_guard<std::mutex> lock(outcomeMutex);
   observer = o;

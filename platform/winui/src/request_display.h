@@ -28,6 +28,11 @@ class DisplayScope {
   Display* display_ = nullptr;
 };
 
+// Forgets the last request's desktop outcome when no request is running, so that a
+// request that ends before it chooses a display (a missing template) reports no
+// failure of an earlier one.
+void forgetDesktopDisplayOutcome();
+
 // The desktop display of the request now running, or null.
 Display* requestDesktopDisplay();
 
