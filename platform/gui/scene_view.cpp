@@ -136,6 +136,7 @@ struct SceneView::ControlView {
   SceneView* view = nullptr;
   uint64_t window = 0, handle = 0;
   GtkWidget* widget = nullptr;
+  GtkWidget* placed = nullptr; // what sits in the fixed: the widget, or the box around it
   GtkWidget* label = nullptr;  // the static that names this field
   GtkWidget* parent = nullptr; // the fixed it sits in
   SceneControl last;
@@ -250,7 +251,7 @@ SceneView::ControlView* SceneView::controlFor(WindowView* view, const SceneContr
   if (found != view->controls.end() && found->second->last.kind == c.kind && found->second->parent == fixed)
     return found->second.get();
   if (found != view->controls.end()) {
-    gtk_widget_destroy(found->second->widget);
+    gtk_widget_destroy(found->second->placed);
     view->controls.erase(found);
   }
   auto control = std::make_unique<ControlView>();
@@ -278,7 +279,6 @@ SceneView::ControlView* SceneView::controlFor(WindowView* view, const SceneContr
       widget = gtk_entry_new();
       gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
       if (c.password) gtk_entry_set_visibility(GTK_ENTRY(widget), FALSE);
-      g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), control.get());
       break;
     case winui::kSceneButton:
       widget = gtk_button_new_with_mnemonic(mnemonicText(c.text).c_str());
@@ -296,8 +296,18 @@ SceneView::ControlView* SceneView::controlFor(WindowView* view, const SceneContr
       break;
   }
   control->widget = widget;
-  gtk_fixed_put(GTK_FIXED(fixed), widget, 0, 0);
-  gtk_widget_show(widget);
+  control->placed = widget;
+  if (c.kind == winui::kSceneEdit) {
+    // An entry takes its clicks itself before any handler sees them: a box above it
+    // takes them first, and the dialog manager decides where the cursor goes.
+    control->placed = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(control->placed), FALSE);
+    gtk_event_box_set_above_child(GTK_EVENT_BOX(control->placed), TRUE);
+    gtk_container_add(GTK_CONTAINER(control->placed), widget);
+    g_signal_connect(control->placed, "button-press-event", G_CALLBACK(onPress), control.get());
+  }
+  gtk_fixed_put(GTK_FIXED(fixed), control->placed, 0, 0);
+  gtk_widget_show_all(control->placed);
   ControlView* raw = control.get();
   view->controls[raw->handle] = std::move(control);
   return raw;
@@ -359,7 +369,7 @@ void SceneView::updateControl(ControlView* control, const SceneControl& c, const
   const int width = std::max(1, static_cast<int>(c.rect.right - c.rect.left)) * grid.cellWidth;
   const int height = grid.top(row + rows) - y;
   gtk_widget_set_size_request(widget, width, height);
-  gtk_fixed_move(GTK_FIXED(fixed), widget, x, y);
+  gtk_fixed_move(GTK_FIXED(fixed), control->placed, x, y);
   control->last = c;
   control->fresh = false;
 }
@@ -458,7 +468,7 @@ void SceneView::update(WindowView* view, const SceneWindow& scene) {
       ++it;
       continue;
     }
-    gtk_widget_destroy(it->second->widget);
+    gtk_widget_destroy(it->second->placed);
     it = view->controls.erase(it);
   }
   if (view->status) gtk_label_set_text(GTK_LABEL(view->status), scene.statusIsResult ? scene.status.c_str() : "");
@@ -538,10 +548,11 @@ gboolean SceneView::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
-gboolean SceneView::onPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+gboolean SceneView::onPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* control = static_cast<ControlView*>(data);
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return TRUE;
   long caret = -1;
+  GtkWidget* widget = control->widget;
   if (GTK_IS_ENTRY(widget) && !control->last.password) {
     // The byte under the click, from the entry's own layout.
     PangoLayout* layout = gtk_entry_get_layout(GTK_ENTRY(widget));

@@ -165,6 +165,19 @@ display_unreachable)
   expect_unchanged
   ;;
 
+mouse_edits)
+  # Fields, tabs, check boxes and buttons with the mouse, found through AT-SPI.
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  start_host
+  sheet_window > /dev/null  # no window manager gives a clicked window the keyboard
+  /usr/bin/python3 "$(dirname "$0")/mouse_flow.py" "clicked and typed" || fail "the mouse flow failed"
+  wait_host
+  expect_done 1
+  grep -qx "Description=clicked and typed" "$ODBCINI" || fail "odbc.ini does not hold the description: $(cat "$ODBCINI")"
+  grep -qx "Trace=1" "$ODBCINI" || fail "odbc.ini does not hold Trace=1: $(cat "$ODBCINI")"
+  ;;
+
 layout_and_names)
   # The pages and dialogs through the accessibility bus (a private D-Bus session): the
   # toolkit's geometry and the names a screen reader reads, at GDK_SCALE (1 or 2).
