@@ -219,9 +219,19 @@ bool validKey(int32_t key) {
   return key == kKeyNone || (key >= kKeyTab && key <= kKeyF4);
 }
 
-// What a display may send: everything a person can do; never kInvoke (code does not
+// What a display may send: what a person does (keys, clicks, a choice from an open list,
+// a tab, a paste); never the scripted events of the tests, nor kInvoke (code does not
 // travel).
-bool validInputType(uint8_t type) { return type <= InputEvent::kPaste && type != InputEvent::kInvoke; }
+bool validInputType(uint8_t type) {
+  switch (type) {
+    case InputEvent::kKey:
+    case InputEvent::kMouse:
+    case InputEvent::kPickEntry:
+    case InputEvent::kSelectPage:
+    case InputEvent::kPaste: return true;
+    default: return false;
+  }
+}
 
 void writeInput(Writer& w, const InputEvent& e) {
   w.u8(static_cast<uint8_t>(e.type));

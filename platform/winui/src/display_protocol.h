@@ -34,7 +34,7 @@ constexpr int kMaxCoordinate = 100000;   // cells; rectangles and sizes stay wit
 enum class Kind : uint8_t {
   // display -> library
   kHello = 1,       // version, ok; when not ok, the reason (the display cannot be opened)
-  kInput = 2,       // one input event (never kInvoke: no code travels)
+  kInput = 2,       // what a person did: kKey, kMouse, kPickEntry, kSelectPage, kPaste
   kFrameShown = 3,  // serial: the scene of that serial is drawn
   // library -> display
   kHost = 10,        // window: the host's X window to stay above (0: none)

@@ -187,6 +187,10 @@ TEST(DisplayProtocol, ValuesOutOfRangeAreRefused) {
   };
   InputEvent invoke;
   invoke.type = InputEvent::kInvoke;
+  InputEvent scripted;
+  scripted.type = InputEvent::kTypeText;
+  scripted.controlId = 1002;
+  scripted.text = "typed by a script";
   InputEvent surrogate;
   surrogate.key = 0xD800;
   InputEvent badKey;
@@ -198,7 +202,7 @@ TEST(DisplayProtocol, ValuesOutOfRangeAreRefused) {
   InputEvent badPage;
   badPage.type = InputEvent::kSelectPage;
   badPage.page = -1;
-  for (const InputEvent& e : {invoke, surrogate, badKey, badModifier, badCaret, badPage})
+  for (const InputEvent& e : {invoke, scripted, surrogate, badKey, badModifier, badCaret, badPage})
     EXPECT_TRUE(refused(Side::kLibrary, inputFrame(e)));
 
   auto renderFrame = [](const Scene& scene) {
