@@ -22,6 +22,8 @@ packages=(
   # for the README's screenshots
   libgtk-3-dev libxtst-dev xvfb xauth xdotool x11-utils imagemagick
   python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus dbus-x11 fonts-dejavu-core
+  # a driver that connects over TCP, for the connection test's login timeout
+  odbc-postgresql
   "$@"
 )
 

@@ -37,6 +37,7 @@ int specialKey(unsigned keyval) {
     case GDK_KEY_KP_Page_Down: return winui::kKeyPageDown;
     case GDK_KEY_F1: return winui::kKeyF1;
     case GDK_KEY_F4: return winui::kKeyF4;
+    case GDK_KEY_F6: return winui::kKeyF6;
     default: return winui::kKeyNone;
   }
 }

@@ -33,6 +33,7 @@ TEST(KeyEvents, DesktopKeysBecomeTheDialogManagersKeys) {
       {GDK_KEY_BackSpace, 0, 8, true, winui::kKeyBackspace, 0},
       {GDK_KEY_Shift_L, GDK_SHIFT_MASK, 0, false, 0, 0},  // a modifier alone
       {GDK_KEY_Control_L, 0, 0, false, 0, 0},
+      {GDK_KEY_F6, GDK_SHIFT_MASK, 0, true, winui::kKeyF6, kModShift},
       {GDK_KEY_F5, 0, 0, false, 0, 0},
   };
   for (const Case& c : cases) {

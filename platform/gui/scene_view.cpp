@@ -18,7 +18,6 @@ using winui::SceneWindow;
 
 namespace {
 
-constexpr int kIdOk = 1;
 constexpr int kMargin = 12;  // pixels around a window's grid
 
 uint64_t handleValue(HWND h) { return reinterpret_cast<uintptr_t>(h); }
@@ -193,7 +192,6 @@ SceneView::WindowView* SceneView::windowFor(const SceneWindow& scene, GtkWindow*
   gtk_container_add(GTK_CONTAINER(window), box);
   if (scene.kind == winui::kSceneSheet) {
     view->notebook = gtk_notebook_new();
-    gtk_widget_set_can_focus(view->notebook, FALSE);
     for (const std::string& title : scene.tabs) {
       GtkWidget* page = gtk_fixed_new();
       view->pages.push_back(page);
@@ -377,17 +375,19 @@ void SceneView::updateControl(ControlView* control, const SceneControl& c, const
 // Rows and columns of a window's grids from its controls: a row is as high as its
 // tallest single-row widget, the column as wide as the window's labels need.
 void SceneView::layOut(WindowView* view, const SceneWindow& scene) {
-  int buttonRow = INT32_MAX;
-  if (view->notebook)
-    for (const SceneControl& c : scene.controls)
-      if (c.id == kIdOk && c.kind == winui::kSceneButton) buttonRow = c.rect.top;
+  // A sheet's page controls go into the notebook, on a grid of their own from the page's
+  // first cell; the rest (its button row) below it.
+  int frameTop = INT32_MAX;
+  for (const SceneControl& c : scene.controls)
+    if (!c.onPage) frameTop = std::min(frameTop, static_cast<int>(c.rect.top));
+  const bool area = scene.pageArea.right > scene.pageArea.left && scene.pageArea.bottom > scene.pageArea.top;
   view->grid.originColumn = scene.rect.left + 1;
-  view->grid.originRow = view->notebook ? buttonRow : scene.rect.top + 1;
-  view->pageGrid.originColumn = scene.rect.left + 1;
-  view->pageGrid.originRow = scene.rect.top + 2;  // below the tab row
+  view->grid.originRow = view->notebook && frameTop != INT32_MAX ? frameTop : scene.rect.top + 1;
+  view->pageGrid.originColumn = area ? scene.pageArea.left : scene.rect.left + 1;
+  view->pageGrid.originRow = area ? scene.pageArea.top : scene.rect.top + 2;  // below the tab row
   int cellWidth = std::max({metrics_.charWidth, view->grid.cellWidth, view->pageGrid.cellWidth});
   for (const SceneControl& c : scene.controls) {
-    Grid& grid = c.rect.top >= buttonRow || !view->notebook ? view->grid : view->pageGrid;
+    Grid& grid = c.onPage && view->notebook ? view->pageGrid : view->grid;
     const int row = std::max(0, static_cast<int>(c.rect.top) - grid.originRow);
     const int rows = std::max(1, static_cast<int>(c.rect.bottom - c.rect.top));
     grid.ensureRows(row + rows, metrics_.gap);
@@ -422,7 +422,8 @@ void SceneView::layOut(WindowView* view, const SceneWindow& scene) {
   view->grid.cellWidth = view->pageGrid.cellWidth = cellWidth;
   const int columns = std::max(1, static_cast<int>(scene.rect.right - scene.rect.left) - 2);
   if (view->notebook) {
-    const int pageRows = std::max(1, buttonRow == INT32_MAX ? 1 : buttonRow - view->pageGrid.originRow - 1);
+    const int pageRows = area ? static_cast<int>(scene.pageArea.bottom - scene.pageArea.top)
+                              : std::max(1, frameTop == INT32_MAX ? 1 : frameTop - view->pageGrid.originRow - 1);
     view->pageGrid.ensureRows(pageRows, metrics_.gap);
     for (GtkWidget* page : view->pages)
       gtk_widget_set_size_request(page, columns * cellWidth, view->pageGrid.height(pageRows) + metrics_.gap);
@@ -439,15 +440,11 @@ void SceneView::update(WindowView* view, const SceneWindow& scene) {
     gtk_widget_show_all(view->notebook);  // a notebook shows only pages that are visible
     gtk_notebook_set_current_page(GTK_NOTEBOOK(view->notebook), scene.activeTab);
   }
-  int buttonRow = INT32_MAX;
-  if (view->notebook)
-    for (const SceneControl& c : scene.controls)
-      if (c.id == kIdOk && c.kind == winui::kSceneButton) buttonRow = c.rect.top;
   std::set<uint64_t> present;
-  GtkWidget* focus = nullptr;
+  GtkWidget* focus = scene.tabsFocused ? view->notebook : nullptr;  // Left / Right switch pages there
   ControlView* previous = nullptr;
   for (const SceneControl& c : scene.controls) {
-    const bool onPage = view->notebook && c.rect.top < buttonRow && scene.activeTab >= 0 &&
+    const bool onPage = view->notebook && c.onPage && scene.activeTab >= 0 &&
                         scene.activeTab < static_cast<int>(view->pages.size());
     GtkWidget* fixed = onPage ? view->pages[scene.activeTab] : view->fixed;
     ControlView* control = controlFor(view, c, fixed);

@@ -100,7 +100,7 @@ cancel_writes_nothing)
   xdotool key y
   wait_host
   expect_done 0
-  expect_error "The setup was cancelled; nothing was written"
+  expect_error "The setup was cancelled; nothing was changed"
   expect_unchanged
   ;;
 

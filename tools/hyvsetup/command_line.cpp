@@ -78,7 +78,7 @@ constexpr OptionInfo knownOptions[] = {
     {"--fix", nullptr, OptionId::fix, false, cmdDoctor},
     {"--file-dsn", nullptr, OptionId::fileDsn, true, cmdDoctor | cmdExport},
     {"--from-file-dsn", nullptr, OptionId::fromFileDsn, true, cmdAdd},
-    {"--timeout", nullptr, OptionId::timeout, true, cmdDoctor},
+    {"--timeout", nullptr, OptionId::timeout, true, cmdDoctor | cmdTest},
 };
 
 struct SeenOption {
@@ -214,6 +214,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
       if (!values[i][0] || *end != '\0' || seconds < 1 || seconds > 3600)
         return failure(UsageError::badOptionValue, seen.word, command);
       line.timeoutSeconds = seconds;
+      line.timeoutGiven = true;
     }
     apply(&line, seen.info->id, values[i]);
   }

@@ -4,7 +4,7 @@
 //   hyvsetup [options] configure NAME [KEY=VALUE ...] hyvsetup [options] edit NAME [KEY=VALUE ...]
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
-//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
+//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system] [--timeout S]
 //   hyvsetup keywords [--names]
 //   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
 //   hyvsetup unregister-driver [--description NAME]
@@ -67,7 +67,8 @@ struct CommandLine {
   bool fix = false;                   // --fix (doctor)
   const char* fileDsn = nullptr;      // --file-dsn PATH (export, doctor)
   const char* fromFileDsn = nullptr;  // --from-file-dsn PATH (add)
-  long timeoutSeconds = 15;           // --timeout SECONDS (doctor's connection test)
+  long timeoutSeconds = 15;           // --timeout SECONDS (the connection test of doctor and test)
+  bool timeoutGiven = false;          // --timeout was given (test: else HYV_LOGIN_TIMEOUT or 15)
   const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 

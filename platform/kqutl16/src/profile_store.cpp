@@ -462,6 +462,31 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   return 0;
 }
 
+WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key) {
+  if (!store || store->viaInstaller || !section || !key) return 1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return 0;
+  size_t stagedBefore = store->stagedCount;
+  if (!staged && !(staged = addStaged(store, original, nullptr))) return 1;
+  if (!readLines(store, staged)) {
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    return 1;
+  }
+  const size_t keyLength = std::strlen(key);
+  size_t kept = 0;
+  for (size_t i = 0; i < staged->lineCount; ++i) {
+    StagedLine& line = staged->lines[i];
+    if (line.entry && kqutl16::profileNamesEqual(line.text + line.keyOffset, line.keyLength, key, keyLength)) {
+      if (line.owned) ramFree(const_cast<char*>(line.text));
+      continue;
+    }
+    staged->lines[kept++] = line;
+  }
+  staged->lineCount = kept;
+  return 0;
+}
+
 WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   if (!store || store->viaInstaller || !section) return 1;
   StagedSection* staged = nullptr;
@@ -655,6 +680,11 @@ ProfileSnapshot* profileSnapshotOpen() {
   return snapshot;
 }
 
+int profileSnapshotPossible() {
+  char paths[2][kInstallerPathSize];
+  return kqutl16::profileReadPaths(paths, 2) > 0 ? 1 : 0;
+}
+
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
   for (int i = 0; i < snapshot->count; ++i) {
@@ -769,6 +799,18 @@ long profileStoreReadKeys(const char* section, char* out, size_t size) {
   return withSnapshot([&](const ProfileSnapshot* snapshot) {
     return profileSnapshotKeys(snapshot, section, out, size);
   });
+}
+
+int profileFileHasSection(const char* path, const char* section) {
+  if (!path || path[0] != '/' || !section) return 0;
+  kqutl16::ProfileText text;
+  struct stat status;
+  bool exists = false;
+  int why = kqutl16::profileTextLoad(path, &text, &status, &exists);
+  if (why == ENOMEM) return -1;
+  int found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
+  kqutl16::profileTextFree(&text);
+  return found;
 }
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }

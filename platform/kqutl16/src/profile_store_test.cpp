@@ -33,7 +33,7 @@ std::string readBytes(const std::string& path) {
 
 // A staged change: set (key and value), remove (section only) or rename (key is the new name).
 struct Change {
-  enum { set, remove, rename } kind;
+  enum { set, remove, rename, removeKey } kind;
   const char* section;
   const char* key;
   const char* value;
@@ -69,6 +69,11 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
       // a removed section goes with its entries and comments, up to the next section
       {"# top\n[a]\nK=1\n; c\n\n[b]\nK=2\n", {{Change::remove, "A", nullptr, nullptr}}, "# top\n[b]\nK=2\n"},
       {"[b]\nK=2\n", {{Change::remove, "a", nullptr, nullptr}}, "[b]\nK=2\n"},
+      // a removed key goes with all its entries; the other lines stay where they stand
+      {"[a]\nK=1\n# c\nL=2\nk = 3\n[b]\nK=4\n", {{Change::removeKey, "a", "K", nullptr}},
+       "[a]\n# c\nL=2\n[b]\nK=4\n"},
+      {"[a]\nL=2\n", {{Change::removeKey, "a", "K", nullptr}, {Change::removeKey, "n", "K", nullptr}}, "[a]\nL=2\n"},
+      {"[a]\nK=1\n", {{Change::set, "a", "N", "2"}, {Change::removeKey, "a", "N", nullptr}}, "[a]\nK=1\n"},
       // renamed in place, its line end kept
       {"[x]\nK=1\n[a]\r\nK=2\r\n[y]\n", {{Change::rename, "a", "b", nullptr}}, "[x]\nK=1\n[b]\r\nK=2\r\n[y]\n"},
       {"[a]\nK=1\n[b]\nK=2\n", {{Change::remove, "b", nullptr, nullptr}, {Change::rename, "a", "b", nullptr},
@@ -86,7 +91,9 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
     for (const Change& change : c.changes) {
       WvStatus status = change.kind == Change::set      ? profileStoreSet(store, change.section, change.key, change.value)
                         : change.kind == Change::remove ? profileStoreRemoveSection(store, change.section)
-                                                        : profileStoreRenameSection(store, change.section, change.key);
+                        : change.kind == Change::removeKey
+                            ? profileStoreRemoveKey(store, change.section, change.key)
+                            : profileStoreRenameSection(store, change.section, change.key);
       EXPECT_EQ(status, 0u);
     }
     EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;

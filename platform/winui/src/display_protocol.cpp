@@ -104,7 +104,8 @@ class Reader {
 };
 
 constexpr uint32_t kFlagEnabled = 1, kFlagFocused = 2, kFlagDefault = 4, kFlagPassword = 8, kFlagChecked = 16,
-                   kFlagMultiline = 32, kFlagCentered = 64, kFlagRightAligned = 128, kFlagDropped = 256, kFlagAll = 511;
+                   kFlagMultiline = 32, kFlagCentered = 64, kFlagRightAligned = 128, kFlagDropped = 256,
+                   kFlagOnPage = 512, kFlagAll = 1023;
 
 void writeControl(Writer& w, const SceneControl& c) {
   w.handle(c.handle);
@@ -115,7 +116,8 @@ void writeControl(Writer& w, const SceneControl& c) {
   uint32_t flags = (c.enabled ? kFlagEnabled : 0) | (c.focused ? kFlagFocused : 0) | (c.isDefault ? kFlagDefault : 0) |
                    (c.password ? kFlagPassword : 0) | (c.checked ? kFlagChecked : 0) |
                    (c.multiline ? kFlagMultiline : 0) | (c.centered ? kFlagCentered : 0) |
-                   (c.rightAligned ? kFlagRightAligned : 0) | (c.dropped ? kFlagDropped : 0);
+                   (c.rightAligned ? kFlagRightAligned : 0) | (c.dropped ? kFlagDropped : 0) |
+                   (c.onPage ? kFlagOnPage : 0);
   w.u32(flags);
   w.u64(c.caret);
   w.u32(static_cast<uint32_t>(c.items.size()));
@@ -142,6 +144,7 @@ bool readControl(Reader& r, SceneControl* c) {
   c->centered = flags & kFlagCentered;
   c->rightAligned = flags & kFlagRightAligned;
   c->dropped = flags & kFlagDropped;
+  c->onPage = flags & kFlagOnPage;
   uint64_t caret = r.u64();
   if (caret > c->text.size()) r.fail();
   c->caret = static_cast<size_t>(caret);
@@ -161,6 +164,10 @@ void writeWindow(Writer& w, const SceneWindow& sw) {
   w.u32(static_cast<uint32_t>(sw.tabs.size()));
   for (const std::string& tab : sw.tabs) w.text(tab);
   w.i32(sw.activeTab);
+  w.u8(sw.tabsFocused ? 1 : 0);
+  w.rect(sw.pageArea);
+  w.u8(sw.moreAbove ? 1 : 0);
+  w.u8(sw.moreBelow ? 1 : 0);
   w.u32(sw.messageBoxStyle);
   w.u32(static_cast<uint32_t>(sw.controls.size()));
   for (const SceneControl& c : sw.controls) writeControl(w, c);
@@ -179,8 +186,12 @@ bool readWindow(Reader& r, SceneWindow* sw) {
   for (size_t i = 0; i < tabs && r.ok(); ++i) sw->tabs.push_back(r.text());
   sw->activeTab = r.i32();
   if (sw->activeTab < -1 || (sw->activeTab >= 0 && static_cast<size_t>(sw->activeTab) >= sw->tabs.size())) r.fail();
+  sw->tabsFocused = r.flag();
+  sw->pageArea = r.rect();
+  sw->moreAbove = r.flag();
+  sw->moreBelow = r.flag();
   sw->messageBoxStyle = r.u32();
-  size_t controls = r.count(kMaxControls, 40);
+  size_t controls = r.count(kMaxControls, 40);  // a control takes at least 53 bytes
   for (size_t i = 0; i < controls && r.ok(); ++i) {
     SceneControl c;
     if (readControl(r, &c)) sw->controls.push_back(std::move(c));
@@ -216,7 +227,7 @@ void readModal(Reader& r, ModalInfo* m) {
 
 bool validKey(int32_t key) {
   if (key >= 0x20 && key < 0x110000) return key < 0xD800 || key > 0xDFFF;
-  return key == kKeyNone || (key >= kKeyTab && key <= kKeyF4);
+  return key == kKeyNone || (key >= kKeyTab && key <= kKeyF6);
 }
 
 // What a display may send: what a person does (keys, clicks, a choice from an open list,

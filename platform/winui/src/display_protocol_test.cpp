@@ -18,6 +18,9 @@ Scene sampleScene() {
   sheet.caption = "HYV Data Source Setup";
   sheet.tabs = {"General", "Advanced", "Bind", "About"};
   sheet.activeTab = 1;
+  sheet.tabsFocused = true;
+  sheet.pageArea = RECT{1, 2, 79, 20};
+  sheet.moreBelow = true;
   sheet.status = "Saved to /tmp/odbc.ini";
   sheet.statusIsResult = true;
   SceneControl edit;
@@ -28,6 +31,7 @@ Scene sampleScene() {
   edit.text = "Zürich";
   edit.caret = 3;
   edit.focused = true;
+  edit.onPage = true;
   SceneControl combo;
   combo.id = 1010;
   combo.kind = kSceneComboBox;
@@ -148,10 +152,16 @@ TEST(DisplayProtocol, TheSceneArrivesFieldByField) {
   EXPECT_EQ(sheet.tabs[3], "About");
   EXPECT_EQ(sheet.activeTab, 1);
   EXPECT_TRUE(sheet.statusIsResult);
+  EXPECT_TRUE(sheet.tabsFocused);
+  EXPECT_EQ(sheet.pageArea.bottom, 20);
+  EXPECT_FALSE(sheet.moreAbove);
+  EXPECT_TRUE(sheet.moreBelow);
   ASSERT_EQ(sheet.controls.size(), 3u);
   EXPECT_EQ(sheet.controls[0].text, "Zürich");
   EXPECT_EQ(sheet.controls[0].caret, 3u);
   EXPECT_TRUE(sheet.controls[0].focused);
+  EXPECT_TRUE(sheet.controls[0].onPage);
+  EXPECT_FALSE(sheet.controls[2].onPage);
   EXPECT_EQ(sheet.controls[0].rect.right, 60);
   EXPECT_FALSE(sheet.controls[1].enabled);
   EXPECT_TRUE(sheet.controls[1].dropped);
@@ -194,7 +204,7 @@ TEST(DisplayProtocol, ValuesOutOfRangeAreRefused) {
   InputEvent surrogate;
   surrogate.key = 0xD800;
   InputEvent badKey;
-  badKey.key = kKeyF4 + 1;
+  badKey.key = kKeyF6 + 1;
   InputEvent badModifier;
   badModifier.modifiers = 8;
   InputEvent badCaret;

@@ -300,6 +300,26 @@ bool ProcessDisplay::nextEvent(const ModalInfo&, InputEvent* event) {
   }
 }
 
+bool ProcessDisplay::cancelRequested() {
+  // What arrived while the program was busy: an Esc asks to stop; other input is dropped,
+  // as the window cannot take it until the command has ended.
+  bool escape = false;
+  while (receive(0)) {
+    Message m;
+    bool any = false;
+    while (takeMessage(&m)) {
+      any = true;
+      if (m.kind == Kind::kInput && m.input.type == InputEvent::kKey && m.input.key == kKeyEscape) escape = true;
+      if (m.kind == Kind::kFrameShown && frameObserver_) frameObserver_(m.serial);
+    }
+    if (!any) {
+      pollfd p = {socket_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+    }
+  }
+  return escape;
+}
+
 void ProcessDisplay::modalStarted(const ModalInfo& info) {
   Message m;
   m.kind = Kind::kModalStarted;

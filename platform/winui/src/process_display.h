@@ -42,6 +42,7 @@ class ProcessDisplay : public Display {
   void statusShown(HWND window, const std::string& text) override;
   void beep() override;
   void wake() override;
+  bool cancelRequested() override;
 
   // Why the display went away, or empty while it works.
   const std::string& lostReason() const { return lostReason_; }
