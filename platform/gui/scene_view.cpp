@@ -610,14 +610,4 @@ void SceneView::onAfterPaint(GdkFrameClock*, gpointer self) {
   if (view->frameShown_) view->frameShown_(serial);
 }
 
-std::vector<SceneView::Shown> SceneView::shown() const {
-  std::vector<Shown> out;
-  for (const auto& w : windows_) {
-    Shown s{w->window, w->kind, {}};
-    for (const auto& [handle, c] : w->controls) s.controls.push_back({c->last.id, c->last.kind, c->widget, c->label});
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
 }  // namespace hyvgui

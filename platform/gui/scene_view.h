@@ -57,20 +57,6 @@ class SceneView {
   void render(uint32_t serial, const winui::Scene& scene);
   void beep();
 
-  // For the layout check: every top-level window with its controls' geometry.
-  struct Placed {
-    int id;
-    winui::SceneControlKind kind;
-    GtkWidget* widget;
-    GtkWidget* label;  // the static that labels it (edit boxes, combo boxes), or null
-  };
-  struct Shown {
-    GtkWidget* window;
-    winui::SceneWindowKind kind;
-    std::vector<Placed> controls;
-  };
-  std::vector<Shown> shown() const;
-
  private:
   struct ControlView;
   struct WindowView;

@@ -50,7 +50,6 @@ class ProcessDisplay : public Display {
 
   // Called with each serial the program reports drawn (benchmarks). Loop thread.
   void setFrameObserver(std::function<void(uint32_t serial)> observer) { frameObserver_ = std::move(observer); }
-  uint32_t lastSerialSent() const { return serial_; }
 
  private:
   ProcessDisplay(int socket, int wakeFd, pid_t pid, std::string program);
