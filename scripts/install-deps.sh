@@ -24,6 +24,10 @@ packages=(
   python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus dbus-x11 fonts-dejavu-core
   # a driver that connects over TCP, for the connection test's login timeout
   odbc-postgresql
+  # the Ansible collection: its playbook tests and ansible-test sanity (offline)
+  ansible-core python3-voluptuous yamllint pylint python3-pycodestyle
+  # the desired-state JSON Schema is checked against what export prints
+  python3-jsonschema
   "$@"
 )
 
