@@ -504,6 +504,13 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
                                   sandbox.sampleDatabase()})
     chmod(path.c_str(), 0644);
   const std::string before = hyvtest::readFile(sandbox.systemIni());
+  // Test Connect uses the driver manager beside the installer that loaded the library;
+  // an installer built into the build tree may lie where the other user cannot reach.
+  std::string installerDriverManager;
+  if (const char* installer = std::getenv("HYV_EXPECT_ODBCINST")) {
+    installerDriverManager = installer;
+    installerDriverManager = installerDriverManager.substr(0, installerDriverManager.rfind('/') + 1) + "libodbc.so.2";
+  }
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   const pid_t child = fork();
@@ -511,6 +518,7 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
     close(pipeFds[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
     if (access(staged.setupLibrary().c_str(), R_OK) != 0) _exit(77);
+    if (!installerDriverManager.empty() && access(installerDriverManager.c_str(), R_OK) != 0) _exit(78);
     std::string report;
     {
       ScriptScope scope;
@@ -541,6 +549,9 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
   chmod(OdbcSandbox::systemDir().c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << staged.setupLibrary();
+  if (WEXITSTATUS(status) == 78)
+    GTEST_SKIP() << "the user nobody cannot reach the installer under test's driver manager "
+                 << installerDriverManager << " (the build tree lies where only its owner may enter)";
   ASSERT_EQ(WEXITSTATUS(status), 0) << report;
   EXPECT_NE(report.find("(read-only)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("status: Read-only: you may read " + realPath(sandbox.systemIni()) + " but not change it ("),
