@@ -8,9 +8,10 @@
 #include <odbcinst.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "attribute_list.h"
@@ -81,9 +82,12 @@ std::string nameAfterwards(const CommandLine& line, const std::string& target,
                            const std::vector<std::string>& before) {
   if (!line.interactive) return target;
   const std::vector<std::string> after = dataSourceNames(line.scope);
+  // A hash of the names before keeps this linear in the file (the sheet's OK on a
+  // profile of tens of thousands of data sources).
+  const std::unordered_set<std::string_view> known(before.begin(), before.end());
   std::vector<std::string> added;
   for (const auto& name : after)
-    if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+    if (!known.count(name)) added.push_back(name);
   bool givenStays = false;
   for (const auto& name : after) givenStays = givenStays || strcasecmp(name.c_str(), line.dsn) == 0;
   if (added.size() == 1 && !givenStays) return added[0];
