@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <odbcinst.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kqutl16/profile.h"
@@ -352,6 +354,27 @@ TEST(ProfileStore, TheLockFileTakesTheWritersOfTheProfilesAcl) {
   EXPECT_EQ(lockAclNow(), "<none>");
 }
 
+// The threads of this process.
+size_t threadCount() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// True once the kernel lists a writer blocked on the flock of the file with that inode
+// (a "->" line of /proc/locks): one that waits in flock, not one that polls.
+bool aWriterIsBlockedOn(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string tail = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+        line.find(tail) != std::string::npos)
+      return true;
+  return false;
+}
+
+volatile sig_atomic_t hostAlarms = 0;
+void hostAlarmHandler(int) { hostAlarms = hostAlarms + 1; }
+
 TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTheFile) {
   TempDirectory dir;
   std::string path = dir.file("odbc.ini", "[a]\n");
@@ -361,16 +384,52 @@ TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTh
   ProfileStoreError error;
   ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
   ASSERT_NE(holder, nullptr);
+  const size_t threads = threadCount();
   EXPECT_EQ(profileStoreOpenFile(link.c_str(), &error), nullptr);
   std::string canonical = std::filesystem::canonical(path).string();
   EXPECT_EQ(std::string(error.message),
             "Cannot lock " + canonical + ": another program is changing it (waited 0.15 s)");
   EXPECT_EQ(error.code, static_cast<unsigned long>(ODBC_ERROR_REQUEST_FAILED));
+  EXPECT_EQ(threadCount(), threads);  // the cancelled wait leaves no thread behind
   profileStoreClose(holder);
   ProfileStore* next = profileStoreOpenFile(link.c_str(), &error);
   EXPECT_NE(next, nullptr) << error.message;
   profileStoreClose(next);
   profileStoreSetLockWait(-1);
+}
+
+// A writer behind a held lock sleeps in the kernel until the holder lets go, then gets
+// the lock at once; the wait leaves no thread behind, and the host program's own signal
+// handlers are neither replaced nor called.
+TEST(ProfileStore, AWriterBehindAHeldLockWaitsInTheKernelAndGoesOnWhenItIsReleased) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  struct sigaction host{}, before{}, after{};
+  host.sa_handler = hostAlarmHandler;
+  sigemptyset(&host.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &host, &before), 0);
+  ProfileStoreError error;
+  ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(holder, nullptr) << error.message;
+  struct stat lock;
+  ASSERT_EQ(stat((std::filesystem::canonical(path).string() + ".lock").c_str(), &lock), 0);
+  const size_t threads = threadCount();
+  profileStoreSetLockWait(20000);
+  ProfileStore* waiter = nullptr;
+  ProfileStoreError waiterError{};
+  std::thread writer([&] { waiter = profileStoreOpenFile(path.c_str(), &waiterError); });
+  bool blocked = false;
+  for (int i = 0; i < 2000 && !(blocked = aWriterIsBlockedOn(lock.st_ino)); ++i) usleep(5000);
+  EXPECT_TRUE(blocked) << "no writer waits in flock";
+  profileStoreClose(holder);
+  writer.join();
+  profileStoreSetLockWait(-1);
+  ASSERT_NE(waiter, nullptr) << waiterError.message;
+  profileStoreClose(waiter);
+  EXPECT_EQ(threadCount(), threads);
+  ASSERT_EQ(sigaction(SIGALRM, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, &hostAlarmHandler);
+  EXPECT_EQ(hostAlarms, 0);
 }
 
 TEST(ProfileStore, TemporaryFilesOfAKilledWriterAreRemovedByTheNextCommit) {
