@@ -112,6 +112,12 @@ TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
       {"[a]\nK=\t\n", "a", "K"},           {"[a\nK=v\n", "a", "K"},           {"[a]x\nK=v\n", "a", "K"},
       {"\n# c\n; d\n[a]\nK=v\n", "a", "K"}, {"K=v\n[a]\nK=1\n", "a", "K"},    {"[a]\n[b]\nK=v\n", "a", "K"},
       {"[a]\nK = \"q\" ; not a comment\n", "a", "K"}, {"[a]\nK=v\n", "b", "K"}, {"[a]\n=v\nK=w\n", "a", "K"},
+      // sections are found by their header lines only: a '[' inside a line opens none
+      {"[a]\nK=[x]\n  [b]\nL=2\n", "a", "K"}, {"[a]\nK=[x]\n  [b]\nL=2\n", "b", "L"},
+      {"[a]\nK=v [b]\nL=2\n", "a", "L"},       {"[a]\nK=v [b]\nL=2\n", "b", "L"},
+      {"[a]\nK=[ [b]\nL=2\n", "a", "L"},       {"[a]\nK=[ [b]\nL=2\n", "b", "L"},
+      {"[a]\n\t [b]\r\nL=2\r\n", "b", "L"},    {"[a]\n[[b]]\nL=2\n", "[b", "L"},
+      {" [a]\nK=1\n[b]\nL=2\n", "b", "L"},     {"[a]\nK=1\n[b]", "b", "K"},
   };
   TempDirectory dir;
   int n = 0;

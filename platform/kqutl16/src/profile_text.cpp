@@ -123,45 +123,69 @@ int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* sta
 
 }  // namespace
 
+namespace {
+
+// The offset of the next header line at or behind body (a line start), or size: a line
+// whose first byte that is not a blank is '['. Jumps from '[' to '[' instead of
+// walking every line, and looks back from each '[' only over the blanks before it.
+size_t nextHeader(const char* bytes, size_t size, size_t body, size_t* bracket) {
+  for (size_t from = body; from < size;) {
+    const void* hit = std::memchr(bytes + from, '[', size - from);
+    if (!hit) break;
+    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    size_t lineStart = at;
+    while (lineStart > body && bytes[lineStart - 1] != '\n' && profileIsBlank(bytes[lineStart - 1])) --lineStart;
+    if (lineStart == body || bytes[lineStart - 1] == '\n') {
+      *bracket = at;
+      return lineStart;
+    }
+    from = at + 1;
+  }
+  return size;
+}
+
+}  // namespace
+
 bool profileTextParse(char* bytes, size_t size, ProfileText* text) {
   *text = ProfileText{};
   bytes[size] = '\0';
   text->bytes = bytes;
   text->size = size;
-  size_t capacity = 0;
-  bool inSection = false;
-  for (size_t pos = 0; pos < size;) {
+  // Before the first section only blank and comment lines are allowed, and the first
+  // section must begin in the first column.
+  size_t pos = 0;
+  while (pos < size && bytes[pos] != '[') {
     size_t eol = 0;
     size_t length = lineLength(bytes, size, pos, &eol);
-    // Inside a section the installer trims a line before it looks at it, so an indented
-    // '[' opens a section too; the first section must begin in the first column.
-    size_t first = pos;
-    if (inSection)
-      while (first < pos + length && bytes[first] != '\n' && profileIsBlank(bytes[first])) ++first;
-    if (bytes[first] == '[') {
-      if (text->sectionCount == capacity) {
-        void* grown = text->sections;
-        size_t more = capacity ? capacity * 2 : 64;
-        if (ramResize(&grown, more * sizeof(ProfileSection)) != 0) {
-          profileTextFree(text);
-          return false;
-        }
-        text->sections = static_cast<ProfileSection*>(grown);
-        capacity = more;
-      }
-      if (inSection) text->sections[text->sectionCount - 1].end = pos;
-      ProfileSection& section = text->sections[text->sectionCount++];
-      section.header = pos;
-      section.body = pos + length;
-      section.end = size;
-      nameOfHeader(bytes, first, pos + length - first, &section);
-      inSection = true;
-    } else if (!inSection) {
-      size_t start = pos, end = pos + length;
-      trim(bytes, &start, &end);
-      if (start < end && !isComment(bytes[start])) text->valid = false;
-    }
+    size_t start = pos, end = pos + length;
+    trim(bytes, &start, &end);
+    if (start < end && !isComment(bytes[start])) text->valid = false;
     pos += length;
+  }
+  // Inside a section the installer trims a line before it looks at it, so an indented
+  // '[' opens a section too. Only the header lines are read here; the lines of a body
+  // are classified when a lookup or a change reads that section.
+  size_t capacity = 0;
+  size_t bracket = pos;
+  while (pos < size) {
+    if (text->sectionCount == capacity) {
+      void* grown = text->sections;
+      size_t more = capacity ? capacity * 2 : 64;
+      if (ramResize(&grown, more * sizeof(ProfileSection)) != 0) {
+        profileTextFree(text);
+        return false;
+      }
+      text->sections = static_cast<ProfileSection*>(grown);
+      capacity = more;
+    }
+    size_t eol = 0;
+    size_t length = lineLength(bytes, size, pos, &eol);
+    ProfileSection& section = text->sections[text->sectionCount++];
+    section.header = pos;
+    section.body = pos + length;
+    nameOfHeader(bytes, bracket, pos + length - bracket, &section);
+    pos = nextHeader(bytes, size, section.body, &bracket);
+    section.end = pos;
   }
   return true;
 }
