@@ -53,6 +53,18 @@ struct StagedSection {
 
 }  // namespace
 
+// The last section lookup of a store: a request looks up and sets many keys of one
+// section, and each lookup would otherwise compare the name with every section of the
+// file. Forgotten whenever the staged sections change (added, removed, renamed).
+struct SectionLookup {
+  bool valid;
+  char name[128];  // names that do not fit are not remembered
+  size_t nameLength;
+  bool found;
+  long stagedIndex;  // into the store's staged sections, -1 for none
+  long original;
+};
+
 struct ProfileStore {
   char path[PATH_MAX];
   int lock;
@@ -63,6 +75,7 @@ struct ProfileStore {
   const char* eol;  // line end of lines we add: that of the file's first line
   StagedSection* staged;
   size_t stagedCount, stagedCapacity;
+  SectionLookup lookup;
 };
 
 namespace {
@@ -96,10 +109,38 @@ StagedSection* stagedFor(ProfileStore* store, long original) {
   return nullptr;
 }
 
+void forgetLookup(ProfileStore* store) { store->lookup.valid = false; }
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original);
+
 // The first section of that name as the file would read after a commit: a staged one
 // (returned in *staged) or a parsed one (its index). False when there is none.
 bool findSection(const ProfileStore* store, const char* name, StagedSection** staged, long* original) {
   size_t nameLength = std::strlen(name);
+  auto* self = const_cast<ProfileStore*>(store);
+  SectionLookup& last = self->lookup;
+  if (last.valid && kqutl16::profileNamesEqual(last.name, last.nameLength, name, nameLength)) {
+    *staged = last.stagedIndex >= 0 ? &self->staged[last.stagedIndex] : nullptr;
+    *original = last.original;
+    return last.found;
+  }
+  *staged = nullptr;
+  *original = -1;
+  const bool found = scanForSection(store, name, nameLength, staged, original);
+  if (nameLength < sizeof(last.name)) {
+    std::memcpy(last.name, name, nameLength);
+    last.nameLength = nameLength;
+    last.found = found;
+    last.stagedIndex = *staged ? static_cast<long>(*staged - self->staged) : -1;
+    last.original = *original;
+    last.valid = true;
+  }
+  return found;
+}
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original) {
   auto* self = const_cast<ProfileStore*>(store);
   for (size_t i = 0; i < store->text.sectionCount; ++i) {
     StagedSection* s = store->stagedCount ? stagedFor(self, static_cast<long>(i)) : nullptr;
@@ -132,6 +173,7 @@ bool growArray(void** block, size_t* capacity, size_t count, size_t elementSize)
 
 // Adds a staged section (lines not yet read). Null when out of memory.
 StagedSection* addStaged(ProfileStore* store, long original, const char* name) {
+  forgetLookup(store);
   void* block = store->staged;
   if (!growArray(&block, &store->stagedCapacity, store->stagedCount, sizeof(StagedSection))) return nullptr;
   store->staged = static_cast<StagedSection*>(block);
@@ -435,6 +477,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   if (!text || !readLines(store, staged)) {
     // Undo a section staged just now, so that a failure leaves the state as it was.
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -456,6 +499,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   }
   if (!insertLine(staged, insertAt, line)) {
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -470,6 +514,7 @@ WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   if (!staged) staged = addStaged(store, original, nullptr);
   if (!staged) return 1;
   staged->removed = true;
+  forgetLookup(store);
   return 0;
 }
 
@@ -490,6 +535,7 @@ WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const 
   ramFree(staged->name);
   staged->name = name;
   staged->nameLength = length;
+  forgetLookup(store);
   return 0;
 }
 

@@ -76,6 +76,12 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
       {"[a]\nK=1\n[b]\nK=2\n", {{Change::remove, "b", nullptr, nullptr}, {Change::rename, "a", "b", nullptr},
         {Change::set, "b", "L", "3"}},
        "[b]\nK=1\nL=3\n"},
+      // a name looked up again after its section was renamed or removed finds what is
+      // there now: the section of the new name, or a new section
+      {"[a]\nK=1\n[b]\nK=2\n", {{Change::set, "a", "K", "3"}, {Change::rename, "a", "c", nullptr},
+        {Change::set, "a", "K", "4"}, {Change::set, "c", "L", "5"}, {Change::remove, "b", nullptr, nullptr},
+        {Change::set, "b", "M", "6"}},
+       "[c]\nK=3\nL=5\n\n[a]\nK=4\n\n[b]\nM=6\n\n"},
   };
   TempDirectory dir;
   int n = 0;
