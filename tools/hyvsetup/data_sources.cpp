@@ -48,6 +48,20 @@ bool readWholeList(Read read, std::vector<std::string>* items) {
   return true;
 }
 
+// A text read by a profile-snapshot reader that returns its whole length (sized again
+// when that exceeds the buffer); "" when there is none (-1).
+template <typename Read>
+std::string readWholeText(Read read) {
+  std::string whole(256, '\0');
+  long length = read(whole.data(), whole.size());
+  if (length >= static_cast<long>(whole.size())) {
+    whole.assign(static_cast<size_t>(length) + 1, '\0');
+    length = read(whole.data(), whole.size());
+  }
+  whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return whole;
+}
+
 // The parse of the files that "ODBC.INI" reads under the scope last set: taken at the
 // first read, so that a command that reads many values (list, show) reads each file
 // once, and dropped when another scope is set or the tool has written (a snapshot does
@@ -132,6 +146,13 @@ std::string unreadableProfile(Scope scope) {
 }
 
 std::string findDataSource(Scope scope, const std::string& name) {
+  if (name.empty() || isNameList(name)) return "";
+  useScope(scope);
+  // Found through the parse's index of section headers: no list of every name is built.
+  if (ProfileSnapshot* parsed = currentSnapshot())
+    return readWholeText([&](char* out, size_t size) {
+      return profileSnapshotSectionName(parsed, name.c_str(), out, size);
+    });
   for (const auto& candidate : dataSourceNames(scope))
     if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
   return "";
@@ -139,16 +160,10 @@ std::string findDataSource(Scope scope, const std::string& name) {
 
 std::string profileValue(const std::string& section, const char* key, const char* file) {
   ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
-  if (parsed) {
-    std::string whole(256, '\0');
-    long length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
-    if (length >= static_cast<long>(whole.size())) {
-      whole.assign(static_cast<size_t>(length) + 1, '\0');
-      length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
-    }
-    whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return whole;
-  }
+  if (parsed)
+    return readWholeText([&](char* out, size_t size) {
+      return profileSnapshotGet(parsed, section.c_str(), key, out, size);
+    });
   char value[1024];  // the installer itself keeps values below about 1000 bytes
   value[0] = '\0';
   const int got = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);

@@ -120,7 +120,9 @@ int runRequest(const CommandLine& line) {
   }
 
   // What the installer knows.
-  const std::vector<std::string> namesBefore = dataSourceNames(line.scope);
+  // The names before an interactive request, to find a name typed in the sheet.
+  const std::vector<std::string> namesBefore =
+      line.interactive ? dataSourceNames(line.scope) : std::vector<std::string>{};
   const std::string existing = given.empty() ? "" : findDataSource(line.scope, given);
   if (isAdd && !existing.empty() && !line.update)
     return complain(exitRefused, "data source '" + existing + "' exists already among the " +
@@ -172,9 +174,11 @@ int runRequest(const CommandLine& line) {
   // The desktop window is the layer's own, so the setup library opens the sheet
   // without an owner, on the terminal; a silent request passes no window at all.
   HWND window = line.interactive ? GetDesktopWindow() : nullptr;
+  // What was read before the request may change, and the library reads the file itself:
+  // the tool's copy is dropped first, so that the two are never held at once.
+  forgetProfileReads();
   const BOOL done = SQLConfigDataSource(window, configRequest(line), driver.c_str(), attributes);
   ramFree(attributes);
-  forgetProfileReads();  // what was read before the request may have changed
   if (!done) {
     const InstallerErrorReport report = printInstallerErrors(stderr);
     if (report.writtenBeforeCancel) return exitCancelledAfterApply;

@@ -171,6 +171,14 @@ TEST(HyvsetupTool, AddConfigureRemoveUserDataSource) {
   EXPECT_EQ(*entry(ini, "Sales", "Description"), "second");
   EXPECT_EQ(*entry(ini, "Sales", "Database"), db);
 
+  // Another spelling of the name reaches the section as it is stored.
+  r = runTool(sandbox, {"configure", "sALES", "DESC=third"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Data source 'Sales' configured.\n");
+  ini = sandbox.user();
+  EXPECT_EQ(ini.count("Sales"), 1u);
+  EXPECT_EQ(*entry(ini, "Sales", "Description"), "third");
+
   r = runTool(sandbox, {"remove", "Sales"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Data source 'Sales' removed.\n");

@@ -746,6 +746,19 @@ long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, c
   });
 }
 
+long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
+    const kqutl16::ProfileSection& s = text.sections[found];
+    if (out && size > 0) {
+      size_t n = s.nameLength < size - 1 ? s.nameLength : size - 1;
+      std::memcpy(out, text.bytes + s.nameStart, n);
+      out[n] = '\0';
+    }
+    return static_cast<long>(s.nameLength);
+  });
+}
+
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   if (!snapshot) return -2;

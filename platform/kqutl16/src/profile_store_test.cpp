@@ -614,6 +614,19 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   EXPECT_STREQ(value, "1");
   EXPECT_EQ(profileSnapshotGet(snapshot, "second", "A", value, sizeof(value)), -1);
   EXPECT_EQ(profileSnapshotGet(snapshot, "Missing", "A", value, sizeof(value)), -1);
+  // A section's name as the file spells it, cut to the buffer with its whole length.
+  const struct {
+    const char* asked;
+    size_t size;
+    long result;
+    const char* name;
+  } spellings[] = {{"FIRST", 8, 5, "First"}, {"second", 8, 6, "Second"}, {"second", 4, 6, "Sec"},
+                   {"Missing", 8, -1, ""}, {"Sys", 8, -1, ""}};
+  for (const auto& c : spellings) {
+    char name[8] = "x";
+    EXPECT_EQ(profileSnapshotSectionName(snapshot, c.asked, name, c.size), c.result) << c.asked;
+    EXPECT_STREQ(name, c.name) << c.asked;
+  }
   profileSnapshotClose(snapshot);
 
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));

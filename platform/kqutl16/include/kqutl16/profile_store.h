@@ -122,6 +122,11 @@ KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* sect
 // The keys of a section, as profileStoreReadKeys lists them.
 KQ_API long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out,
                                 size_t size);
+// The name of section as the first file that holds it spells it (sections are found
+// without regard to case), copied into out as profileSnapshotGet copies a value: the
+// name's whole length, or -1 when no file holds the section.
+KQ_API long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out,
+                                       size_t size);
 // The section names of every file in order (a name in both files is listed twice, as the
 // installer lists it; "[]" is left out), as profileStoreReadKeys returns its list. Unlike
 // the installer's own list (cut after about 4 KB of names), never cut short.
