@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "hyvsetup/setup_info.h"
 #include "kqutl16/profile_store.h"
@@ -129,6 +131,36 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   for (auto& name : names)
     if (!isNameList(name)) dataSources.push_back(std::move(name));
   return dataSources;
+}
+
+std::vector<DataSourceRow> dataSourceRows(Scope scope) {
+  useScope(scope);
+  std::vector<DataSourceRow> rows;
+  ProfileSnapshot* parsed = currentSnapshot();
+  if (!parsed) {
+    for (auto& name : dataSourceNames(scope)) {
+      std::string driver = profileValue(name, "Driver", "ODBC.INI");
+      std::string description = profileValue(name, "Description", "ODBC.INI");
+      rows.push_back({std::move(name), std::move(driver), std::move(description)});
+    }
+    return rows;
+  }
+  const size_t count = profileSnapshotSectionCount(parsed);
+  std::unordered_map<std::string, size_t> firstOfName;  // by the name in lower case
+  for (size_t i = 0; i < count; ++i) {
+    std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
+    if (name.empty() || isNameList(name)) continue;
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t first = firstOfName.emplace(std::move(folded), i).first->second;
+    auto value = [&](const char* key) {
+      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, first, key, out, size); });
+    };
+    std::string driver = value("Driver");
+    std::string description = value("Description");
+    rows.push_back({std::move(name), std::move(driver), std::move(description)});
+  }
+  return rows;
 }
 
 std::string unreadableProfile(Scope scope) {

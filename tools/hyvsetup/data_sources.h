@@ -29,6 +29,16 @@ void forgetProfileReads();
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
 std::vector<std::string> dataSourceNames(Scope scope);
 
+// A data source as list shows it.
+struct DataSourceRow {
+  std::string name, driver, description;
+};
+
+// The data sources of one file (as dataSourceNames) with their Driver and Description
+// entries, walked in file order rather than each found by its name. Of duplicate names
+// every row shows the first section's entries, as a lookup by name reads them.
+std::vector<DataSourceRow> dataSourceRows(Scope scope);
+
 // When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,
 // naming the file ("/etc/odbc.ini cannot be read: Permission denied"); else "". A data
 // source that is not found there may then exist all the same.

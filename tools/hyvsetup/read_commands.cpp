@@ -48,9 +48,9 @@ int runList(const CommandLine& line) {
     // A file that cannot be read is said, and the list of the other one still shown.
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
       status = complain(exitRefused, unreadable);
-    for (const auto& name : dataSourceNames(scope))
-      listed.push_back({name, scopeName(scope == Scope::system), profileValue(name, "Driver", "ODBC.INI"),
-                        profileValue(name, "Description", "ODBC.INI")});
+    for (auto& row : dataSourceRows(scope))
+      listed.push_back({std::move(row.name), scopeName(scope == Scope::system), std::move(row.driver),
+                        std::move(row.description)});
   }
   if (line.namesOnly) {
     for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());

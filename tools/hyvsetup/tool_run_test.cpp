@@ -395,6 +395,25 @@ TEST(HyvsetupTool, ListsDataSourcesAsJson) {
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "NAME    SCOPE   DRIVER           DESCRIPTION");
 }
 
+// The rows come in file order; a duplicated name (in any case) shows what a lookup of
+// that name reads, the first section's entries; "[]" and the installer's name list are
+// no data sources.
+TEST(HyvsetupTool, ListsInFileOrderAndADuplicatedNameWithTheFirstSectionsEntries) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[Zed]\nDriver=HYV ODBC Driver\nDescription=last letter\n[]\nDescription=nameless\n"
+                     "[ODBC Data Sources]\nZed=HYV ODBC Driver\n[alpha]\nDriver=HYV ODBC Driver\n"
+                     "Description=first alpha\n[ALPHA]\nDriver=Other\nDescription=second alpha\n");
+  RunResult r = runTool(sandbox, {"list", "--user", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json rows = nlohmann::json::parse(r.out);
+  const nlohmann::json expected = {
+      {{"name", "Zed"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "last letter"}},
+      {{"name", "alpha"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}},
+      {{"name", "ALPHA"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}}};
+  EXPECT_EQ(rows, expected) << r.out;
+}
+
 // The installer lists only about 4 KB of section names: in a file of 1,000 data sources
 // the later ones must still be found by every command, and listed.
 TEST(HyvsetupTool, FindsEveryDataSourceOfALargeFile) {

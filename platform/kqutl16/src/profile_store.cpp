@@ -717,19 +717,51 @@ long withSnapshot(Query query) {
 
 }  // namespace
 
+namespace {
+
+// Copies bytes[0, length) into out as the snapshot's readers do (cut to size, NUL-ended);
+// returns length.
+long copyOut(const char* bytes, size_t length, char* out, size_t size) {
+  if (out && size > 0) {
+    size_t n = length < size - 1 ? length : size - 1;
+    std::memcpy(out, bytes, n);
+    out[n] = '\0';
+  }
+  return static_cast<long>(length);
+}
+
+long sectionNameOf(const ProfileText& text, size_t found, char* out, size_t size) {
+  const kqutl16::ProfileSection& s = text.sections[found];
+  return copyOut(text.bytes + s.nameStart, s.nameLength, out, size);
+}
+
+long valueIn(const ProfileText& text, size_t found, const char* key, char* out, size_t size) {
+  ProfileLine line;
+  if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
+  return copyOut(text.bytes + line.valueStart, line.valueLength, out, size);
+}
+
+// The text and section of the index-th section of the snapshot; null beyond the count.
+const ProfileText* sectionAt(const ProfileSnapshot* snapshot, size_t index, size_t* found) {
+  for (int i = 0; snapshot && i < snapshot->count; ++i) {
+    const ProfileText& text = snapshot->texts[i];
+    const size_t count = text.bytes ? text.sectionCount : 0;
+    if (index < count) {
+      *found = index;
+      return &text;
+    }
+    index -= count;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
                         size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    ProfileLine line;
-    if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
-    if (out && size > 0) {
-      size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
-      std::memcpy(out, text.bytes + line.valueStart, n);
-      out[n] = '\0';
-    }
-    return static_cast<long>(line.valueLength);
-  });
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return valueIn(text, found, key, out, size); });
 }
 
 long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
@@ -746,17 +778,32 @@ long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, c
   });
 }
 
+
 long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    const kqutl16::ProfileSection& s = text.sections[found];
-    if (out && size > 0) {
-      size_t n = s.nameLength < size - 1 ? s.nameLength : size - 1;
-      std::memcpy(out, text.bytes + s.nameStart, n);
-      out[n] = '\0';
-    }
-    return static_cast<long>(s.nameLength);
-  });
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return sectionNameOf(text, found, out, size); });
+}
+
+size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot) {
+  size_t count = 0;
+  for (int i = 0; snapshot && i < snapshot->count; ++i)
+    if (snapshot->texts[i].bytes) count += snapshot->texts[i].sectionCount;
+  return count;
+}
+
+long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? sectionNameOf(*text, found, out, size) : -1;
+}
+
+long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? valueIn(*text, found, key, out, size) : -1;
 }
 
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {

@@ -627,9 +627,35 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
     EXPECT_EQ(profileSnapshotSectionName(snapshot, c.asked, name, c.size), c.result) << c.asked;
     EXPECT_STREQ(name, c.name) << c.asked;
   }
+  // Walked in file order, each section reads its own entries.
+  EXPECT_EQ(profileSnapshotSectionCount(snapshot), 4u);
+  const struct {
+    size_t index;
+    long nameResult;
+    const char* name;
+    const char* key;
+    long valueResult;
+    const char* value;
+  } walk[] = {{0, 5, "First", "A", 1, "1"}, {1, 0, "", "B", 1, "2"}, {2, 6, "Second", "A", -1, ""},
+              {3, 5, "first", "A", -1, ""}, {4, -1, "", "A", -1, ""}};
+  for (const auto& c : walk) {
+    char name[8] = "x", got[8] = "x";
+    EXPECT_EQ(profileSnapshotNameAt(snapshot, c.index, name, sizeof(name)), c.nameResult) << c.index;
+    EXPECT_STREQ(name, c.name) << c.index;
+    EXPECT_EQ(profileSnapshotGetAt(snapshot, c.index, c.key, got, sizeof(got)), c.valueResult) << c.index;
+    EXPECT_STREQ(got, c.value) << c.index;
+  }
   profileSnapshotClose(snapshot);
 
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
+  snapshot = profileSnapshotOpen();
+  char sys[8] = "";
+  EXPECT_EQ(profileSnapshotSectionCount(snapshot), 5u);
+  EXPECT_EQ(profileSnapshotNameAt(snapshot, 4, sys, sizeof(sys)), 3);
+  EXPECT_STREQ(sys, "Sys");
+  EXPECT_EQ(profileSnapshotGetAt(snapshot, 4, "Driver", sys, sizeof(sys)), 1);
+  EXPECT_STREQ(sys, "d");
+  profileSnapshotClose(snapshot);
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     ramFailNth(n);

@@ -248,7 +248,18 @@ bool profileTextNextLine(const ProfileText& text, size_t end, size_t* pos, Profi
 bool profileTextFindEntry(const ProfileText& text, size_t section, const char* key,
                           size_t keyLength, ProfileLine* line) {
   const ProfileSection& s = text.sections[section];
-  for (size_t pos = s.body; profileTextNextLine(text, s.end, &pos, line);) {
+  const int first = keyLength ? std::tolower(static_cast<unsigned char>(key[0])) : -1;
+  for (size_t pos = s.body; pos < s.end;) {
+    // A line whose first byte that is not a blank cannot begin the key is passed over
+    // without being classified.
+    size_t at = pos;
+    while (at < s.end && text.bytes[at] != '\n' && profileIsBlank(text.bytes[at])) ++at;
+    if (first >= 0 && at < s.end && std::tolower(static_cast<unsigned char>(text.bytes[at])) != first) {
+      const void* newline = std::memchr(text.bytes + at, '\n', s.end - at);
+      pos = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.bytes) + 1 : s.end;
+      continue;
+    }
+    if (!profileTextNextLine(text, s.end, &pos, line)) break;
     if (line->kind == ProfileLine::entry &&
         profileNamesEqual(text.bytes + line->keyStart, line->keyLength, key, keyLength))
       return true;

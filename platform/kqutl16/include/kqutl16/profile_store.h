@@ -127,6 +127,16 @@ KQ_API long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* sec
 // name's whole length, or -1 when no file holds the section.
 KQ_API long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out,
                                        size_t size);
+// The sections of every file in order, one index for all (the user's file first in the
+// mode that searches both), so that a program that reads each data source walks them
+// in file order instead of finding each by its name: their count, the name of the
+// index-th ("[]" has the empty name), and a value of that very section (a later section
+// of a duplicated name reads its own entries here, not the first one's). Both return as
+// profileSnapshotGet; -1 for an index beyond the count.
+KQ_API size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot);
+KQ_API long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size);
+KQ_API long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out,
+                                 size_t size);
 // The section names of every file in order (a name in both files is listed twice, as the
 // installer lists it; "[]" is left out), as profileStoreReadKeys returns its list. Unlike
 // the installer's own list (cut after about 4 KB of names), never cut short.
