@@ -54,12 +54,11 @@ bool readWholeList(Read read, std::vector<std::string>* items) {
 // when that exceeds the buffer); "" when there is none (-1).
 template <typename Read>
 std::string readWholeText(Read read) {
-  std::string whole(256, '\0');
-  long length = read(whole.data(), whole.size());
-  if (length >= static_cast<long>(whole.size())) {
-    whole.assign(static_cast<size_t>(length) + 1, '\0');
-    length = read(whole.data(), whole.size());
-  }
+  char first[256];  // most texts fit: no allocation beyond the result's own
+  long length = read(first, sizeof first);
+  if (length < static_cast<long>(sizeof first)) return std::string(first, length > 0 ? static_cast<size_t>(length) : 0);
+  std::string whole(static_cast<size_t>(length) + 1, '\0');
+  length = read(whole.data(), whole.size());
   whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return whole;
 }
