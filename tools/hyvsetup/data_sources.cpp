@@ -132,34 +132,48 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   return dataSources;
 }
 
-std::vector<DataSourceRow> dataSourceRows(Scope scope) {
+void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
   useScope(scope);
-  std::vector<DataSourceRow> rows;
+  const bool system = scope == Scope::system;
   ProfileSnapshot* parsed = currentSnapshot();
   if (!parsed) {
     for (auto& name : dataSourceNames(scope)) {
       std::string driver = profileValue(name, "Driver", "ODBC.INI");
       std::string description = profileValue(name, "Description", "ODBC.INI");
-      rows.push_back({std::move(name), std::move(driver), std::move(description)});
+      rows->push_back({std::move(name), std::move(driver), std::move(description), system});
     }
-    return rows;
+    return;
   }
   const size_t count = profileSnapshotSectionCount(parsed);
-  std::unordered_map<std::string, size_t> firstOfName;  // by the name in lower case
+  // The first section of each name, found by a hash of the name in lower case (equal
+  // hashes are told apart by comparing the names).
+  std::unordered_multimap<size_t, size_t> firstOfName;  // hash -> section index
+  firstOfName.reserve(count);
+  rows->reserve(rows->size() + count);
+  std::string folded;
   for (size_t i = 0; i < count; ++i) {
     std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
     if (name.empty() || isNameList(name)) continue;
-    std::string folded = name;
+    folded = name;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const size_t first = firstOfName.emplace(std::move(folded), i).first->second;
+    const size_t hash = std::hash<std::string>{}(folded);
+    size_t first = i;
+    for (auto [at, end] = firstOfName.equal_range(hash); at != end; ++at) {
+      const std::string earlier =
+          readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, at->second, out, size); });
+      if (strcasecmp(earlier.c_str(), name.c_str()) == 0) {
+        first = at->second;
+        break;
+      }
+    }
+    if (first == i) firstOfName.emplace(hash, i);
     auto value = [&](const char* key) {
       return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, first, key, out, size); });
     };
     std::string driver = value("Driver");
     std::string description = value("Description");
-    rows.push_back({std::move(name), std::move(driver), std::move(description)});
+    rows->push_back({std::move(name), std::move(driver), std::move(description), system});
   }
-  return rows;
 }
 
 std::string unreadableProfile(Scope scope) {

@@ -32,12 +32,14 @@ std::vector<std::string> dataSourceNames(Scope scope);
 // A data source as list shows it.
 struct DataSourceRow {
   std::string name, driver, description;
+  bool system;  // of the system's file
 };
 
-// The data sources of one file (as dataSourceNames) with their Driver and Description
-// entries, walked in file order rather than each found by its name. Of duplicate names
-// every row shows the first section's entries, as a lookup by name reads them.
-std::vector<DataSourceRow> dataSourceRows(Scope scope);
+// Appends to *rows the data sources of one file (as dataSourceNames) with their Driver
+// and Description entries, walked in file order rather than each found by its name. Of
+// duplicate names every row shows the first section's entries, as a lookup by name
+// reads them.
+void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows);
 
 // When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,
 // naming the file ("/etc/odbc.ini cannot be read: Permission denied"); else "". A data
