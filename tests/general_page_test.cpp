@@ -297,9 +297,11 @@ TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
 }
 
 // Another program changes (or removes) the data source while the sheet is open: a save
-// asks before it writes over that change (No the default, and No writes nothing). The
-// sheet's own writes, and changes to entries the sheet does not write, are not asked
-// about.
+// asks before it writes over that change, naming each entry changed with its value in
+// the file beside the sheet's. Yes writes over it; No takes the file's values into the
+// sheet and the editing goes on (the user's own edits kept); Cancel (the default) writes
+// nothing. The sheet's own writes, changes to entries the sheet does not write, and a
+// change the sheet agrees with are not asked about.
 TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
   // The other program rewrites the file itself (an installer call from inside the
   // sheet would wait for the lock that unixODBC 2.3.13+ holds around the request).
@@ -307,17 +309,27 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
     const char* what;
     std::string from, to;  // the text of the file that the other program replaces
     int answer;            // 0: no question is expected
-    std::string description;  // of "shared" afterwards; "" for no section
+    bool okAgain;          // OK once more after the answer (else Cancel)
+    std::string question;  // the changed entries the question lists, or the removed text
+    std::string description, port;  // of "shared" afterwards; "" for no section
   };
   const std::string header = "[shared]\n";
+  const std::string removed = "The data source \"shared\" was removed by another program since this sheet read it. "
+                              "Save these settings anyway? (No keeps the sheet open and writes nothing.)";
   const Case cases[] = {
-      {"changed, No", "Description=before", "Description=theirs", IDNO, "theirs"},
-      {"changed, Yes", "Description=before", "Description=theirs", IDYES, "mine"},
-      {"another row changed, No", "TcpPort=5179", "TcpPort=7000", IDNO, "before"},
-      {"removed, No", header, "[gone]\n", IDNO, ""},
-      {"removed, Yes", header, "[gone]\n", IDYES, "mine"},
-      {"a foreign entry", header, header + "Colour=blue\n", 0, "mine"},
-      {"nothing", header, header, 0, "mine"},
+      {"changed, Cancel", "Description=before", "Description=theirs", IDCANCEL, false,
+       "  Description: theirs in the file, mine here", "theirs", "5179"},
+      {"changed, Yes", "Description=before", "Description=theirs", IDYES, false,
+       "  Description: theirs in the file, mine here", "mine", "5179"},
+      {"another row, Cancel", "TcpPort=5179", "TcpPort=7000", IDCANCEL, false,
+       "  TcpPort: 7000 in the file, 5179 here", "before", "7000"},
+      {"another row, No takes it and OK writes both", "TcpPort=5179", "TcpPort=7000", IDNO, true,
+       "  TcpPort: 7000 in the file, 5179 here", "mine", "7000"},
+      {"the same change", "Description=before", "Description=mine", 0, false, "", "mine", "5179"},
+      {"removed, No", header, "[gone]\n", IDNO, false, removed, "", ""},
+      {"removed, Yes", header, "[gone]\n", IDYES, false, removed, "mine", "5179"},
+      {"a foreign entry", header, header + "Colour=blue\n", 0, false, "", "mine", "5179"},
+      {"nothing", header, header, 0, false, "", "mine", "5179"},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
@@ -334,17 +346,20 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
         .replace(402, "mine")
         .ok();
     if (c.answer) scope.display.answer(c.answer);
-    if (c.answer == IDNO) scope.display.cancel();
+    if (c.answer && c.answer != IDYES) {
+      if (c.okAgain) scope.display.ok();
+      else scope.display.cancel();
+    }
     configDataSource(ODBC_CONFIG_DSN, {"DSN=shared"}, GetDesktopWindow());
     std::vector<std::string> texts;
     for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
     if (c.answer) {
-      ASSERT_GE(texts.size(), 1u) << c.what;
-      const bool removed = std::string(c.what).rfind("removed", 0) == 0;
-      EXPECT_EQ(texts[0], std::string("The data source \"shared\" was ") + (removed ? "removed" : "changed") +
-                              " by another program since this sheet read it. Save these settings over that "
-                              "change? (No keeps the sheet open; open the data source again to see the change.)")
-          << c.what;
+      ASSERT_EQ(texts.size(), 1u) << c.what;
+      const std::string changed = "The data source \"shared\" was changed by another program since this sheet "
+                                  "read it:\n" + c.question +
+                                  "\nYes saves these settings over that change; No takes the file's values into "
+                                  "the sheet to edit on; Cancel writes nothing.";
+      EXPECT_EQ(texts[0], c.question == removed ? removed : changed) << c.what;
     } else {
       EXPECT_EQ(texts, std::vector<std::string>{}) << c.what;
     }
@@ -352,6 +367,7 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
       EXPECT_EQ(sandbox.user().find("shared"), nullptr) << c.what;
     } else {
       EXPECT_EQ(entry(sandbox, "shared", "Description"), c.description) << c.what;
+      EXPECT_EQ(entry(sandbox, "shared", "TcpPort"), c.port) << c.what;
     }
   }
 }
@@ -367,7 +383,8 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
     ScriptScope scope;
-    scope.display.replace(355, c.database).click(351).cancel();
+    std::string saved;
+    scope.display.replace(355, c.database).click(351).then([&] { saved = entry(sandbox, "tc", "Database"); }).cancel();
     configDataSource(ODBC_ADD_DSN, {"DSN=tc"}, GetDesktopWindow());
     ASSERT_FALSE(scope.display.messageBoxes.empty()) << c.database;
     if (c.connects) {
@@ -382,8 +399,9 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
         EXPECT_NE(box.text.find("connect failed"), std::string::npos) << box.text;
       }
     }
-    // The apply of the Test Connect command wrote the data source.
-    EXPECT_EQ(entry(sandbox, "tc", "Database"), c.database);
+    // The test ran on the data source as saved; Cancel took that save back.
+    EXPECT_EQ(saved, c.database);
+    EXPECT_EQ(sandbox.user().find("tc"), nullptr);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/resource_text.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
@@ -94,7 +95,6 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   sheet->sheetHeader = &header;
   sheet->saveOk = 1;
   record.sheetState = sheet;
-  const unsigned long writesBefore = dsnWritesStarted();
   WvStatus status = sheet->CreatePropertySheet();
   record.sheetState = nullptr;
   ramFree(sheet);
@@ -116,14 +116,18 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
                        " is missing from " + file;
   } else {
-    // Say whether an Apply Now wrote the data source before the cancel: those changes
-    // stay, and the caller must not report that nothing happened.
+    // Say what the file holds now: the data source as the sheet found it (the writes
+    // of Test Connect and Bind Packages were undone), or changes that stay — an Apply
+    // Now's, or writes that could not be undone — which the caller must not report as
+    // nothing having happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
-    if (dsnWritesStarted() == writesBefore)
+    const std::string name = record.dsnName ? record.dsnName : "";
+    if (sheetFileAsFound(&record))
       outcome->message = sheetCancelledText;
+    else if (sheetUserApplied())
+      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + name + "'; those changes stay";
     else
-      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + (record.dsnName ? record.dsnName : "") +
-                         "'; those changes stay";
+      outcome->message = std::string(sheetCancelledKeptText) + " '" + name + "'; those values stay";
   }
   return FALSE;
 }

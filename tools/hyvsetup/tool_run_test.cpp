@@ -331,8 +331,8 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver "
-           "or unregister-driver)"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
+           "unregister-driver, doctor or export)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},

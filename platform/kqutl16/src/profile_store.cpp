@@ -506,6 +506,31 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   return 0;
 }
 
+WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key) {
+  if (!store || store->viaInstaller || !section || !key) return 1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return 0;
+  size_t stagedBefore = store->stagedCount;
+  if (!staged && !(staged = addStaged(store, original, nullptr))) return 1;
+  if (!readLines(store, staged)) {
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    return 1;
+  }
+  const size_t keyLength = std::strlen(key);
+  size_t kept = 0;
+  for (size_t i = 0; i < staged->lineCount; ++i) {
+    StagedLine& line = staged->lines[i];
+    if (line.entry && kqutl16::profileNamesEqual(line.text + line.keyOffset, line.keyLength, key, keyLength)) {
+      if (line.owned) ramFree(const_cast<char*>(line.text));
+      continue;
+    }
+    staged->lines[kept++] = line;
+  }
+  staged->lineCount = kept;
+  return 0;
+}
+
 WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   if (!store || store->viaInstaller || !section) return 1;
   StagedSection* staged = nullptr;
@@ -536,6 +561,47 @@ WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const 
   staged->name = name;
   staged->nameLength = length;
   forgetLookup(store);
+  return 0;
+}
+
+WvStatus profileStoreRepairLayout(ProfileStore* store, unsigned repairs, int* changed) {
+  *changed = 0;
+  if (!store || store->viaInstaller || store->stagedCount != 0) return 1;
+  const ProfileText& text = store->text;
+  static constexpr char kMark[] = "\xEF\xBB\xBF";
+  const bool dropMark = (repairs & profileRepairByteOrderMark) && text.size >= 3 &&
+                        std::memcmp(text.bytes, kMark, 3) == 0;
+  // The new bytes are never more than the old ones.
+  char* bytes = static_cast<char*>(ramAlloc(text.size + 1));
+  if (!bytes) return 1;
+  size_t size = 0;
+  size_t pos = dropMark ? 3 : 0;
+  while (pos < text.size) {
+    const char* start = text.bytes + pos;
+    const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', text.size - pos));
+    size_t length = lineEnd ? static_cast<size_t>(lineEnd - start) + 1 : text.size - pos;
+    size_t skip = 0;
+    if (repairs & profileRepairIndentedEntries) {
+      while (skip < length && (start[skip] == ' ' || start[skip] == '\t')) ++skip;
+      // Only entries: a line that is blank, a comment or a header keeps its blanks.
+      const char first = skip < length ? start[skip] : '\n';
+      if (skip == 0 || first == '\r' || first == '\n' || first == '#' || first == ';' || first == '[') skip = 0;
+      // Before the first section there are no entries to un-indent.
+      if (text.sectionCount == 0 || pos < text.sections[0].body) skip = 0;
+    }
+    std::memcpy(bytes + size, start + skip, length - skip);
+    size += length - skip;
+    pos += length;
+  }
+  if (size == text.size) {
+    ramFree(bytes);
+    return 0;
+  }
+  ProfileText repaired;
+  if (!kqutl16::profileTextParse(bytes, size, &repaired)) return 1;
+  kqutl16::profileTextFree(&store->text);
+  store->text = repaired;
+  *changed = 1;
   return 0;
 }
 

@@ -106,8 +106,9 @@ class TuiDisplay final : public winui::Display {
     doupdate();
   }
 
-  bool nextEvent(const winui::ModalInfo&, InputEvent* event) override {
+  bool nextEvent(const winui::ModalInfo& active, InputEvent* event) override {
     if (!active_) return false;
+    activeKind_ = active.kind;
     bool woken = false;
     int idleReads = 0;
     for (;;) {
@@ -338,7 +339,7 @@ class TuiDisplay final : public winui::Display {
         {"\x1b[1~", KEY_HOME}, {"\x1b[7~", KEY_HOME}, {"\x1bOH", KEY_HOME},  {"\x1b[H", KEY_HOME},
         {"\x1b[4~", KEY_END},  {"\x1b[8~", KEY_END},  {"\x1bOF", KEY_END},   {"\x1b[F", KEY_END},
         {"\x1b[3~", KEY_DC},   {"\x1b[Z", KEY_BTAB},  {"\x1bOP", KEY_F(1)},  {"\x1b[11~", KEY_F(1)},
-        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},
+        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},  {"\x1b[17~", KEY_F(6)},  {"\x1b[17;2~", KEY_F(18)},
         {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE}, {"\x1b[A", KEY_UP},  {"\x1b[B", KEY_DOWN},
         {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},  {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
         {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
@@ -431,8 +432,11 @@ class TuiDisplay final : public winui::Display {
       event->type = InputEvent::kRedraw;
       return true;
     }
-    // While only the notice shows, nothing but Esc acts on the hidden dialog.
-    if (lastPaint_.tooSmall && !(event->key == winui::kKeyEscape && event->modifiers == 0)) return false;
+    // While only the notice shows, nothing but Esc acts on the hidden sheet or dialog; a
+    // question that cannot be seen takes no answer at all: it waits for a larger screen.
+    if (lastPaint_.tooSmall && (activeKind_ == winui::kSceneMessageBox ||
+                                !(event->key == winui::kKeyEscape && event->modifiers == 0)))
+      return false;
     return true;
   }
 
@@ -509,6 +513,7 @@ class TuiDisplay final : public winui::Display {
   const bool unicode_;
   const std::string term_;
   std::atomic<int> width_{80}, height_{24};
+  winui::SceneWindowKind activeKind_ = winui::kSceneDialog;  // of the loop asking for input
 
   FILE* file_ = nullptr;
   SCREEN* screen_ = nullptr;

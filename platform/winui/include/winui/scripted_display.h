@@ -8,8 +8,9 @@
 // action queue runs dry while a loop still waits for input, nextEvent reports that no
 // input can come, and the loop cancels its window — a test never hangs.
 //
-// A message box pops the next answer (a button id); without one queued, it is answered
-// with its first button and `unanswered` counts it. A help viewer is closed at once.
+// A message box pops the next answer (a button id, or a key to press there); without one
+// queued, it is answered with its first button and `unanswered` counts it. A help viewer
+// takes the keys queued as answers, else it is closed at once.
 //
 // Threads: build the script before the loop runs; the loop's thread plays it. wake() may
 // be called from any thread.
@@ -50,6 +51,9 @@ class WINUI_API ScriptedDisplay : public Display {
   ScriptedDisplay& then(std::function<void()> fn);
   // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
   ScriptedDisplay& answer(int buttonId);
+  // Queues a key (no modifiers) to press in the next message box or help viewer instead
+  // of an answer: the box then takes the following queued answers or keys as it goes on.
+  ScriptedDisplay& answerKey(int key);
 
   // --- What was seen --------------------------------------------------------------
   struct MessageBoxSeen {
@@ -72,6 +76,7 @@ class WINUI_API ScriptedDisplay : public Display {
   int renders = 0;
   Scene lastScene;
   size_t pendingActions() const { return actions_.size(); }
+  size_t pendingAnswers() const { return answers_.size(); }
 
   // --- Display ----------------------------------------------------------------------
   void size(int* width, int* height) override {

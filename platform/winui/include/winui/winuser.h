@@ -89,6 +89,7 @@ struct MEASUREITEMSTRUCT {
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
+#define EN_MAXTEXT 0x0501  // a key or paste was refused: the text would pass the box's limit
 
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
