@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
 #include <cstring>
-#include <unordered_map>
 
 #include "hyvsetup/setup_info.h"
 #include "kqutl16/profile_store.h"
@@ -145,34 +145,42 @@ void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
     return;
   }
   const size_t count = profileSnapshotSectionCount(parsed);
-  // The first section of each name, found by a hash of the name in lower case (equal
-  // hashes are told apart by comparing the names).
-  std::unordered_multimap<size_t, size_t> firstOfName;  // hash -> section index
-  firstOfName.reserve(count);
-  rows->reserve(rows->size() + count);
+  const size_t start = rows->size();
+  rows->reserve(start + count);
+  std::vector<std::pair<size_t, size_t>> hashes;  // hash of the name in lower case, row
+  hashes.reserve(count);
   std::string folded;
   for (size_t i = 0; i < count; ++i) {
     std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
     if (name.empty() || isNameList(name)) continue;
     folded = name;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const size_t hash = std::hash<std::string>{}(folded);
-    size_t first = i;
-    for (auto [at, end] = firstOfName.equal_range(hash); at != end; ++at) {
-      const std::string earlier =
-          readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, at->second, out, size); });
-      if (strcasecmp(earlier.c_str(), name.c_str()) == 0) {
-        first = at->second;
-        break;
-      }
-    }
-    if (first == i) firstOfName.emplace(hash, i);
+    hashes.emplace_back(std::hash<std::string>{}(folded), rows->size());
     auto value = [&](const char* key) {
-      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, first, key, out, size); });
+      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, i, key, out, size); });
     };
     std::string driver = value("Driver");
     std::string description = value("Description");
     rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+  }
+  // A later row of a name that an earlier row has (in any case) takes the earlier one's
+  // entries: rows of equal hashes are compared in file order.
+  std::sort(hashes.begin(), hashes.end());
+  for (size_t group = 0; group < hashes.size();) {
+    size_t end = group + 1;
+    while (end < hashes.size() && hashes[end].first == hashes[group].first) ++end;
+    for (size_t later = group + 1; later < end; ++later) {
+      DataSourceRow& row = (*rows)[hashes[later].second];
+      for (size_t earlier = group; earlier < later; ++earlier) {
+        const DataSourceRow& first = (*rows)[hashes[earlier].second];
+        if (strcasecmp(first.name.c_str(), row.name.c_str()) == 0) {
+          row.driver = first.driver;
+          row.description = first.description;
+          break;
+        }
+      }
+    }
+    group = end;
   }
 }
 
