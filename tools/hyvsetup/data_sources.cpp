@@ -70,13 +70,20 @@ std::string readWholeText(Read read) {
 ProfileSnapshot* snapshot = nullptr;
 bool snapshotTaken = false;
 Scope snapshotScope = Scope::all;  // the installer's own default mode
+std::string focus;                 // the one section read, or "" for all
 
 ProfileSnapshot* currentSnapshot() {
   if (!snapshotTaken) {
-    snapshot = profileSnapshotOpen();
+    snapshot = focus.empty() ? profileSnapshotOpen() : profileSnapshotOpenSection(focus.c_str());
     snapshotTaken = true;
   }
   return snapshot;
+}
+
+void dropSnapshot() {
+  profileSnapshotClose(snapshot);
+  snapshot = nullptr;
+  snapshotTaken = false;
 }
 
 bool isNameList(const std::string& section) {
@@ -91,13 +98,18 @@ bool namesExistingFile(const std::string& path) {
 }  // namespace
 
 void forgetProfileReads() {
-  profileSnapshotClose(snapshot);
-  snapshot = nullptr;
-  snapshotTaken = false;
+  dropSnapshot();
+  focus.clear();
+}
+
+void focusProfileReads(const std::string& section) {
+  if (section == focus) return;
+  dropSnapshot();
+  focus = section;
 }
 
 void useScope(Scope scope) {
-  if (scope != snapshotScope) forgetProfileReads();
+  if (scope != snapshotScope) dropSnapshot();
   snapshotScope = scope;
   switch (scope) {
     case Scope::user:

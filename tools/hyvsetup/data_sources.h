@@ -22,8 +22,13 @@
 void useScope(Scope scope);
 
 // Drops what has been read of "ODBC.INI", so that the next read reads the files again
-// (after the tool has asked the installer to write).
+// (after the tool has asked the installer to write), and ends a focus.
 void forgetProfileReads();
+
+// Narrows the reads of "ODBC.INI" to the first section of that name in each file, until
+// forgetProfileReads: for a request about one data source, which then reads the files
+// in pieces and never holds them whole. Meanwhile every other section reads as missing.
+void focusProfileReads(const std::string& section);
 
 // The data sources of one file (Scope::user or Scope::system), in file order. The lists
 // of names that some installers keep ("ODBC Data Sources") are not data sources.

@@ -119,7 +119,9 @@ int runRequest(const CommandLine& line) {
     if (!attributeListFits(size, &problem)) return complain(exitUsage, problem);
   }
 
-  // What the installer knows.
+  // What the installer knows. A silent request is about one data source: only its
+  // section is read (in pieces; the file is never held whole here).
+  if (!line.interactive) focusProfileReads(given);
   // The names before an interactive request, to find a name typed in the sheet.
   const std::vector<std::string> namesBefore =
       line.interactive ? dataSourceNames(line.scope) : std::vector<std::string>{};

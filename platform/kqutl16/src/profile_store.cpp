@@ -704,7 +704,11 @@ constexpr long kIndexAfter = 256;
 
 }  // namespace
 
-ProfileSnapshot* profileSnapshotOpen() {
+namespace {
+
+// A snapshot of every file of the mode, each loaded by load(path, text, status, exists).
+template <typename Load>
+ProfileSnapshot* openSnapshot(Load load) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -714,7 +718,7 @@ ProfileSnapshot* profileSnapshotOpen() {
   for (int i = 0; i < count; ++i) {
     struct stat status;
     bool exists = false;
-    int why = kqutl16::profileTextLoad(paths[i], &snapshot->texts[i], &status, &exists);
+    int why = load(paths[i], &snapshot->texts[i], &status, &exists);
     if (why == ENOMEM) {
       profileSnapshotClose(snapshot);
       return nullptr;
@@ -725,6 +729,19 @@ ProfileSnapshot* profileSnapshotOpen() {
   }
   return snapshot;
 }
+
+}  // namespace
+
+ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(kqutl16::profileTextLoad); }
+
+ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
+  if (!section) return nullptr;
+  return openSnapshot([section](const char* path, ProfileText* text, struct stat* status, bool* exists) {
+    return kqutl16::profileTextLoadSection(path, section, text, status, exists);
+  });
+}
+
+void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
 
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;

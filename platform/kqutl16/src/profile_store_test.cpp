@@ -790,4 +790,85 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   SQLSetConfigMode(ODBC_BOTH_DSN);
 }
 
+// What a reader of one section sees, as text: its stored name, its keys and each key's
+// value (or "-" where there is no such section).
+std::string sectionAsSeen(const ProfileSnapshot* snapshot, const char* section) {
+  char name[64], keys[512];
+  if (profileSnapshotSectionName(snapshot, section, name, sizeof name) < 0) return "-";
+  std::string seen = std::string("[") + name + "]";
+  profileSnapshotKeys(snapshot, section, keys, sizeof keys);
+  for (const char* key = keys; *key; key += std::strlen(key) + 1) {
+    char value[64];
+    profileSnapshotGet(snapshot, section, key, value, sizeof value);
+    seen += std::string(" ") + key + "=" + value;
+  }
+  return seen;
+}
+
+// A snapshot of one section, read in pieces of any size, answers for that section
+// exactly as the snapshot of the whole files does: headers anywhere in a piece or across
+// two, indented headers, '[' inside values, duplicates (the first wins), CRLF lines, a
+// last line without a line end, a file the installer refuses, the user's and the
+// system's file in the mode that reads both.
+TEST(ProfileStore, ASnapshotOfOneSectionAnswersAsTheWholeFilesDo) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  const std::string user = ini.directory() + "/user.ini", system = ini.directory() + "/odbc.ini";
+  setenv("ODBCINI", user.c_str(), 1);
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "[s" + std::to_string(i) + "]\nK=v" + std::to_string(i) + "\nL=[x]\n\n";
+  const struct {
+    std::string user, system;
+    std::vector<const char*> sections;
+  } files[] = {
+      {many + "[Target]\nK=late\n", "", {"s0", "S57", "s199", "target", "missing"}},
+      {"; c\n\n[a]\nK=[b]\n  [b]\nK=2\n\t[c]\r\nK=3\r\n[A]\nK=dup\n", "", {"a", "b", "c", "x"}},
+      {"[a]\nK=1\nL=2", "", {"a"}},
+      {"junk\n[a]\nK=1\n", "[a]\nK=system\n", {"a"}},
+      {"[u]\nK=1\n", "[a]\nK=system\n[u]\nK=2\n", {"a", "u"}},
+      {"", "", {"a"}},
+  };
+  for (const UWORD mode : {ODBC_USER_DSN, ODBC_BOTH_DSN}) {
+    ASSERT_TRUE(SQLSetConfigMode(mode));
+    for (const auto& f : files) {
+      std::ofstream(user) << f.user;
+      std::ofstream(system) << f.system;
+      ProfileSnapshot* whole = profileSnapshotOpen();
+      ASSERT_NE(whole, nullptr);
+      for (const size_t piece : {1u, 2u, 7u, 64u, 0u}) {
+        profileStoreSetReadPiece(piece);
+        for (const char* section : f.sections) {
+          SCOPED_TRACE(f.user.substr(0, 40) + " | " + section + " piece " + std::to_string(piece) + " mode " +
+                       std::to_string(mode));
+          ProfileSnapshot* one = profileSnapshotOpenSection(section);
+          ASSERT_NE(one, nullptr);
+          EXPECT_EQ(sectionAsSeen(one, section), sectionAsSeen(whole, section));
+          profileSnapshotClose(one);
+        }
+      }
+      profileStoreSetReadPiece(0);
+      profileSnapshotClose(whole);
+    }
+  }
+  // Lacking memory at any point gives no snapshot and leaks nothing.
+  std::ofstream(user) << many;
+  profileStoreSetReadPiece(64);
+  long live = ramLiveBlocks();
+  for (long n = 1;; ++n) {
+    ramFailNth(n);
+    ProfileSnapshot* partial = profileSnapshotOpenSection("s100");
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    EXPECT_EQ(partial == nullptr, failed) << n;
+    if (partial) {
+      EXPECT_EQ(sectionAsSeen(partial, "s100"), "[s100] K=v100 L=[x]");
+    }
+    profileSnapshotClose(partial);
+    EXPECT_EQ(ramLiveBlocks(), live) << n;
+    if (!failed) break;
+  }
+  profileStoreSetReadPiece(0);
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
 }  // namespace

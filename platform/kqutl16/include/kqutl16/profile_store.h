@@ -129,6 +129,11 @@ struct ProfileSnapshot;
 // lack of memory. A file that does not exist, or that the installer refuses to read,
 // holds no section.
 KQ_API ProfileSnapshot* profileSnapshotOpen();
+// A snapshot of only the first section of that name (without regard to case) in each
+// file, for a program that asks about one data source: the files are read in pieces
+// and never held whole, and nothing but that section is kept. Its readers answer for
+// that section as those of a whole snapshot do; every other section is missing.
+KQ_API ProfileSnapshot* profileSnapshotOpenSection(const char* section);
 KQ_API void profileSnapshotClose(ProfileSnapshot* snapshot);
 // A value, as profileStoreReadValue reads it (the first file that holds the section).
 KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key,
@@ -160,3 +165,5 @@ KQ_API long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, 
 // How long an open waits for the lock: milliseconds >= 0, or -1 for the default (the
 // environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds).
 KQ_API void profileStoreSetLockWait(long milliseconds);
+// The size of the pieces profileSnapshotOpenSection reads (0: the default, 1 MiB).
+KQ_API void profileStoreSetReadPiece(size_t bytes);
