@@ -282,7 +282,7 @@ def main():
     scale = args.rounds_scale
     measure_fixed(build, max(3, int(21 * scale)))
     for count in [int(s) for s in args.sizes.split(",")]:
-        rounds = {10: 15, 1000: 11, 5000: 9, 20000: 7}.get(count, 5)
+        rounds = {10: 15, 1000: 11, 5000: 9, 20000: 7}.get(count, 7)
         odbcinst_rounds = 0 if count > 5000 else (rounds if count <= 1000 else 3)
         measure_size(build, count, max(3, int(rounds * scale)), max(0, int(odbcinst_rounds * scale)) or
                      (1 if odbcinst_rounds else 0))
