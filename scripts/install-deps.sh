@@ -18,6 +18,12 @@ packages=(
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  # a driver that connects over TCP, for the connection test's login timeout
+  odbc-postgresql
+  # the Ansible collection: its playbook tests and ansible-test sanity (offline)
+  ansible-core python3-voluptuous yamllint pylint python3-pycodestyle
+  # the desired-state JSON Schema is checked against what export prints
+  python3-jsonschema
   "$@"
 )
 

@@ -2,6 +2,15 @@
 // rules, help, and Test Connect against the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "hanging_server.h"
 #include "sheet_support.h"
 
 namespace {
@@ -296,6 +305,21 @@ TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
   EXPECT_EQ(sandbox.user().find("old"), nullptr);
 }
 
+// Two renames in one sheet (Apply Now under one name, OK under another) leave the data
+// source under the last name only, with the sheet's values.
+TEST(GeneralPage, TwoRenamesLeaveNoOrphan) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=RenC", "DESC=kept"}));
+  ScriptScope scope;
+  scope.display.replace(401, "RenD").applyNow().replace(401, "RenE").replace(402, "last").ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=RenC"}, GetDesktopWindow()));
+  auto ini = sandbox.user();
+  EXPECT_EQ(ini.find("RenC"), nullptr);
+  EXPECT_EQ(ini.find("RenD"), nullptr);
+  EXPECT_EQ(entry(sandbox, "RenE", "Description"), "last");
+  EXPECT_EQ(ini.sections.size(), 1u);
+}
+
 // Another program changes (or removes) the data source while the sheet is open: a save
 // asks before it writes over that change, naming each entry changed with its value in
 // the file beside the sheet's. Yes writes over it; No takes the file's values into the
@@ -403,6 +427,116 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
     EXPECT_EQ(saved, c.database);
     EXPECT_EQ(sandbox.user().find("tc"), nullptr);
   }
+}
+
+// Test Connect against a server that accepts the connection and never answers, through
+// the real PostgreSQL driver: Esc while the test runs ends it at once (its helper process
+// is ended), with nothing reported but the status line; without Esc the login timeout
+// ends it with the driver's error.
+TEST(GeneralPage, ATestAgainstAServerThatNeverAnswersEnds) {
+  if (access(hyvtest::kPostgresOdbcDriver, R_OK) != 0)
+    GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  struct Case {
+    bool escape;
+    const char* loginTimeout;  // seconds
+  };
+  const Case cases[] = {{true, "600"}, {false, "1"}};
+  hyvtest::HangingServer server;
+  ASSERT_TRUE(server.listening());
+  for (const Case& c : cases) {
+    OdbcSandbox sandbox;
+    const char* driver = "HYV PG Test Driver";
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Driver", hyvtest::kPostgresOdbcDriver, "ODBCINST.INI"));
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI"));
+    setenv("HYV_LOGIN_TIMEOUT", c.loginTimeout, 1);
+    ScriptScope scope;
+    scope.display.click(351).cancel();
+    if (c.escape) scope.display.escapeWhileBusy();
+    std::string list = hyvtest::attributeList({"DSN=pg", "SRVR=" + server.host(), "UID=nobody", "DB=postgres"});
+    SQLConfigDataSource(GetDesktopWindow(), ODBC_ADD_DSN, driver, list.data());
+    unsetenv("HYV_LOGIN_TIMEOUT");
+    EXPECT_GT(scope.display.busyChecks, 0) << c.escape;
+    const auto& statuses = scope.display.statusTexts;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Testing the connection... (Esc ends the test)"),
+              statuses.end());
+    if (c.escape) {
+      EXPECT_TRUE(scope.display.messageBoxes.empty()) << scope.display.messageBoxes[0].text;
+      EXPECT_NE(std::find(statuses.begin(), statuses.end(), "The connection test was ended; no connection was made"),
+                statuses.end());
+    } else {
+      ASSERT_FALSE(scope.display.messageBoxes.empty());
+      EXPECT_EQ(scope.display.messageBoxes[0].caption, "Test Connect Error");
+      EXPECT_NE(scope.display.messageBoxes[0].text.find("timeout"), std::string::npos)
+          << scope.display.messageBoxes[0].text;
+    }
+  }
+}
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// A user who may read the system's file but not write it opens the sheet of a system
+// data source (no lock is needed to read): the sheet says it is read-only, OK and Apply
+// Now say why nothing can be saved, and Test Connect connects with the values shown,
+// writing nothing. Run in a child process as the user nobody.
+TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sheet as another user";
+  OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.sampleDatabase(), "");
+  ASSERT_TRUE(configDataSource(ODBC_ADD_SYS_DSN, {"DSN=Shared", "DESC=for all", "DB=/nonexistent/x.db"}));
+  for (const std::string& path : {sandbox.dir(), OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
+  for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni(),
+                                  sandbox.sampleDatabase()})
+    chmod(path.c_str(), 0644);
+  const std::string before = hyvtest::readFile(sandbox.systemIni());
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
+    if (access(HYV_SETUP_LIBRARY, R_OK) != 0) _exit(77);
+    std::string report;
+    {
+      ScriptScope scope;
+      std::string caption;
+      scope.display.then([&] { caption = controlText(GetActiveWindow()); })
+          .replace(402, "changed")
+          .replace(355, sandbox.sampleDatabase())
+          .ok()            // refused: read-only
+          .click(351)      // tests the values shown
+          .cancel();
+      scope.display.answer(IDOK).answer(IDOK).answer(IDYES);  // the last: discard the edits
+      std::string list = hyvtest::attributeList({"DSN=Shared"});
+      BOOL done = SQLConfigDataSource(GetDesktopWindow(), ODBC_CONFIG_SYS_DSN, OdbcSandbox::driverName(), list.data());
+      report = std::string(done ? "done" : "not done") + "\n" + caption + "\n";
+      for (const auto& text : scope.display.statusTexts) report += "status: " + text + "\n";
+      for (const auto& box : scope.display.messageBoxes) report += "box: " + box.caption + ": " + box.text + "\n";
+    }
+    ssize_t n = write(pipeFds[1], report.data(), report.size());
+    _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 125);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(OdbcSandbox::systemDir().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << HYV_SETUP_LIBRARY;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << report;
+  EXPECT_NE(report.find("(read-only)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("status: Read-only: you may read " + realPath(sandbox.systemIni()) + " but not change it ("),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("box: Read-only: The data source cannot be saved: you may read"), std::string::npos) << report;
+  EXPECT_NE(report.find("box: Test Connect: Connection established!"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Cannot lock"), std::string::npos) << report;
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
 }
 
 }  // namespace

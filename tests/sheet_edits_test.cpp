@@ -215,7 +215,8 @@ TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   configDataSource(ODBC_CONFIG_DSN, {"DSN=st"}, GetDesktopWindow());
   const std::string saved = "Saved to " + sandbox.userIni();
   EXPECT_EQ(scope.display.statusTexts,
-            (std::vector<std::string>{saved, saved, "Saved and tested: connection established"}));
+            (std::vector<std::string>{saved, saved, "Testing the connection... (Esc ends the test)",
+                                      "Saved and tested: connection established"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
+#include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
@@ -175,6 +176,8 @@ BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attri
 
 extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
                                           LPCSTR attributes) {
+  // The installer that called is the one to work with, however it was loaded.
+  installerNoteCaller(__builtin_return_address(0));
   try {
     return configDataSource(hwndParent, request, driver, attributes);
   } catch (...) {

@@ -48,6 +48,21 @@ void showRowValue(DSNInfoStruct* record, const SetupInfo& row, const char* value
   }
 }
 
+// Why this sheet cannot save ("" when it can): told when the sheet opens (caption and
+// status line) and again by OK and Apply Now, which write nothing then.
+std::string readOnlyReason;
+
+// Marks the sheet read-only when the profile cannot be written by this user.
+void noteReadOnly(HWND page, HWND frame) {
+  readOnlyReason = profileWriteRefusal();
+  if (readOnlyReason.empty()) return;
+  char caption[256];
+  caption[0] = '\0';
+  GetWindowTextA(frame, caption, sizeof(caption));
+  SetWindowTextA(frame, (std::string(caption) + " (read-only)").c_str());
+  WinuiSetStatusText(page, ("Read-only: " + readOnlyReason + "; Test Connect works, saving does not").c_str());
+}
+
 // The value the sheet would write for key: the record's row, or its driver.
 std::string sheetValueOf(const DSNInfoStruct* record, const std::string& key) {
   if (strCompareCi(key.c_str(), "Driver") == 0) return record->driverName ? record->driverName : "";
@@ -242,6 +257,12 @@ bool requestBringsEdits(const DSNInfoStruct* record) {
 bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   setLastWriteSucceeded(false);
   if (!checkSheetWithoutWriting(page, record)) return false;
+  if (!readOnlyReason.empty()) {
+    const std::string text = "The data source cannot be saved: " + readOnlyReason +
+                             ". Nothing was written; Test Connect uses the values shown without saving them.";
+    MessageBoxA(page, text.c_str(), "Read-only", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    return false;
+  }
   if (!confirmReplacingAnother(page, record)) {
     focusRefusedField(page, record, 401);
     return false;
@@ -333,6 +354,15 @@ bool checkSheetWithoutWriting(HWND page, DSNInfoStruct* record) {
   return true;
 }
 
+bool readOnlySheetTakesControls(HWND anyPage, DSNInfoStruct* record) {
+  if (readOnlyReason.empty() || !record) return false;
+  HWND general = generalPageWindow(record);
+  if (!general) general = anyPage;
+  saveOtherPages(general, record);
+  BaseSaveToInfoArray(general, record);
+  return true;
+}
+
 void updateLocationDatabase(HWND page) {
   if (!page || !GetDlgItem(page, 310)) return;
   char location[2], database[2];
@@ -374,6 +404,7 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       winCenterBox(page);
       registerPageWindow(page, record, generalPageProc);
       sheetStateOpen(record);
+      noteReadOnly(page, generalPageFrame);
       {
         FillingControls filling;
         if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;

@@ -1,6 +1,12 @@
 // The General page's enabling rules, shared with its tests.
 #pragma once
+#include "hyvsetup/dsn_info.h"
 #include "winui/winuser.h"
+
+// When the open sheet cannot save (the user may not write the profile): reads every
+// page's controls into the record, writing nothing, and returns true, so that Test
+// Connect tests the values shown. False (nothing done) when the sheet can save.
+bool readOnlySheetTakesControls(HWND anyPage, DSNInfoStruct* record);
 
 // Location (310) and Database (355) exclude each other while only one of them is given.
 void updateLocationDatabase(HWND page);

@@ -163,12 +163,19 @@ bool applyForCommand(HWND page, HWND frame) {
 void runTestConnectCommand(HWND page, HWND frame) {
   DSNInfoStruct* record = pageRecord(page);
   if (!record) return;
-  applyForCommand(page, frame);
+  // A read-only sheet tests the values shown without saving them.
+  const bool readOnly = readOnlySheetTakesControls(page, record);
+  if (!readOnly) applyForCommand(page, frame);
   {
     TestConnect test(record);
-    if (test.testConnect() == 1) {
+    WinuiSetStatusText(page, "Testing the connection... (Esc ends the test)");
+    const unsigned int connected = test.testConnect();
+    WinuiSetStatusText(page, nullptr);
+    if (connected == 1) {
       MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
-      WinuiSetStatusText(page, "Saved and tested: connection established");
+      WinuiSetStatusText(page, readOnly ? "Connection established" : "Saved and tested: connection established");
+    } else if (test.testFlags & TestConnect::testCancelled) {
+      WinuiSetStatusText(page, "The connection test was ended; no connection was made");
     }
   }
   setSaveOk(record, true);

@@ -41,6 +41,7 @@ exec sleep 600
 SCRIPT
   tm new-session -d -x "${PANE_WIDTH:-80}" -y "${PANE_HEIGHT:-24}" -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    ${HYV_LOGIN_TIMEOUT:+"HYV_LOGIN_TIMEOUT=$HYV_LOGIN_TIMEOUT"} \
     bash "$work/run.sh" "$hyvsetup" "$@"
 }
 expect_exit() {
@@ -114,6 +115,28 @@ cancel_untouched)
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
   ;;
 
+no_controlling_terminal)
+  # setsid: no controlling terminal, but standard input and output are the pane's
+  # terminal, and the sheet is shown there.
+  silent_add Loose DESC=before
+  cat > "$work/run.sh" <<SCRIPT
+setsid -w "\$@"
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+    ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    bash "$work/run.sh" "$hyvsetup" edit Loose
+  wait_screen "$SHEET"
+  keys M-d
+  text " typed"
+  keys Enter
+  expect_exit 0
+  expect_value Loose Description "before typed"
+  ;;
+
 rename_on_the_sheet)
   silent_add Old DESC=kept
   start edit Old
@@ -165,6 +188,35 @@ test_connect_sample)
   keys Escape
   expect_exit 3
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left Test Connect's save: $(cat "$ODBCINI")"
+  ;;
+
+test_connect_escape)
+  # A server that accepts the connection and never answers, reached through the
+  # PostgreSQL driver with a login timeout far away: Esc ends the test at once.
+  pg_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -r "$pg_driver" ] || { echo "SKIP: the PostgreSQL ODBC driver (odbc-postgresql) is not installed"; exit 77; }
+  printf '\n[HYV PG Driver]\nDriver=%s\nSetup=%s\n' "$pg_driver" "$setup_library" >> "$ODBCSYSINI/odbcinst.ini"
+  perl -MIO::Socket::INET -e '
+    for my $last (2 .. 249) {
+      my $s = IO::Socket::INET->new(LocalAddr => "127.0.19.$last", LocalPort => 5432, Listen => 8) or next;
+      open(my $out, ">", $ARGV[0]) or die; print $out "127.0.19.$last\n"; close $out;
+      sleep 600; exit 0;
+    }' "$work/host.tmp" &
+  listener=$!
+  trap 'kill $listener 2>/dev/null; cleanup' EXIT
+  wait_file "$work/host.tmp"
+  host=$(cat "$work/host.tmp")
+  "$hyvsetup" add PgHang --driver "HYV PG Driver" "SRVR=$host" UID=nobody DB=postgres > /dev/null ||
+    fail "the silent add failed"
+  HYV_LOGIN_TIMEOUT=600 start edit PgHang
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Esc ends the test"
+  keys Escape
+  wait_screen "The connection test was ended"
+  keys Escape
+  # The save that ran before the test is undone: nothing was changed.
+  expect_exit 3
   ;;
 
 test_connect_failure)

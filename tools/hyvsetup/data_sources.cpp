@@ -63,27 +63,33 @@ std::string readWholeText(Read read) {
   return whole;
 }
 
-// The parse of the files that "ODBC.INI" reads under the scope last set: taken at the
-// first read, so that a command that reads many values (list, show) reads each file
-// once, and dropped when another scope is set or the tool has written (a snapshot does
-// not follow later changes). Null after a try that failed: the installer is asked then.
-ProfileSnapshot* snapshot = nullptr;
-bool snapshotTaken = false;
+// The parse of the files that "ODBC.INI" reads, one per scope: taken at the first read
+// under that scope, so that a command that reads many values (list, show, apply, which
+// also looks into the other scope) reads each file once, and dropped when the tool has
+// written (a snapshot does not follow later changes). Null after a try that failed: the
+// installer is asked then.
+struct ScopeSnapshot {
+  ProfileSnapshot* snapshot = nullptr;
+  bool taken = false;
+};
+ScopeSnapshot snapshots[3];        // by Scope
 Scope snapshotScope = Scope::all;  // the installer's own default mode
-std::string focus;                 // the one section read, or "" for all
+std::string focus;                 // the one section read (under every scope), or "" for all
 
 ProfileSnapshot* currentSnapshot() {
-  if (!snapshotTaken) {
-    snapshot = focus.empty() ? profileSnapshotOpen() : profileSnapshotOpenSection(focus.c_str());
-    snapshotTaken = true;
+  ScopeSnapshot& current = snapshots[static_cast<int>(snapshotScope)];
+  if (!current.taken) {
+    current.snapshot = focus.empty() ? profileSnapshotOpen() : profileSnapshotOpenSection(focus.c_str());
+    current.taken = true;
   }
-  return snapshot;
+  return current.snapshot;
 }
 
-void dropSnapshot() {
-  profileSnapshotClose(snapshot);
-  snapshot = nullptr;
-  snapshotTaken = false;
+void dropSnapshots() {
+  for (ScopeSnapshot& s : snapshots) {
+    profileSnapshotClose(s.snapshot);
+    s = ScopeSnapshot{};
+  }
 }
 
 bool isNameList(const std::string& section) {
@@ -98,18 +104,17 @@ bool namesExistingFile(const std::string& path) {
 }  // namespace
 
 void forgetProfileReads() {
-  dropSnapshot();
+  dropSnapshots();
   focus.clear();
 }
 
 void focusProfileReads(const std::string& section) {
   if (section == focus) return;
-  dropSnapshot();
+  dropSnapshots();
   focus = section;
 }
 
 void useScope(Scope scope) {
-  if (scope != snapshotScope) dropSnapshot();
   snapshotScope = scope;
   switch (scope) {
     case Scope::user:

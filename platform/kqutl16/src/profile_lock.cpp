@@ -21,6 +21,8 @@
 #include "kqutl16/profile_store.h"
 #include "profile_error.h"
 
+const char profileLockBusyText[] = "another program is changing it";
+
 namespace kqutl16 {
 
 namespace {
@@ -235,9 +237,8 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
     close(fd);
     if (why == 0) continue;  // replaced while we waited: lock the file that is there now
     if (why == EWOULDBLOCK) {
-      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED,
-                            "Cannot lock %s: another program is changing it (waited %g s)", realPath,
-                            static_cast<double>(waitMilliseconds) / 1000.0);
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
+                            profileLockBusyText, static_cast<double>(waitMilliseconds) / 1000.0);
     } else {
       char reason[160];
       std::snprintf(reason, sizeof(reason), "cannot be locked (%s)", std::strerror(why));

@@ -743,6 +743,11 @@ ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
 
 void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
 
+int profileSnapshotPossible() {
+  char paths[2][kInstallerPathSize];
+  return kqutl16::profileReadPaths(paths, 2) > 0 ? 1 : 0;
+}
+
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
   for (int i = 0; i < snapshot->count; ++i) {
@@ -917,6 +922,18 @@ long profileStoreReadKeys(const char* section, char* out, size_t size) {
   return withSnapshot([&](const ProfileSnapshot* snapshot) {
     return profileSnapshotKeys(snapshot, section, out, size);
   });
+}
+
+int profileFileHasSection(const char* path, const char* section) {
+  if (!path || path[0] != '/' || !section) return 0;
+  kqutl16::ProfileText text;
+  struct stat status;
+  bool exists = false;
+  int why = kqutl16::profileTextLoad(path, &text, &status, &exists);
+  if (why == ENOMEM) return -1;
+  int found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
+  kqutl16::profileTextFree(&text);
+  return found;
 }
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }

@@ -1,6 +1,7 @@
 #include "tui_display.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -160,6 +161,21 @@ class TuiDisplay final : public winui::Display {
     if (!active_) return;
     LocaleScope scope(locale_);
     ::beep();
+  }
+
+  // A lone Escape (nothing follows within the escape delay) asks to end the busy
+  // command; escape sequences, Alt+keys and other keys are dropped.
+  bool cancelRequested() override {
+    if (!active_) return false;
+    pending_.reset();
+    bool cancel = false;
+    RawKey key;
+    while (readRaw(&key)) {
+      if (key.isKeyCode || key.value != 27) continue;
+      RawKey next;
+      if (!readRaw(&next)) cancel = true;
+    }
+    return cancel;
   }
 
   void wake() override {
@@ -532,6 +548,34 @@ class TuiDisplay final : public winui::Display {
 
 }  // namespace
 
+// The terminal to draw on: the controlling terminal, else (a process started with setsid,
+// or by su without a new terminal) the terminal that standard input and output are both
+// connected to, opened anew by its name so that the display has a descriptor of its own
+// (a duplicate of standard input when the user may not open the device, as after su).
+static int openTerminal(std::string* why) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int ttyError = errno;
+  struct stat in {}, out {};
+  if (!isatty(0) || !isatty(1) || fstat(0, &in) != 0 || fstat(1, &out) != 0 || in.st_rdev != out.st_rdev) {
+    *why = std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(ttyError) +
+           "; standard input and output are not one terminal)";
+    return -1;
+  }
+  if (const char* name = ttyname(0)) {
+    const int named = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (named >= 0) return named;
+  }
+  const int flags = fcntl(0, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) {
+    const int copy = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0) return copy;
+  }
+  *why = std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(ttyError) +
+         "; the terminal of standard input cannot be opened for reading and writing)";
+  return -1;
+}
+
 }  // namespace tui
 
 extern "C" winui::Display* hyvtuiCreateDisplay(const char** reason) {
@@ -541,15 +585,14 @@ extern "C" winui::Display* hyvtuiCreateDisplay(const char** reason) {
     if (reason) *reason = why.c_str();
     return nullptr;
   };
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return fail(std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(errno) + ")");
+  std::string problem;
+  const int fd = tui::openTerminal(&problem);
+  if (fd < 0) return fail(problem);
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
     close(fd);
     return fail("the terminal type is not known (TERM is not set)");
   }
-  std::string problem;
   if (!tui::probeTerminal(term, fd, &problem)) {
     close(fd);
     return fail(problem);

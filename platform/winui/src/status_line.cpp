@@ -103,3 +103,10 @@ extern "C" BOOL WinuiSetStatusText(HWND window, LPCSTR text) {
   modelChanged();
   return TRUE;
 }
+
+extern "C" BOOL WinuiBusyCancelRequested(void) {
+  Display* display = displayForWake();
+  if (!display) return FALSE;
+  display->render(buildScene());
+  return display->cancelRequested() ? TRUE : FALSE;
+}

@@ -38,6 +38,11 @@ struct ProfileStoreError {
   char message[640];   // names the file and the reason
 };
 
+// The words that the error of a lock held too long by another program holds ("Cannot
+// lock PATH: another program is changing it (waited N s)"), so that a program reading
+// the posted error can tell a busy lock, worth a retry, from the other failures.
+KQ_API extern const char profileLockBusyText[];
+
 // Opens "ODBC.INI" of the current configuration mode. Null on failure (the lock could
 // not be had, the file could not be read, out of memory), with error filled in.
 KQ_API ProfileStore* profileStoreOpen(ProfileStoreError* error);
@@ -112,6 +117,11 @@ KQ_API long profileStoreReadValue(const char* section, const char* key, char* ou
 // that fit whole. -1 when the section does not exist; -2 as profileStoreReadValue.
 KQ_API long profileStoreReadKeys(const char* section, char* out, size_t size);
 
+// Whether the profile file at path (absolute) holds section, read without the lock as
+// profileStoreReadValue reads: 1 yes, 0 no (also for a missing or unreadable file),
+// -1 out of memory.
+KQ_API int profileFileHasSection(const char* path, const char* section);
+
 // Makes the installer's per-process read cache forget what it read, so that
 // SQLGetPrivateProfileString in this process sees a commit at once.
 KQ_API void profileStoreRefreshInstallerCache();
@@ -134,6 +144,9 @@ KQ_API ProfileSnapshot* profileSnapshotOpen();
 // and never held whole, and nothing but that section is kept. Its readers answer for
 // that section as those of a whole snapshot do; every other section is missing.
 KQ_API ProfileSnapshot* profileSnapshotOpenSection(const char* section);
+// 1 when the files of the current mode can be resolved (profileSnapshotOpen then fails
+// only for lack of memory), 0 when the caller must ask the installer. Allocates nothing.
+KQ_API int profileSnapshotPossible();
 KQ_API void profileSnapshotClose(ProfileSnapshot* snapshot);
 // A value, as profileStoreReadValue reads it (the first file that holds the section).
 KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key,

@@ -157,6 +157,10 @@ class Display {
   virtual void beep() {}
   // Wakes a blocked nextEvent (which then returns a kRedraw event). Any thread.
   virtual void wake() = 0;
+  // While the program is busy inside a command (a connection test), without waiting:
+  // true when the user pressed Esc since the last look. Other input typed meanwhile is
+  // dropped (the window cannot take it until the command has ended). On the loop's thread.
+  virtual bool cancelRequested() { return false; }
 };
 
 // The display that modal loops use. A display set here (tests) wins; otherwise the

@@ -54,6 +54,12 @@ class WINUI_API ScriptedDisplay : public Display {
   // Queues a key (no modifiers) to press in the next message box or help viewer instead
   // of an answer: the box then takes the following queued answers or keys as it goes on.
   ScriptedDisplay& answerKey(int key);
+  // Presses Esc while the program is busy in a command (the next cancelRequested is
+  // true); independent of the action queue.
+  ScriptedDisplay& escapeWhileBusy() {
+    ++busyEscapes_;
+    return *this;
+  }
 
   // --- What was seen --------------------------------------------------------------
   struct MessageBoxSeen {
@@ -74,6 +80,7 @@ class WINUI_API ScriptedDisplay : public Display {
   int unanswered = 0;
   int beeps = 0;
   int renders = 0;
+  int busyChecks = 0;  // cancelRequested calls
   Scene lastScene;
   size_t pendingActions() const { return actions_.size(); }
   size_t pendingAnswers() const { return answers_.size(); }
@@ -93,12 +100,19 @@ class WINUI_API ScriptedDisplay : public Display {
   void statusShown(HWND, const std::string& text) override { statusTexts.push_back(text); }
   void wake() override { wakes_.fetch_add(1); }
   void beep() override { ++beeps; }
+  bool cancelRequested() override {
+    ++busyChecks;
+    if (busyEscapes_ == 0) return false;
+    --busyEscapes_;
+    return true;
+  }
   int wakes() const { return wakes_.load(); }
 
  private:
   std::deque<InputEvent> actions_;
   std::deque<int> answers_;
   std::atomic<int> wakes_{0};
+  int busyEscapes_ = 0;
   int width_ = 80, height_ = 24;
 };
 

@@ -330,6 +330,12 @@ WINUI_API INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
 // breaks and tabs show as blanks. FALSE when window is not a window.
 WINUI_API BOOL WinuiSetStatusText(HWND window, LPCSTR text);
 
+// --- Busy commands (this layer's own) --------------------------------------------
+// For a command that runs long on the loop's thread (a connection test): draws the
+// windows as they are now (the status text the command set shows) and tells, without
+// waiting, whether the user pressed Esc since the last call. FALSE without a display.
+WINUI_API BOOL WinuiBusyCancelRequested(void);
+
 // --- Threads ---------------------------------------------------------------------
 WINUI_API HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine,
                               LPVOID parameter, DWORD flags, DWORD* threadId);
