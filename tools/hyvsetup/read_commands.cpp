@@ -82,8 +82,10 @@ int runList(const CommandLine& line) {
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
       status = complain(exitFileError, unreadable);
     appendDataSourceRows(scope, &listed);
+    // Everything is copied out: the parse need not stay while the next file is read,
+    // nor while printing.
+    forgetProfileReads();
   }
-  forgetProfileReads();  // everything is copied out: the parse need not stay while printing
   if (line.namesOnly) {
     for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());
   } else if (line.json) {
