@@ -55,7 +55,7 @@ constexpr CommandWord commandWords[] = {
 };
 
 enum class OptionId {
-  system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
+  system, user, all, driver, interactive, gui, ifExists, update, dryRun, json, names,
   driverLib, setupLib, description, fix, fileDsn, fromFileDsn, timeout, diff, check, ifMissing, values,
 };
 struct OptionInfo {
@@ -71,6 +71,7 @@ constexpr OptionInfo knownOptions[] = {
     {"--all", nullptr, OptionId::all, false, cmdList | cmdExport},
     {"--driver", nullptr, OptionId::driver, true, cmdRequests},
     {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
+    {"--gui", nullptr, OptionId::gui, false, cmdAdd | cmdConfigure | cmdEdit},
     {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
     {"--update", nullptr, OptionId::update, false, cmdAdd},
     {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove | cmdDoctor},
@@ -135,6 +136,10 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::all: line->scope = Scope::all; break;
     case OptionId::driver: line->driver = value; break;
     case OptionId::interactive: line->interactive = true; break;
+    case OptionId::gui:
+      line->interactive = true;
+      line->gui = true;
+      break;
     case OptionId::ifExists: line->ifExists = true; break;
     case OptionId::update: line->update = true; break;
     case OptionId::dryRun: line->dryRun = true; break;

@@ -59,6 +59,7 @@ struct CommandLine {
   ToolAction action = ToolAction::help;
   Scope scope = Scope::user;
   bool interactive = false;  // -i or edit: open the property sheet
+  bool gui = false;          // --gui: in a desktop window rather than the terminal
   const char* driver = nullptr;  // --driver; null when not given
   bool ifExists = false;     // --if-exists: a missing data source is not an error
   bool update = false;       // --update: add may change an existing data source

@@ -26,7 +26,7 @@ std::string shown(const std::vector<const char*>& args) {
   return text;
 }
 
-// The parts of a line a case checks; flags as letters: i interactive, e if-exists,
+// The parts of a line a case checks; flags as letters: i interactive, g gui, e if-exists,
 // u update, d dry-run, j json, n names, f diff, c check, m if-missing.
 struct ParseCase {
   std::vector<const char*> args;  // without the program name
@@ -42,6 +42,7 @@ struct ParseCase {
 std::string flagsOf(const CommandLine& line) {
   std::string flags;
   if (line.interactive) flags += 'i';
+  if (line.gui) flags += 'g';
   if (line.ifExists) flags += 'e';
   if (line.update) flags += 'u';
   if (line.dryRun) flags += 'd';
@@ -70,6 +71,8 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"remove", "S"}, ToolAction::remove, Scope::user, "", nullptr, "S", {}, ODBC_REMOVE_DSN},
       {{"edit", "S", "DB=/x"}, ToolAction::configure, Scope::user, "i", nullptr, "S", {"DB=/x"}, ODBC_CONFIG_DSN},
       {{"-i", "add"}, ToolAction::add, Scope::user, "i", nullptr, "", {}, ODBC_ADD_DSN},
+      {{"--gui", "add"}, ToolAction::add, Scope::user, "ig", nullptr, "", {}, ODBC_ADD_DSN},
+      {{"edit", "S", "--gui"}, ToolAction::configure, Scope::user, "ig", nullptr, "S", {}, ODBC_CONFIG_DSN},
       {{"-i", "add", "DESC=x"}, ToolAction::add, Scope::user, "i", nullptr, "", {"DESC=x"}, ODBC_ADD_DSN},
       {{"--system", "add", "S"}, ToolAction::add, Scope::system, "", nullptr, "S", {}, ODBC_ADD_SYS_DSN},
       {{"--system", "configure", "S"}, ToolAction::configure, Scope::system, "", nullptr, "S", {},
@@ -192,6 +195,7 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
       {{"--user", "add", "S"}, UsageError::optionNotForCommand, nullptr},
       {{"show", "S", "--driver", "D"}, UsageError::optionNotForCommand, nullptr},
       {{"edit", "S", "--dry-run"}, UsageError::optionNotForCommand, nullptr},
+      {{"--gui", "remove", "S"}, UsageError::optionNotForCommand, nullptr},
       {{"register-driver", "--system"}, UsageError::optionNotForCommand, nullptr},
       {{"list", "--user", "--system"}, UsageError::conflictingOptions,
        "hyvsetup: option '--system' conflicts with an earlier option"},

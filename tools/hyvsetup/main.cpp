@@ -75,6 +75,7 @@ void printUsage(std::FILE* out) {
       "  --driver DESC     the driver as registered in odbcinst.ini (default: the data\n"
       "                    source's own driver; for add \"HYV ODBC Driver\")\n"
       "  -i, --interactive open the property sheet in the terminal\n"
+      "  --gui             open the property sheet as a desktop window (add, configure, edit)\n"
       "  --if-exists       configure, remove: a missing data source is no error\n"
       "  --update          add: change a data source that exists\n"
       "  --dry-run         add, configure, remove: print the section, write nothing\n"

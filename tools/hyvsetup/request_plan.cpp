@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -82,6 +83,7 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
   plan->action = line.action;
   plan->scope = line.scope;
   plan->interactive = line.interactive;
+  plan->gui = line.gui;
   plan->given = line.dsn;
   const bool isAdd = line.action == ToolAction::add;
   const bool isRemove = line.action == ToolAction::remove;
@@ -183,6 +185,8 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
   // The desktop window is the layer's own, so the setup library opens the sheet
   // without an owner, on the terminal; a silent request passes no window at all.
   HWND window = plan.interactive ? GetDesktopWindow() : nullptr;
+  // --gui asks the dialog manager for the desktop window, as HYV_SETUP_DISPLAY=gui does.
+  if (plan.gui) setenv("HYV_SETUP_DISPLAY", "gui", 1);
   // What was read before the request may change, and the library reads the file itself:
   // the tool's copy is dropped first, so that the two are never held at once.
   forgetProfileReads();

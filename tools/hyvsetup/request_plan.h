@@ -20,6 +20,7 @@ struct RequestPlan {
   ToolAction action = ToolAction::add;
   Scope scope = Scope::user;
   bool interactive = false;
+  bool gui = false;  // --gui: the sheet as a desktop window
   std::string given;     // the name as given ("" for an add whose name is typed on the sheet)
   std::string existing;  // the stored spelling of the name; "" when there is none
   std::string target;    // the section the request goes to
