@@ -6,7 +6,7 @@
 
 #include "common/control_ids.h"
 #include "common/resource_text.h"
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/files.h"
 #include "kqutl16/profile.h"
 #include "kqutl16/text.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "common/char_class.h"
 #include "common/control_ids.h"
-#include "base/char_class.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 

@@ -9,9 +9,9 @@
 // creation until it is closed with its OK or Cancel command.
 #include "common/control_ids.h"
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "hyvsetup/about_info.h"
 
 namespace {

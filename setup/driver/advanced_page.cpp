@@ -5,9 +5,9 @@
 
 #include "common/control_ids.h"
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/translator.h"
 #include "kqutl16/errors.h"

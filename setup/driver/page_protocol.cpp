@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/control_ids.h"
+#include "common/setup_globals.h"
 #include "driver/general_page.h"
-#include "driver/setup_globals.h"
 #include "driver/sheet_state.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"

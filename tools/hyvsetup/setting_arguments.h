@@ -4,7 +4,7 @@
 // A KEY is a row's long or short keyword in any case (as the setup library compares
 // them); an unknown one is refused with the nearest known keyword, a row given twice
 // (say SRVR= and ServerName=) is refused, and each value must pass the row's check
-// (driver/setting_rules.h). A value of a list row is handed on in the table's spelling.
+// (base/setting_rules.h). A value of a list row is handed on in the table's spelling.
 // The attribute list the library receives may hold at most maxAttributeBytes before its
 // closing NUL: the library reads no further, so a longer list would lose its tail
 // without a word.

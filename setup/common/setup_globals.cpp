@@ -1,0 +1,16 @@
+// The process-wide variables of the setup library and the module entry that sets the
+// module handle.
+#include "common/setup_globals.h"
+
+#include "winui/windows.h"
+
+HINSTANCE moduleHandle = nullptr;
+HINSTANCE resourceModule = nullptr;
+DWORD resourceLoadState = 0;
+const char* profileFileName = "ODBC.INI";
+char sharedDsnName[256] = "";
+
+BOOL DllMain(HINSTANCE module, DWORD reason, void*) {
+  if (reason == 1) moduleHandle = module;
+  return TRUE;
+}
