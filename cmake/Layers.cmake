@@ -32,5 +32,20 @@ if(HYV_BUILD_TESTS)
   set_tests_properties(layers.finds_each_broken_rule PROPERTIES
     PASS_REGULAR_EXPRESSION "7 dependencies point to a layer above or outside the product"
     FAIL_REGULAR_EXPRESSION "allowed\\.cpp|kqutl16/text\\.h \\(kqutl16\\)|links kqutl16 |links dl|tool\\) links")
-  set_tests_properties(layers.tree layers.finds_each_broken_rule PROPERTIES TIMEOUT 60)
+  # Inside libhyvsetup.so: no folder's objects use a symbol defined in a folder above.
+  add_test(NAME layers.setup_symbols
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:hyvsetup_objects>,|>"
+      -P ${CMAKE_SOURCE_DIR}/cmake/CheckObjectLayers.cmake)
+  # Three small objects, one per folder: base uses one symbol of common (allowed) and one
+  # of driver (refused).
+  add_library(layers_symbols_fixture OBJECT ${hyv_layers_fixture}/symbols/common/below.cpp
+    ${hyv_layers_fixture}/symbols/base/reader.cpp ${hyv_layers_fixture}/symbols/driver/table.cpp)
+  add_test(NAME layers.finds_a_symbol_from_above
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:layers_symbols_fixture>,|>"
+      -P ${CMAKE_SOURCE_DIR}/cmake/CheckObjectLayers.cmake)
+  set_tests_properties(layers.finds_a_symbol_from_above PROPERTIES
+    PASS_REGULAR_EXPRESSION "base/reader\\.cpp\\.o uses fixtureTable, defined in driver/.*1 uses of a symbol from a folder above"
+    FAIL_REGULAR_EXPRESSION "fixtureBelow")
+  set_tests_properties(layers.tree layers.finds_each_broken_rule layers.setup_symbols layers.finds_a_symbol_from_above
+    PROPERTIES TIMEOUT 60)
 endif()
