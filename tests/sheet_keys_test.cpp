@@ -87,13 +87,17 @@ TEST(SheetKeys, ArrowsMoveLimitsAreToldAndQuestionsAnswerEscWithNo) {
     EXPECT_EQ(scope.display.pendingActions(), 0u) << c.what;
     EXPECT_EQ(scope.display.pendingAnswers(), 0u) << c.what;
     EXPECT_EQ(scope.display.unanswered, 0) << c.what;
-    if (std::string(c.what).find("help viewer") == std::string::npos) EXPECT_TRUE(scope.display.helps.empty()) << c.what;
+    if (std::string(c.what).find("help viewer") == std::string::npos) {
+      EXPECT_TRUE(scope.display.helps.empty()) << c.what;
+    }
     size_t at = 0;
     for (const std::string& text : c.statusTexts) {
       while (at < scope.display.statusTexts.size() && scope.display.statusTexts[at] != text) ++at;
       EXPECT_LT(at, scope.display.statusTexts.size()) << c.what << ": no status \"" << text << "\"";
     }
-    if (!c.statusTexts.empty()) EXPECT_GT(scope.display.beeps, 0) << c.what;
+    if (!c.statusTexts.empty()) {
+      EXPECT_GT(scope.display.beeps, 0) << c.what;
+    }
   }
 }
 

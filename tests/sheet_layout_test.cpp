@@ -35,8 +35,11 @@ TEST(SheetLayout, ALowScreenScrollsThePageToTheFocusedField) {
   EXPECT_GE(trace->rect.top, scrolled.pageArea.top);
   EXPECT_LE(trace->rect.bottom, scrolled.pageArea.bottom);
   // The buttons stay in their row above the status line.
-  for (const auto& c : scrolled.controls)
-    if (!c.onPage && c.kind == winui::kSceneButton) EXPECT_EQ(c.rect.top, scrolled.rect.bottom - 3) << c.text;
+  for (const auto& c : scrolled.controls) {
+    if (!c.onPage && c.kind == winui::kSceneButton) {
+      EXPECT_EQ(c.rect.top, scrolled.rect.bottom - 3) << c.text;
+    }
+  }
 }
 
 TEST(SheetLayout, AWideScreenWidensTheFieldsThatReachThePagesRightEdge) {
