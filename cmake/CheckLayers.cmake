@@ -1,10 +1,11 @@
 # Checks that the product's files and targets depend only on the layers below them
 # (docs/LAYERS.md): cmake -DSOURCE_DIR=<tree> [-DLINKS_FILE=<file>] -P CheckLayers.cmake
 #
-# Includes: every #include "..." of a product source or header is resolved to the file it
-# names and that file's layer, which must be one the including file's layer may use. No
-# product file includes a test file (a *_test.cpp, a *test_support*.h, anything under
-# tests/, test_display/ or testdata/) or a stand-in's file.
+# Includes: every #include "..." of a product source, and of each header a product source
+# reaches, is resolved to the file it names and that file's layer, which must be one the
+# including file's layer may use. No product file includes a test file (a *_test.cpp, a
+# *test_support*.h, anything under tests/, test_display/ or testdata/) or a stand-in's
+# file. (A header that only tests include is a test's helper, not a product file.)
 # Links: LINKS_FILE holds "target linked" lines (written at configure time by
 # cmake/Layers.cmake); a product target may link only product targets of the layers it
 # may use, and never a test-only one.
@@ -17,6 +18,7 @@ endif()
 # What each layer may include or link, itself included.
 set(may_winui winui)
 set(may_tui tui winui)
+set(may_gui gui winui)
 set(may_kqutl16 kqutl16 winui)
 set(may_interface interface kqutl16 winui)
 set(may_common common interface kqutl16 winui)
@@ -40,6 +42,8 @@ function(layer_of rel out)
     set(layer winui)
   elseif(rel MATCHES "^platform/tui/")
     set(layer tui)
+  elseif(rel MATCHES "^platform/gui/")
+    set(layer gui)
   elseif(rel MATCHES "^platform/kqutl16/")
     set(layer kqutl16)
   elseif(rel MATCHES "^setup/include/")
@@ -70,11 +74,20 @@ file(GLOB_RECURSE all_files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/tests/*.h)
 set(violations 0)
 
+# The product's files: its sources, and the headers they reach. A header that only tests
+# include (a test's helper beside the code it tests) is no product file.
+set(pending "")
 foreach(rel ${all_files})
-  layer_of(${rel} from)
-  if(from STREQUAL "test" OR from STREQUAL "other")
-    continue()
+  layer_of(${rel} layer)
+  if(rel MATCHES "\\.cpp$" AND NOT layer STREQUAL "test" AND NOT layer STREQUAL "other")
+    list(APPEND pending ${rel})
   endif()
+endforeach()
+set(seen ${pending})
+
+while(pending)
+  list(POP_FRONT pending rel)
+  layer_of(${rel} from)
   get_filename_component(dir ${rel} DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
@@ -102,14 +115,18 @@ foreach(rel ${all_files})
     elseif(NOT to IN_LIST allowed)
       message("${rel} (${from}): includes ${target} of the layer ${to}")
       math(EXPR violations "${violations} + 1")
+    elseif(NOT target IN_LIST seen)
+      list(APPEND seen ${target})
+      list(APPEND pending ${target})
     endif()
   endforeach()
-endforeach()
+endwhile()
 
 if(LINKS_FILE)
   # The layer of each target; targets not named are test-only or outside the product.
   set(target_layer_winui winui)
   set(target_layer_hyvtui tui)
+  set(target_layer_hyvsetup_gui gui)
   set(target_layer_kqutl16 kqutl16)
   set(target_layer_hyvsetup_objects driver)
   set(target_layer_hyvsetup driver)
@@ -117,7 +134,7 @@ if(LINKS_FILE)
   set(target_layer_hyvsetup_connect helper)
   set(target_layer_hyvsetup_cli tool)
   set(target_layer_hyvsetup_tool tool)
-  set(product_targets winui hyvtui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
+  set(product_targets winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
       hyvsetup_tool)
   file(STRINGS ${LINKS_FILE} links)
   foreach(link ${links})
