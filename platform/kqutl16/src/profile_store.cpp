@@ -53,6 +53,31 @@ struct StagedSection {
 
 }  // namespace
 
+namespace {
+
+// What the store expects to find at its path when it commits: the file it read (or the
+// one it last wrote), told by its status and its bytes.
+struct Identity {
+  bool exists;
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified, changed;
+  bool asRead;        // the bytes are those of the store's parse
+  unsigned long long hash;  // else: their hash (chunkHash over kCheckChunk chunks)
+};
+
+// A change as the caller asked for it, kept so that it can be made again on a new read
+// of the file when another program changed the file under the request.
+struct Operation {
+  enum Kind { set, removeSection, renameSection } kind;
+  char* first;   // the section (rename: from)
+  char* second;  // the key (rename: to)
+  char* third;   // the value
+};
+
+}  // namespace
+
 struct ProfileStore {
   char path[PATH_MAX];
   int lock;
@@ -63,6 +88,9 @@ struct ProfileStore {
   const char* eol;  // line end of lines we add: that of the file's first line
   StagedSection* staged;
   size_t stagedCount, stagedCapacity;
+  Identity expected;
+  Operation* operations;
+  size_t operationCount, operationCapacity;
 };
 
 namespace {
@@ -208,6 +236,65 @@ void freeStaged(StagedSection* s) {
   ramFree(s->name);
 }
 
+char* copyText(const char* text) {
+  if (!text) return nullptr;
+  size_t length = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(ramAlloc(length));
+  if (copy) std::memcpy(copy, text, length);
+  return copy;
+}
+
+void freeOperation(Operation* operation) {
+  ramFree(operation->first);
+  ramFree(operation->second);
+  ramFree(operation->third);
+}
+
+Identity identityOf(const struct stat& status, bool exists) {
+  Identity identity{};
+  identity.exists = exists;
+  if (!exists) return identity;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified = status.st_mtim;
+  identity.changed = status.st_ctim;
+  identity.asRead = true;
+  return identity;
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool sameStatus(const Identity& identity, const struct stat& status) {
+  return identity.device == status.st_dev && identity.inode == status.st_ino && identity.size == status.st_size &&
+         sameTime(identity.modified, status.st_mtim) && sameTime(identity.changed, status.st_ctim);
+}
+
+// (Re)reads the store's file (from fd when >= 0, else from its path), guarded against a
+// file caught mid-rewrite. expected is what a commit must then find at the path: the
+// file as read, unless given. False with error filled in; the text is then empty.
+bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
+  size_t sizeBefore = store->text.size;
+  kqutl16::profileTextFree(&store->text);
+  store->eol = "\n";
+  int why = kqutl16::profileTextLoadSettled(store->path, fd, sizeBefore, &store->text, &store->original,
+                                            &store->exists);
+  if (why != 0) {
+    if (why == ENOMEM) {
+      outOfMemory(error, store->path);
+    } else if (why == EINVAL) {
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "%s is not a regular file", store->path);
+    } else {
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot read %s: %s", store->path, std::strerror(why));
+    }
+    return false;
+  }
+  store->expected = expected ? *expected : identityOf(store->original, store->exists);
+  const char* firstBreak = static_cast<const char*>(std::memchr(store->text.bytes, '\n', store->text.size));
+  if (firstBreak && firstBreak > store->text.bytes && firstBreak[-1] == '\r') store->eol = "\r\n";
+  return true;
+}
+
 ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* error) {
   auto* store = static_cast<ProfileStore*>(ramAllocZ(sizeof(ProfileStore)));
   if (!store) {
@@ -227,20 +314,9 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
     ramFree(store);
     return nullptr;
   }
-  if (!viaInstaller) {
-    int why = kqutl16::profileTextLoad(store->path, &store->text, &store->original, &store->exists);
-    if (why != 0) {
-      if (why == ENOMEM) {
-        outOfMemory(error, store->path);
-      } else {
-        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot read %s: %s", store->path,
-                      std::strerror(why));
-      }
-      profileStoreClose(store);
-      return nullptr;
-    }
-    const char* firstBreak = static_cast<const char*>(std::memchr(store->text.bytes, '\n', store->text.size));
-    if (firstBreak && firstBreak > store->text.bytes && firstBreak[-1] == '\r') store->eol = "\r\n";
+  if (!viaInstaller && !loadText(store, -1, nullptr, error)) {
+    profileStoreClose(store);
+    return nullptr;
   }
   return store;
 }
@@ -252,9 +328,11 @@ struct Output {
   char tail[3] = {0, 0, 0};  // the last bytes written, newest last
   size_t written = 0;
 
+  bool counting = false;  // only counts the bytes
+
   void put(const char* bytes, size_t length) {
     if (length == 0) return;
-    kqutl16::profileCommitWrite(&commit, bytes, length);
+    if (!counting) kqutl16::profileCommitWrite(&commit, bytes, length);
     for (size_t i = length > 3 ? length - 3 : 0; i < length; ++i) {
       tail[0] = tail[1];
       tail[1] = tail[2];
@@ -361,6 +439,8 @@ void profileStoreClose(ProfileStore* store) {
   if (!store) return;
   for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);
   ramFree(store->staged);
+  for (size_t i = 0; i < store->operationCount; ++i) freeOperation(&store->operations[i]);
+  ramFree(store->operations);
   kqutl16::profileTextFree(&store->text);
   kqutl16::profileLockRelease(store->lock);
   ramFree(store);
@@ -418,8 +498,9 @@ int profileStoreHasSection(const ProfileStore* store, const char* section) {
   return store && section && findSection(store, section, &staged, &original) ? 1 : 0;
 }
 
-WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key, const char* value) {
-  if (!store || store->viaInstaller || !writable(section, key, value)) return 1;
+namespace {
+
+WvStatus stageSet(ProfileStore* store, const char* section, const char* key, const char* value) {
   StagedSection* staged = nullptr;
   long original = -1;
   size_t stagedBefore = store->stagedCount;
@@ -462,8 +543,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   return 0;
 }
 
-WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
-  if (!store || store->viaInstaller || !section) return 1;
+WvStatus stageRemoveSection(ProfileStore* store, const char* section) {
   StagedSection* staged = nullptr;
   long original = -1;
   if (!findSection(store, section, &staged, &original)) return 0;
@@ -473,11 +553,11 @@ WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   return 0;
 }
 
-WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to) {
-  if (!store || store->viaInstaller || !from || !writable(to, nullptr, nullptr)) return 1;
+// 2 when from does not exist.
+WvStatus stageRenameSection(ProfileStore* store, const char* from, const char* to) {
   StagedSection* staged = nullptr;
   long original = -1;
-  if (!findSection(store, from, &staged, &original)) return 1;
+  if (!findSection(store, from, &staged, &original)) return 2;
   size_t length = std::strlen(to);
   char* name = static_cast<char*>(ramAlloc(length + 1));
   if (!name) return 1;
@@ -493,41 +573,264 @@ WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const 
   return 0;
 }
 
+// Records a change before it is staged; false when out of memory.
+bool recordOperation(ProfileStore* store, Operation::Kind kind, const char* first, const char* second,
+                     const char* third) {
+  void* block = store->operations;
+  if (!growArray(&block, &store->operationCapacity, store->operationCount, sizeof(Operation))) return false;
+  store->operations = static_cast<Operation*>(block);
+  Operation operation{kind, copyText(first), copyText(second), copyText(third)};
+  if (!operation.first || (second && !operation.second) || (third && !operation.third)) {
+    freeOperation(&operation);
+    return false;
+  }
+  store->operations[store->operationCount++] = operation;
+  return true;
+}
+
+void dropLastOperation(ProfileStore* store) { freeOperation(&store->operations[--store->operationCount]); }
+
+void dropStaged(ProfileStore* store) {
+  for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);
+  store->stagedCount = 0;
+}
+
+// Makes the recorded changes again on a new read of the file. A section to be renamed
+// that another program took out meanwhile is no failure: the entries set afterwards
+// make it anew. False when out of memory.
+bool replayOperations(ProfileStore* store) {
+  dropStaged(store);
+  for (size_t i = 0; i < store->operationCount; ++i) {
+    const Operation& o = store->operations[i];
+    WvStatus status = o.kind == Operation::set             ? stageSet(store, o.first, o.second, o.third)
+                      : o.kind == Operation::removeSection ? stageRemoveSection(store, o.first)
+                                                           : stageRenameSection(store, o.first, o.second);
+    if (status == 1) return false;
+  }
+  return true;
+}
+
+// How often a commit reads the file again and makes its changes anew because another
+// program changed the file under it.
+constexpr int kCommitAttempts = 8;
+constexpr size_t kCheckChunk = 1 << 16;
+
+unsigned long long chunkHash(unsigned long long hash, const char* bytes, size_t length) {
+  constexpr unsigned long long kMultiplier = 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    unsigned long long word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = ((hash ^ word) * kMultiplier) ^ (hash >> 29);
+  }
+  for (; i < length; ++i) hash = ((hash ^ static_cast<unsigned char>(bytes[i])) * kMultiplier) ^ (hash >> 29);
+  return hash ^ length;
+}
+
+// Reads fd from its start in full chunks of kCheckChunk bytes into buffer, handing each
+// to use(offset, length); false when use refuses one or the read fails.
+template <typename Use>
+bool readChunks(int fd, char* buffer, Use use) {
+  off_t offset = 0;
+  for (;;) {
+    size_t filled = 0;
+    while (filled < kCheckChunk) {
+      ssize_t got = pread(fd, buffer + filled, kCheckChunk - filled, offset + static_cast<off_t>(filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    if (filled == 0) return true;
+    if (!use(offset, filled)) return false;
+    offset += static_cast<off_t>(filled);
+    if (filled < kCheckChunk) return true;
+  }
+}
+
+unsigned long long hashOfFile(int fd, char* buffer, bool* ok) {
+  unsigned long long hash = 0;
+  *ok = readChunks(fd, buffer, [&](off_t, size_t length) {
+    hash = chunkHash(hash, buffer, length);
+    return true;
+  });
+  return hash;
+}
+
+// Whether the file at the store's path still is the one the store expects, checked
+// right before the rename: its status, then its bytes. When it is, *held is left open
+// on it (so that a write into it after the check can still be seen) and *checked holds
+// its status. buffer has kCheckChunk bytes.
+bool stillExpected(const ProfileStore* store, char* buffer, int* held, struct stat* checked) {
+  *held = -1;
+  const Identity& expected = store->expected;
+  int fd = open(store->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return !expected.exists && errno == ENOENT;
+  if (!expected.exists || fstat(fd, checked) != 0 || !sameStatus(expected, *checked)) {
+    close(fd);
+    return false;
+  }
+  const ProfileText& text = store->text;
+  bool same;
+  if (expected.asRead) {
+    same = readChunks(fd, buffer, [&](off_t offset, size_t length) {
+      size_t at = static_cast<size_t>(offset);
+      return at + length <= text.size && std::memcmp(text.bytes + at, buffer, length) == 0;
+    });
+  } else {
+    unsigned long long hash = hashOfFile(fd, buffer, &same);
+    same = same && hash == expected.hash;
+  }
+  struct stat after;
+  same = same && fstat(fd, &after) == 0 && sameStatus(expected, after);
+  if (!same) {
+    close(fd);
+    return false;
+  }
+  *held = fd;
+  return true;
+}
+
+// Whether the file held since the check got a write after it (its times change with
+// the rename that unlinks it, its size and modification time only with a write).
+bool writtenSince(int held, const struct stat& checked) {
+  struct stat now;
+  return fstat(held, &now) != 0 || now.st_size != checked.st_size || !sameTime(now.st_mtim, checked.st_mtim);
+}
+
+// Builds the new file into out; with a null out only counts its bytes.
+size_t buildFile(const ProfileStore* store, Output* out) {
+  Output counter;
+  counter.counting = true;
+  Output* o = out ? out : &counter;
+  const ProfileText& text = store->text;
+  size_t first = text.sectionCount ? text.sections[0].header : text.size;
+  o->put(text.bytes, first);
+  for (size_t i = 0; i < text.sectionCount; ++i) {
+    const StagedSection* s = store->stagedCount ? stagedFor(const_cast<ProfileStore*>(store), static_cast<long>(i)) : nullptr;
+    if (s) {
+      writeStaged(store, *s, o);
+    } else {
+      const ProfileSection& section = text.sections[i];
+      // Runs of unchanged sections go out in one piece.
+      size_t j = i + 1;
+      while (j < text.sectionCount && !stagedFor(const_cast<ProfileStore*>(store), static_cast<long>(j))) ++j;
+      size_t end = j < text.sectionCount ? text.sections[j].header : text.size;
+      o->put(text.bytes + section.header, end - section.header);
+      i = j - 1;
+    }
+  }
+  for (size_t i = 0; i < store->stagedCount; ++i)
+    if (store->staged[i].original < 0) writeStaged(store, store->staged[i], o);
+  return o->written;
+}
+
+}  // namespace
+
+WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key, const char* value) {
+  if (!store || store->viaInstaller || !writable(section, key, value)) return 1;
+  if (!recordOperation(store, Operation::set, section, key, value)) return 1;
+  if (stageSet(store, section, key, value) != 0) {
+    dropLastOperation(store);
+    return 1;
+  }
+  return 0;
+}
+
+WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
+  if (!store || store->viaInstaller || !section) return 1;
+  if (!recordOperation(store, Operation::removeSection, section, nullptr, nullptr)) return 1;
+  if (stageRemoveSection(store, section) != 0) {
+    dropLastOperation(store);
+    return 1;
+  }
+  return 0;
+}
+
+WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to) {
+  if (!store || store->viaInstaller || !from || !writable(to, nullptr, nullptr)) return 1;
+  if (!recordOperation(store, Operation::renameSection, from, to, nullptr)) return 1;
+  if (stageRenameSection(store, from, to) != 0) {
+    dropLastOperation(store);
+    return 1;
+  }
+  return 0;
+}
+
 WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   clearError(error);
   if (!store || store->viaInstaller) {
     kqutl16::profileError(error, ODBC_ERROR_GENERAL_ERR, "The profile store has not read the file");
     return 1;
   }
-  const ProfileText& text = store->text;
-  if (!text.valid) {
-    kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write %s: it has text before its first section, which the installer cannot "
-                  "read; the file was left unchanged",
-                  store->path);
-    return 1;
-  }
-  Output out;
-  if (!kqutl16::profileCommitBegin(&out.commit, store->path, store->exists ? &store->original : nullptr, error))
-    return 1;
-  size_t first = text.sectionCount ? text.sections[0].header : text.size;
-  out.put(text.bytes, first);
-  for (size_t i = 0; i < text.sectionCount; ++i) {
-    const StagedSection* s = store->stagedCount ? stagedFor(store, static_cast<long>(i)) : nullptr;
-    if (s) {
-      writeStaged(store, *s, &out);
-    } else {
-      const ProfileSection& section = text.sections[i];
-      // Runs of unchanged sections go out in one piece.
-      size_t j = i + 1;
-      while (j < text.sectionCount && !stagedFor(store, static_cast<long>(j))) ++j;
-      size_t end = j < text.sectionCount ? text.sections[j].header : text.size;
-      out.put(text.bytes + section.header, end - section.header);
-      i = j - 1;
+  bool placed = false;  // a commit of this request is in the file already
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kCommitAttempts) {
+      kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED,
+                            "Cannot write %s: another program kept changing the file while this request "
+                            "wrote it (%d attempts)%s",
+                            store->path, kCommitAttempts,
+                            placed ? "" : "; the file was left unchanged");
+      return 1;
     }
+    if (!store->text.valid) {
+      kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write %s: it has text before its first section, which the installer cannot "
+                    "read; the file was left unchanged",
+                    store->path);
+      return 1;
+    }
+    Output out;
+    if (!kqutl16::profileCommitBegin(&out.commit, store->path, store->exists ? &store->original : nullptr,
+                                     buildFile(store, nullptr), error))
+      return 1;
+    buildFile(store, &out);
+    if (!kqutl16::profileCommitSeal(&out.commit, error)) return 1;
+    int held = -1;
+    struct stat checked;
+    if (!stillExpected(store, out.commit.buffer, &held, &checked)) {
+      // Another program changed the file since it was read: read it again and make the
+      // changes anew on what it holds now.
+      kqutl16::profileCommitAbandon(&out.commit);
+      if (!loadText(store, -1, nullptr, error)) return 1;
+      if (!replayOperations(store)) {
+        outOfMemory(error, store->path);
+        return 1;
+      }
+      continue;
+    }
+    if (!kqutl16::profileCommitPlace(&out.commit, error)) {
+      if (held >= 0) close(held);
+      return 1;
+    }
+    placed = true;
+    if (held >= 0 && writtenSince(held, checked)) {
+      // A writer that had opened the file before the rename wrote into the file that was
+      // replaced: its change is there, not in ours. Ours is expected at the path now; the
+      // changes are made anew on what that writer left.
+      struct stat now;
+      bool ok = fstat(out.commit.fd, &now) == 0;
+      Identity ours = identityOf(now, true);
+      ours.asRead = false;
+      if (ok) ours.hash = hashOfFile(out.commit.fd, out.commit.buffer, &ok);
+      kqutl16::profileCommitAbandon(&out.commit);
+      bool loaded = ok && loadText(store, held, &ours, error);
+      close(held);
+      if (!ok) {
+        kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot check %s after writing it: %s",
+                              store->path, std::strerror(errno));
+        return 1;
+      }
+      if (!loaded) return 1;
+      if (!replayOperations(store)) {
+        outOfMemory(error, store->path);
+        return 1;
+      }
+      continue;
+    }
+    if (held >= 0) close(held);
+    kqutl16::profileCommitAbandon(&out.commit);  // closes the file placed above
+    break;
   }
-  for (size_t i = 0; i < store->stagedCount; ++i)
-    if (store->staged[i].original < 0) writeStaged(store, store->staged[i], &out);
-  if (!kqutl16::profileCommitFinish(&out.commit, error)) return 1;
   profileStoreRefreshInstallerCache();
   return 0;
 }
