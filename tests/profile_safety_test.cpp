@@ -220,6 +220,92 @@ TEST(ProfileSafety, ConcurrentConfiguresKeepEveryKeywordsLastValue) {
     EXPECT_EQ(hyvtest::entry(sandbox, "shared", keys[p]), "p" + std::to_string(p) + "-" + std::to_string(kEach - 1));
 }
 
+// unixODBC's own tool, of the installer under test: the one built beside its library,
+// else the system's.
+std::string odbcinstTool() {
+  if (const char* library = getenv("HYV_EXPECT_ODBCINST"); library && *library) {
+    std::string dir(library);
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir.substr(0, dir.rfind('/')) + "/bin/odbcinst";
+  }
+  return "/usr/bin/odbcinst";
+}
+
+// What became of one race between `odbcinst -i -s` (which rewrites the file in place,
+// without a lock, once per entry) and one configure of ours.
+struct RaceCounts {
+  int races = 0;
+  int destroyed = 0;        // another data source lost or changed
+  int theirsLost = 0;       // odbcinst's new data source missing or cut, ours in the file
+  int oursLostByStale = 0;  // our value overwritten by odbcinst's stale copy (out of our reach)
+};
+
+// Races odbcinst against configures of ours `races` times; the count comes from
+// HYV_ODBCINST_RACES when set (the measuring script runs a thousand).
+RaceCounts raceOdbcinst(OdbcSandbox& sandbox, int races) {
+  RaceCounts counts;
+  const std::string tool = odbcinstTool();
+  const std::string others = manyDataSources(40) + dataSource("target", "start");
+  hyvtest::writeFile(sandbox.userIni(), others);
+  profileStoreRefreshInstallerCache();
+  const auto before = sandbox.user();
+  std::string templateFile = sandbox.dir() + "/template.ini";
+  std::mt19937 random(20261225);
+  for (int race = 0; race < races; ++race) {
+    std::string theirs = "theirs" + std::to_string(race);
+    hyvtest::writeFile(templateFile, "[" + theirs + "]\nDriver=HYV ODBC Driver\nDescription=from odbcinst\n"
+                                     "Server=db1\nPort=5179\n");
+    pid_t child = fork();
+    if (child == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(tool.c_str(), tool.c_str(), "-i", "-s", "-h", "-f", templateFile.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Our request starts somewhere within the tool's run (a few milliseconds).
+    timespec pause = {0, std::uniform_int_distribution<long>(0, 4000)(random) * 1000};
+    nanosleep(&pause, nullptr);
+    std::string ours = "ours" + std::to_string(race);
+    bool done = configDataSource(ODBC_CONFIG_DSN, {"DSN=target", "DESC=" + ours});
+    int status = 0;
+    waitpid(child, &status, 0);
+    ++counts.races;
+    auto ini = sandbox.user();
+    bool whole = true;
+    for (const auto& section : before.sections) {
+      if (section.name == "target") continue;
+      const auto* now = ini.find(section.name);
+      if (!now || now->entries != section.entries) whole = false;
+    }
+    const auto* target = ini.find("target");
+    if (!whole || !target || target->entries.size() < 33) ++counts.destroyed;
+    const auto* added = ini.find(theirs);
+    const std::string* description = target ? target->find("Description") : nullptr;
+    bool oursThere = description && *description == ours;
+    bool theirsWhole = added && added->entries.size() == 4;
+    bool toolSucceeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (toolSucceeded && !theirsWhole && oursThere) ++counts.theirsLost;
+    if (done && !oursThere) ++counts.oursLostByStale;
+    // The next race starts from our value (odbcinst may have written a stale one back).
+    if (!oursThere) configDataSource(ODBC_CONFIG_DSN, {"DSN=target", "DESC=" + ours});
+  }
+  return counts;
+}
+
+TEST(ProfileSafety, AWriterThatDoesNotLockNeverLosesAFileOrAChangeToUs) {
+  if (access(odbcinstTool().c_str(), X_OK) != 0) GTEST_SKIP() << odbcinstTool() << " is not installed";
+  OdbcSandbox sandbox;
+  int races = 30;
+  if (const char* count = getenv("HYV_ODBCINST_RACES"); count && std::atoi(count) > 0) races = std::atoi(count);
+  RaceCounts counts = raceOdbcinst(sandbox, races);
+  std::printf("odbcinst races: %d, destroyed files: %d, odbcinst's updates lost by a commit of ours: %d, "
+              "our updates lost to odbcinst's stale copy: %d\n",
+              counts.races, counts.destroyed, counts.theirsLost, counts.oursLostByStale);
+  EXPECT_EQ(counts.destroyed, 0);
+  EXPECT_EQ(counts.theirsLost, 0);
+}
+
 // ConfigDSN of the setup library called directly, as a child that may have dropped
 // its privileges can (it cannot read the test's odbcinst.ini).
 using ConfigDsnFn = BOOL (*)(HWND, WORD, LPCSTR, LPCSTR);

@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -273,6 +274,77 @@ bool sameStatus(const Identity& identity, const struct stat& status) {
 // (Re)reads the store's file (from fd when >= 0, else from its path), guarded against a
 // file caught mid-rewrite. expected is what a commit must then find at the path: the
 // file as read, unless given. False with error filled in; the text is then empty.
+// The file as the last commit of ours left it, kept in the lock file (which holds
+// nothing else): a file that still is that one was written whole, under the lock.
+struct CommitRecord {
+  char mark[8];
+  unsigned long long device, inode, size;
+  long long modifiedSeconds, modifiedNanoseconds;
+};
+constexpr char kRecordMark[8] = {'h', 'y', 'v', 'c', 'm', 't', '1', '\n'};
+
+CommitRecord recordOf(const struct stat& status) {
+  CommitRecord record{};
+  std::memcpy(record.mark, kRecordMark, sizeof(kRecordMark));
+  record.device = status.st_dev;
+  record.inode = status.st_ino;
+  record.size = static_cast<unsigned long long>(status.st_size);
+  record.modifiedSeconds = status.st_mtim.tv_sec;
+  record.modifiedNanoseconds = status.st_mtim.tv_nsec;
+  return record;
+}
+
+bool lastCommittedByUs(int lock, const struct stat& status) {
+  CommitRecord stored{}, now = recordOf(status);
+  return lock >= 0 && pread(lock, &stored, sizeof(stored), 0) == static_cast<ssize_t>(sizeof(stored)) &&
+         std::memcmp(&stored, &now, sizeof(stored)) == 0;
+}
+
+void rememberCommit(int lock, const struct stat& status) {
+  CommitRecord record = recordOf(status);
+  if (lock >= 0) (void)!pwrite(lock, &record, sizeof(record), 0);
+}
+
+// A file that another program wrote moments ago may still be in the middle of its
+// rewrite (a writer that truncates and rewrites in place does so in several writes):
+// true when it was modified within the last kRecentMilliseconds and not by us.
+constexpr long kRecentMilliseconds = 250;
+bool freshlyWrittenByOthers(int lock, const struct stat& status) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  long long age = (static_cast<long long>(now.tv_sec) - status.st_mtim.tv_sec) * 1000 +
+                  (now.tv_nsec - status.st_mtim.tv_nsec) / 1000000;
+  return age < kRecentMilliseconds && !lastCommittedByUs(lock, status);
+}
+
+bool sameContentStatus(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void pauseMilliseconds(long ms) {
+  timespec pause = {ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error);
+
+// Reads the file until a read is followed by a pause without a write, when another
+// program wrote it moments ago (bounded: about 0.2 s).
+bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
+  if (!loadText(store, fd, expected, error)) return false;
+  for (int attempt = 0; attempt < 40 && store->exists && freshlyWrittenByOthers(store->lock, store->original);
+       ++attempt) {
+    pauseMilliseconds(3);  // longer than a writer takes between two of its writes
+    struct stat now;
+    bool same = fd >= 0 ? fstat(fd, &now) == 0 : stat(store->path, &now) == 0;
+    if (same && sameContentStatus(now, store->original)) break;
+    if (!loadText(store, fd, expected, error)) return false;
+  }
+  return true;
+}
+
 bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
   size_t sizeBefore = store->text.size;
   kqutl16::profileTextFree(&store->text);
@@ -314,7 +386,7 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
     ramFree(store);
     return nullptr;
   }
-  if (!viaInstaller && !loadText(store, -1, nullptr, error)) {
+  if (!viaInstaller && !loadSettledText(store, -1, nullptr, error)) {
     profileStoreClose(store);
     return nullptr;
   }
@@ -791,7 +863,7 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
       // Another program changed the file since it was read: read it again and make the
       // changes anew on what it holds now.
       kqutl16::profileCommitAbandon(&out.commit);
-      if (!loadText(store, -1, nullptr, error)) return 1;
+      if (!loadSettledText(store, -1, nullptr, error)) return 1;
       if (!replayOperations(store)) {
         outOfMemory(error, store->path);
         return 1;
@@ -813,7 +885,7 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
       ours.asRead = false;
       if (ok) ours.hash = hashOfFile(out.commit.fd, out.commit.buffer, &ok);
       kqutl16::profileCommitAbandon(&out.commit);
-      bool loaded = ok && loadText(store, held, &ours, error);
+      bool loaded = ok && loadSettledText(store, held, &ours, error);
       close(held);
       if (!ok) {
         kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot check %s after writing it: %s",
@@ -828,6 +900,8 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
       continue;
     }
     if (held >= 0) close(held);
+    struct stat placedStatus;
+    if (fstat(out.commit.fd, &placedStatus) == 0) rememberCommit(store->lock, placedStatus);
     kqutl16::profileCommitAbandon(&out.commit);  // closes the file placed above
     break;
   }
