@@ -10,12 +10,12 @@ races="${1:-1000}"
 test_binary=build/bin/integration_test
 filter='ProfileSafety.AWriterThatDoesNotLockNeverLosesAFileOrAChangeToUs'
 echo "system unixODBC ($(odbcinst --version 2>/dev/null || echo unknown)):"
-HYV_ODBCINST_RACES="$races" "$test_binary" --gtest_filter="$filter" | grep 'odbcinst races:'
+HYV_ODBCINST_RACES="$races" "$test_binary" --gtest_filter="$filter" | grep 'odbcinst races:' || true
 lib="$PWD/build/third_party/unixodbc-2.3.14/prefix/lib"
 if [ -e "$lib/libodbcinst.so.2" ]; then
   echo "unixODBC 2.3.14:"
   HYV_INSTALLER_UNDER_TEST="$lib" HYV_ODBCINST_RACES="$races" \
-    tests/installer_variant_run.sh "$test_binary" --gtest_filter="$filter" | grep 'odbcinst races:'
+    tests/installer_variant_run.sh "$test_binary" --gtest_filter="$filter" | grep 'odbcinst races:' || true
 else
   echo "unixODBC 2.3.14: not built ($lib/libodbcinst.so.2 is missing)"
 fi

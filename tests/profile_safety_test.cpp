@@ -279,7 +279,11 @@ RaceCounts raceOdbcinst(OdbcSandbox& sandbox, int races) {
       if (!now || now->entries != section.entries) whole = false;
     }
     const auto* target = ini.find("target");
-    if (!whole || !target || target->entries.size() < 33) ++counts.destroyed;
+    if (!whole || !target || target->entries.size() < 33) {
+      ++counts.destroyed;
+      hyvtest::writeFile(sandbox.userIni(), others);  // the next race starts whole again
+      continue;
+    }
     const auto* added = ini.find(theirs);
     const std::string* description = target ? target->find("Description") : nullptr;
     bool oursThere = description && *description == ours;

@@ -81,6 +81,8 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
 
   values = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
   if (!values) return 0;
+  storedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
+  if (!storedValues) return 0;
 
   // 5-6: the scanned length, and the parenthesised second element.
   const char* list = attributes;
@@ -137,8 +139,13 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
         } else if (readsProfile) {
           got = profileStoreGet(store, dsnName, row.keyword, buffer, sizeof(buffer));
         }
+        bool stored = got >= 0 && readsProfile && !profileStoreUsesInstaller(store);
         if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
         values[i] = copyBytes(buffer, std::strlen(buffer));
+        if (stored) {
+          storedValues[i] = copyBytes(buffer, std::strlen(buffer));
+          if (!storedValues[i]) loaded = false;
+        }
       }
       if (!values[i]) loaded = false;
     }

@@ -187,9 +187,12 @@ unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
 }
 
 // The record's section staged in the store: renamed in place after a change of name
-// (a section of the new name that existed already gives way), then Driver and the rows.
-bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
+// (a section of the new name that existed already gives way), then Driver and the rows
+// that changed (all rows when the section the record was read from is gone).
+bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed, const bool* unchanged) {
   const char* name = record->dsnName;
+  const char* readFrom = renamed ? record->givenDsn : name;
+  bool allRows = !profileStoreHasSection(store, readFrom);
   if (renamed && profileStoreHasSection(store, record->givenDsn)) {
     if (profileStoreRemoveSection(store, name) != 0 ||
         profileStoreRenameSection(store, record->givenDsn, name) != 0)
@@ -202,9 +205,27 @@ bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
   if (profileStoreSet(store, name, "Driver", record->driverName) != 0) return false;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
-    if (value && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0) return false;
+    if (value && (allRows || !unchanged[i]) && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0)
+      return false;
   }
   return true;
+}
+
+// Whether row i still holds the value it got from the profile (its stored bytes stay).
+bool rowUnchanged(const DSNInfoStruct* record, uint16_t i) {
+  return record->storedValues && record->storedValues[i] && record->values[i] &&
+         std::strcmp(record->storedValues[i], record->values[i]) == 0;
+}
+
+// After a write the profile holds the written values, no longer the stored ones: a later
+// write of the same record (Apply Now, then OK) writes those rows again.
+void forgetStored(DSNInfoStruct* record, const bool* unchanged) {
+  if (!record->storedValues) return;
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    if (unchanged[i]) continue;
+    ramFree(record->storedValues[i]);
+    record->storedValues[i] = nullptr;
+  }
 }
 
 }  // namespace
@@ -262,20 +283,30 @@ bool dsnRecordWritable(DSNInfoStruct* record) {
 unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
   const char* name = record->dsnName;
   bool renamed = record->givenDsn && record->givenDsn[0] != '\0' && strCompareCi(name, record->givenDsn) != 0;
-  for (uint16_t i = 0; i < record->infoCount; ++i)
-    if (record->values[i] && rowTakesNumericCut(record->setupInfo[i])) applyNumericCut(record->values[i]);
-  if (profileStoreUsesInstaller(store)) return writeThroughInstaller(record, renamed);
-  if (!stageRecord(record, store, renamed)) {
+  bool* unchanged = static_cast<bool*>(ramAllocZ(sizeof(bool) * (record->infoCount ? record->infoCount : 1)));
+  if (!unchanged) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
     return 0;
   }
+  for (uint16_t i = 0; i < record->infoCount; ++i) unchanged[i] = rowUnchanged(record, i);
+  for (uint16_t i = 0; i < record->infoCount; ++i)
+    if (record->values[i] && !unchanged[i] && rowTakesNumericCut(record->setupInfo[i]))
+      applyNumericCut(record->values[i]);
+  unsigned int result = 0;
   ProfileStoreError error;
-  if (profileStoreCommit(store, &error) != 0) {
+  if (profileStoreUsesInstaller(store)) {
+    result = writeThroughInstaller(record, renamed);
+  } else if (!stageRecord(record, store, renamed, unchanged)) {
+    postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+  } else if (profileStoreCommit(store, &error) != 0) {
     postStoreError(error);
-    return 0;
+  } else {
+    ++writesStarted;
+    forgetStored(record, unchanged);
+    result = 1;
   }
-  ++writesStarted;
-  return 1;
+  ramFree(unchanged);
+  return result;
 }
 
 unsigned int SetDSNAttributes(DSNInfoStruct* record) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <cstring>
 #include <vector>
 
 #include "attribute_list.h"
@@ -32,9 +33,9 @@ const char* dataSourceWords(const CommandLine& line) {
 }
 
 // The section as SetDSNAttributes would write it, in the order the profile store leaves
-// it: the entries of the existing section where they stand (Driver and the rows with
-// their new values, spelled as the table spells them; the entries the table does not
-// write as they are), then what is new: Driver, and the rows with a value, in table
+// it: the entries of the existing section where they stand (Driver and the changed rows
+// with their new values, spelled as the table spells them; unchanged rows and the
+// entries the table does not write as they are), then what is new: Driver, and the rows with a value, in table
 // order. Every row's value is shown after the numeric cut where the row takes it.
 void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const std::string& existing) {
   DSNInfoStruct& record = loaded.record();
@@ -43,8 +44,15 @@ void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const 
       if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
     return -1;
   };
+  // A row that keeps the value it got from the profile is not written: its entry stays
+  // as stored.
+  std::vector<bool> unchanged(record.infoCount, false);
   for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i] && rowTakesNumericCut(record.setupInfo[i])) applyNumericCut(record.values[i]);
+    unchanged[i] = !existing.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
+                   std::strcmp(record.storedValues[i], record.values[i]) == 0;
+  for (uint16_t i = 0; i < record.infoCount; ++i)
+    if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
+      applyNumericCut(record.values[i]);
   std::printf("[%s]\n", printable(existing.empty() ? record.dsnName : existing).c_str());
   std::vector<std::string> shown;  // keys printed so far (the installer reads the first of duplicates)
   auto printEntry = [&](const std::string& key, const std::string& value) {
@@ -58,7 +66,7 @@ void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const 
     const int row = rowOf(key);
     if (strcasecmp(key.c_str(), "Driver") == 0) {
       printEntry("Driver", driver);
-    } else if (row >= 0 && record.values[row]) {
+    } else if (row >= 0 && record.values[row] && !unchanged[row]) {
       printEntry(record.setupInfo[row].keyword, record.values[row]);
     } else {
       printEntry(key, profileValue(existing, key.c_str(), "ODBC.INI"));

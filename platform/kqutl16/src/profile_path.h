@@ -25,8 +25,9 @@ bool profileWritePath(char* out, size_t size, ProfilePathSource* source);
 int profileReadPaths(char (*out)[kInstallerPathSize], int max);
 
 // The real path of path: symbolic links and "." / ".." resolved; a file that does not
-// exist yet is named by the real path of its directory and its own name. False (errno
-// set) when neither resolves.
+// exist yet is named by the real path of its directory and its own name (for a dangling
+// symbolic link: of the file it points to, which is then made there, the link kept).
+// False (errno set) when neither resolves.
 bool profileRealPath(const char* path, char* out, size_t size);
 
 }  // namespace kqutl16

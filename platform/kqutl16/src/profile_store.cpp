@@ -330,17 +330,32 @@ void pauseMilliseconds(long ms) {
 
 bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error);
 
-// Reads the file until a read is followed by a pause without a write, when another
-// program wrote it moments ago (bounded: about 0.2 s).
+long millisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Reads the file until it has stayed unchanged for a while, when another program wrote
+// it moments ago: such a writer may be between two of its writes, or descheduled there.
+// A file that looks cut (it ends inside a line, or at a multiple of the block size in
+// which the C library writes) must stay still longer. Bounded: about 0.3 s.
 bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
   if (!loadText(store, fd, expected, error)) return false;
-  for (int attempt = 0; attempt < 40 && store->exists && freshlyWrittenByOthers(store->lock, store->original);
-       ++attempt) {
-    pauseMilliseconds(3);  // longer than a writer takes between two of its writes
+  if (!store->exists || !freshlyWrittenByOthers(store->lock, store->original)) return true;
+  timespec start, still;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  still = start;
+  while (millisecondsSince(start) < 300) {
+    const ProfileText& text = store->text;
+    bool looksCut = text.size > 0 && (text.bytes[text.size - 1] != '\n' || text.size % 4096 == 0);
+    if (millisecondsSince(still) >= (looksCut ? 60 : 12)) break;
+    pauseMilliseconds(2);  // a retry delay while the other program may still be writing
     struct stat now;
     bool same = fd >= 0 ? fstat(fd, &now) == 0 : stat(store->path, &now) == 0;
-    if (same && sameContentStatus(now, store->original)) break;
+    if (same && sameContentStatus(now, store->original)) continue;
     if (!loadText(store, fd, expected, error)) return false;
+    clock_gettime(CLOCK_MONOTONIC, &still);
   }
   return true;
 }
@@ -378,6 +393,14 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
   store->eol = "\n";
   if (!kqutl16::profileRealPath(path, store->path, sizeof(store->path))) {
     kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot open %s: %s", path, std::strerror(errno));
+    ramFree(store);
+    return nullptr;
+  }
+  // Only a regular file is a profile: nothing is locked, read or written beside a device,
+  // a FIFO or a directory (no lock file is made in /dev).
+  struct stat kind;
+  if (stat(store->path, &kind) == 0 && !S_ISREG(kind.st_mode)) {
+    kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "%s is not a regular file", store->path);
     ramFree(store);
     return nullptr;
   }
