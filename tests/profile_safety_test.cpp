@@ -170,12 +170,69 @@ TEST(ProfileSafety, AFileSizeLimitChangesNothing) {
     profileStoreRefreshInstallerCache();
     std::string real = realPath(sandbox.userIni());
     off_t size = static_cast<off_t>(hyvtest::readFile(real).size());
-    expectRefusedByFullDisk(real, [&] {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {static_cast<rlim_t>(static_cast<double>(size) * share) + 40, RLIM_INFINITY};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }, "File too large");
+    // SIGXFSZ as programs normally run (its default ends the process) and ignored.
+    for (auto disposition : {SIG_DFL, SIG_IGN}) {
+      expectRefusedByFullDisk(real, [&] {
+        signal(SIGXFSZ, disposition);
+        rlimit limit = {static_cast<rlim_t>(static_cast<double>(size) * share) + 40, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }, "File too large");
+    }
   }
+}
+
+// Only a regular file is a profile: a FIFO, a device or a directory in its place is
+// refused before any lock file is made beside it; a dangling symbolic link gets its
+// target made, and stays a link.
+TEST(ProfileSafety, OnlyARegularFileIsWritten) {
+  OdbcSandbox sandbox;
+  const std::string place = sandbox.dir() + "/kind.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string realPath;  // "" for a dangling link, whose target must be written
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { mkfifo(place.c_str(), 0600); }, place},
+      {"a directory", [&] { mkdir(place.c_str(), 0700); }, place},
+      {"a link to a device", [&] { symlink("/dev/null", place.c_str()); }, "/dev/null"},
+      {"a dangling link", [&] { symlink("target.ini", place.c_str()); }, ""},
+  };
+  const bool devLockBefore = access("/dev/null.lock", F_OK) == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    setenv("ODBCINI", place.c_str(), 1);
+    // A child, so that a request that blocked on a FIFO would show as a failure.
+    int status = inChild([&] {
+      alarm(20);
+      BOOL done = configDataSource(ODBC_ADD_DSN, {"DSN=kind", "DESC=x"});
+      if (c.realPath.empty()) return done ? 0 : 1;
+      if (done) return 1;
+      auto errors = installerErrors();
+      // (Where the installer holds its configuration lock, the mode cannot be told then
+      // either, and the message says so first.)
+      const std::string said = c.realPath + " is not a regular file";
+      if (errors.empty() || errors[0].message.size() < said.size() ||
+          errors[0].message.compare(errors[0].message.size() - said.size(), said.size(), said) != 0) {
+        std::fprintf(stderr, "message: %s\n", errors.empty() ? "(none)" : errors[0].message.c_str());
+        return 2;
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << "1: wrong result, 2: no or another error";
+    EXPECT_NE(access((place + ".lock").c_str(), F_OK), 0);
+    struct stat link;
+    ASSERT_EQ(lstat(place.c_str(), &link), 0);
+    if (c.realPath.empty()) {
+      EXPECT_TRUE(S_ISLNK(link.st_mode));
+      hyvtest::IniFile target = hyvtest::readIniFile(sandbox.dir() + "/target.ini");
+      EXPECT_NE(target.find("kind"), nullptr);
+    }
+    if (S_ISDIR(link.st_mode)) rmdir(place.c_str()); else unlink(place.c_str());
+  }
+  EXPECT_EQ(access("/dev/null.lock", F_OK) == 0, devLockBefore) << "a lock file beside a device";
+  setenv("ODBCINI", sandbox.userIni().c_str(), 1);
 }
 
 TEST(ProfileSafety, AFullDiskChangesNothing) {

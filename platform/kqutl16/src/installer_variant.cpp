@@ -291,6 +291,16 @@ int decideModeWithoutLock(const Variant& v, ProfileStoreError* error) {
   std::string systemFile = odbcIniPath(v, ODBC_SYSTEM_DSN);
   if (userFile.empty()) return ODBC_SYSTEM_DSN;
   if (systemFile.empty() || sameFile(userFile, systemFile)) return ODBC_USER_DSN;
+  // The installer's reader would block on a FIFO and fail on a directory: neither file
+  // may be anything but a regular file (or missing) for the look.
+  for (const std::string* file : {&userFile, &systemFile}) {
+    struct stat kind;
+    std::string real = realPath(*file);
+    if (stat(real.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "%s is not a regular file", real.c_str());
+      return -1;
+    }
+  }
   return lookWhichFileIsSeen(v, userFile, systemFile, error);
 }
 
