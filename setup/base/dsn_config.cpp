@@ -31,6 +31,7 @@ namespace {
 constexpr int kProfileValueSize = 256;
 
 constexpr DWORD kErrorInvalidDsn = 9;  // ODBC_ERROR_INVALID_DSN
+constexpr DWORD kErrorOutOfMemory = 21;  // ODBC_ERROR_OUT_OF_MEM
 
 char* copyBytes(const char* data, size_t length) {
   char* copy = static_cast<char*>(ramAlloc(length + 1));
@@ -58,16 +59,23 @@ unsigned int removeDataSource(const char* name, ProfileStore* store) {
   return 1;
 }
 
+// Every FALSE of a request says why: here, that memory ran out before anything was
+// written.
+unsigned int outOfMemory() {
+  postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was changed");
+  return 0;
+}
+
 }  // namespace
 
 unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   // 1-4: task state, the list, the error list, the value slots.
-  if (mdsPerTaskInit() == 0) return 0;
+  if (mdsPerTaskInit() == 0) return outOfMemory();
   flags |= dsnOwnsTaskState;
 
   if (!attributes) {
     char* empty = static_cast<char*>(ramAllocZ(2));
-    if (!empty) return 0;
+    if (!empty) return outOfMemory();
     attributes = empty;
     flags |= dsnOwnsAttributes;
   }
@@ -75,21 +83,21 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   if (!dsnDriverGiven(this)) return 0;
 
   errorList = new WvErrorList(nullptr, 1);
-  if (!errorList) return 0;
+  if (!errorList) return outOfMemory();
   WvErrorKeeper::setErrorList(errorList);
   flags |= dsnOwnsErrorList;
 
   values = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
-  if (!values) return 0;
+  if (!values) return outOfMemory();
   storedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
-  if (!storedValues) return 0;
+  if (!storedValues) return outOfMemory();
 
   // 5-6: the scanned length, and the parenthesised second element.
   const char* list = attributes;
   size_t length = scannedLength(list);
   char* trimmedCopy = nullptr;
   if (request == 2 || request == 3) {
-    if (!dropParenthesisedElement(list, &length, &trimmedCopy)) return 0;
+    if (!dropParenthesisedElement(list, &length, &trimmedCopy)) return outOfMemory();
     if (trimmedCopy) list = trimmedCopy;
   }
 
@@ -97,14 +105,19 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   WvSubString text(list, length);
   WvValueParser* parser = new WvValueParser(text, 0, nullptr, 0);
   do {
-    if (!parser || parser->initialize() != 0) break;
+    if (!parser || parser->initialize() != 0) {
+      outOfMemory();
+      break;
+    }
 
     // 8: the name.
     const WvSubString* dsn = parser->getAttributeValue("DSN");
     givenDsn = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
-    if (!givenDsn) break;
-    dsnName = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
-    if (!dsnName) break;
+    dsnName = givenDsn ? (dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0)) : nullptr;
+    if (!givenDsn || !dsnName) {
+      outOfMemory();
+      break;
+    }
 
     if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
     // A silent add or configure with a name it cannot write is refused without locking
@@ -151,8 +164,10 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     }
 
     // 10: finish.
-    if (!loaded || refused) {
-      // out of memory, or refused above: nothing more to do
+    if (!loaded) {
+      outOfMemory();
+    } else if (refused) {
+      // refused above, with its error posted
     } else if (request == 3) {
       *showDialog = 0;
       result = removeDataSource(dsnName, store);
