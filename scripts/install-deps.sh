@@ -17,6 +17,8 @@ packages=(
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  # setfacl for the permission tests of the profile store
+  acl
   "$@"
 )
 

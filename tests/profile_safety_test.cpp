@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -432,6 +433,175 @@ TEST(ProfileSafety, ALockFileThatCannotBeOpenedFailsTheRequestAndWritesNothing) 
     EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected;
     EXPECT_EQ(hyvtest::readFile(ini), before);
   }
+}
+
+// Accounts for the permission cases: plain numeric ids, which the kernel checks as any
+// other (no account database is needed). alice owns the profiles and is in staff; bob
+// is in staff; carol and mallory are not.
+struct Account {
+  const char* name;
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+constexpr gid_t kStaff = 42500;
+const Account kAlice{"alice", 42501, kStaff, {kStaff}};
+const Account kBob{"bob", 42502, 42502, {42502, kStaff}};
+const Account kCarol{"carol", 42503, 42503, {42503}};
+const Account kMallory{"mallory", 42504, 42504, {42504}};
+const Account kRoot{"root", 0, 0, {0}};
+
+int asAccount(const Account& who, const std::function<int()>& body) {
+  return inChild([&] {
+    if (setgroups(who.groups.size(), who.groups.data()) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)
+      return 100;
+    return body();
+  });
+}
+
+// What each account may do with path: "alice:rw bob:r- ...".
+std::string rights(const std::string& path) {
+  std::string all;
+  for (const Account* who : {&kAlice, &kBob, &kCarol, &kMallory}) {
+    int mask = asAccount(*who, [&] {
+      return (access(path.c_str(), R_OK) == 0 ? 1 : 0) | (access(path.c_str(), W_OK) == 0 ? 2 : 0);
+    });
+    all += std::string(who->name) + ":" + (mask & 1 ? "r" : "-") + (mask & 2 ? "w" : "-") + " ";
+  }
+  return all;
+}
+
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
+// After a write every account may do with the profile exactly what it could before, no
+// more and no less; the owner and the group stay; a profile the writer may not write with
+// its own rights is refused.
+TEST(ProfileSafety, AWriteTakesNoRightAwayAndGivesNone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  if (shell("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  ASSERT_NE(configDsn(), nullptr);
+  struct Case {
+    const char* what;
+    const Account* writer;
+    mode_t mode;
+    gid_t group;
+    const char* profileAcl;    // setfacl -m on the profile, or null
+    const char* directoryAcl;  // setfacl -d -m on the directory, or null
+    bool refused;              // "... is write-protected"
+  };
+  const Case cases[] = {
+      {"group member through the mode", &kBob, 0664, kStaff, nullptr, nullptr, false},
+      {"the owner of a group-shared file", &kAlice, 0664, kStaff, nullptr, nullptr, false},
+      {"group member through an ACL", &kBob, 0640, kAlice.uid, "g:42500:rw", nullptr, false},
+      {"a reader through an ACL", &kCarol, 0600, kAlice.uid, "u:42503:r", nullptr, true},
+      {"the owner of a read-only file", &kAlice, 0444, kStaff, nullptr, nullptr, true},
+      {"a directory default ACL, a profile without", &kAlice, 0640, kStaff, nullptr, "u:42504:rw", false},
+      {"root", &kRoot, 0660, kStaff, "u:42503:r", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OdbcSandbox sandbox;
+    ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);
+    std::string dir = sandbox.dir() + "/shared";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    if (c.directoryAcl) ASSERT_EQ(shell("setfacl -d -m " + std::string(c.directoryAcl) + " " + dir), 0);
+    std::string ini = dir + "/odbc.ini";
+    const std::string before = dataSource("existing", "v");
+    hyvtest::writeFile(ini, before);
+    ASSERT_EQ(chown(ini.c_str(), kAlice.uid, c.group), 0);
+    ASSERT_EQ(chmod(ini.c_str(), c.mode), 0);
+    if (c.profileAcl) ASSERT_EQ(shell("setfacl -m " + std::string(c.profileAcl) + " " + ini), 0);
+    struct stat set;  // an ACL puts its mask into the group's bits
+    ASSERT_EQ(stat(ini.c_str(), &set), 0);
+    const std::string rightsBefore = rights(ini);
+    int status = asAccount(*c.writer, [&] {
+      setenv("ODBCINI", ini.c_str(), 1);
+      // A user request: in the mode that covers both files, a user file that cannot be
+      // opened for writing sends the write to the system file.
+      SQLSetConfigMode(ODBC_USER_DSN);
+      std::string list = hyvtest::attributeList({"DSN=existing", "DESC=changed"});
+      BOOL done = configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data());
+      if (!c.refused) return done ? 0 : 1;
+      auto errors = installerErrors();
+      if (!done && !errors.empty() && errors[0].message == ini + " is write-protected; the file was left unchanged")
+        return 0;
+      std::fprintf(stderr, "message: %s\n", errors.empty() ? "(none)" : errors[0].message.c_str());
+      return 2;
+    });
+    EXPECT_EQ(status, 0) << "1: the write failed, 2: not refused as write-protected";
+    EXPECT_EQ(rights(ini), rightsBefore);
+    struct stat after;
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kAlice.uid);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, set.st_mode & 07777);
+    const std::string now = hyvtest::readFile(ini);
+    if (c.refused) EXPECT_EQ(now, before);
+    else EXPECT_NE(now.find("Description=changed"), std::string::npos);
+    EXPECT_NE(access((ini + ".journal").c_str(), F_OK), 0) << "a journal left behind";
+  }
+}
+
+// A lock file that another user linked to a file of hers is never given the profile's
+// mode or ACL, also by root; the lock file made for a group-shared profile lets the
+// group lock it.
+TEST(ProfileSafety, ALockFileIsNeverChangedUnlessItIsTheLockFilesOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  if (shell("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl (package acl) is not installed";
+  ASSERT_NE(configDsn(), nullptr);
+  OdbcSandbox sandbox;
+  ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);
+  std::string dir = sandbox.dir() + "/sticky";
+  ASSERT_EQ(mkdir(dir.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+  std::string ini = dir + "/odbc.ini";
+  hyvtest::writeFile(ini, dataSource("existing", "v"));
+  ASSERT_EQ(chmod(ini.c_str(), 0600), 0);
+  ASSERT_EQ(shell("setfacl -m u:42503:rw " + ini), 0);
+  // mallory's own file, linked as the lock file.
+  std::string hers = dir + "/mallorys-notes";
+  ASSERT_EQ(asAccount(kMallory, [&] {
+              int fd = open(hers.c_str(), O_CREAT | O_WRONLY, 0660);
+              if (fd < 0) return 1;
+              close(fd);
+              return chmod(hers.c_str(), 0660) == 0 && link(hers.c_str(), (ini + ".lock").c_str()) == 0 ? 0 : 2;
+            }),
+            0);
+  int status = inChild([&] {
+    setenv("ODBCINI", ini.c_str(), 1);
+    std::string list = hyvtest::attributeList({"DSN=existing", "DESC=changed"});
+    return configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data()) ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  struct stat after;
+  ASSERT_EQ(stat(hers.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0660u);
+  EXPECT_EQ(after.st_uid, kMallory.uid);
+  EXPECT_EQ(getxattr(hers.c_str(), "system.posix_acl_access", nullptr, 0), -1) << "her file got an ACL";
+
+  // A group-shared profile: the lock file bob's request makes is staff's, group-writable,
+  // so that alice can lock it after him.
+  std::string shared = sandbox.dir() + "/group";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  std::string groupIni = shared + "/odbc.ini";
+  hyvtest::writeFile(groupIni, dataSource("existing", "v"));
+  ASSERT_EQ(chown(groupIni.c_str(), kAlice.uid, kStaff), 0);
+  ASSERT_EQ(chmod(groupIni.c_str(), 0664), 0);
+  for (const Account* writer : {&kBob, &kAlice, &kBob}) {
+    EXPECT_EQ(asAccount(*writer, [&] {
+                setenv("ODBCINI", groupIni.c_str(), 1);
+                std::string list = hyvtest::attributeList({"DSN=existing", std::string("UID=") + writer->name});
+                return configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data()) ? 0 : 1;
+              }),
+              0)
+        << writer->name;
+  }
+  struct stat lock;
+  ASSERT_EQ(stat((groupIni + ".lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_gid, kStaff);
+  EXPECT_NE(lock.st_mode & S_IWGRP, 0u);
 }
 
 TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {

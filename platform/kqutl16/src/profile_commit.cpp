@@ -188,10 +188,19 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
     return false;
   }
   if (original) {
-    if (original->st_uid != geteuid() || original->st_gid != getegid())
-      (void)fchown(commit->fd, original->st_uid, original->st_gid);  // where permitted
-    if (fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
+    // The owner where permitted; where not (the caller is not root), at least the group,
+    // which a member of it may give.
+    if ((original->st_uid != geteuid() || original->st_gid != getegid()) &&
+        fchown(commit->fd, original->st_uid, original->st_gid) != 0)
+      (void)fchown(commit->fd, static_cast<uid_t>(-1), original->st_gid);
     copyExtendedAttributes(commit);
+    // An original without an access ACL gives none to the new file either: one that the
+    // new file inherited from its directory's default ACL would grant rights the
+    // original did not.
+    if (commit->failure == 0 && lgetxattr(target, "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+      (void)fremovexattr(commit->fd, "system.posix_acl_access");
+    // Last: the mode (and with an ACL its mask) as the original's.
+    if (commit->failure == 0 && fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
   }
   return true;
 }

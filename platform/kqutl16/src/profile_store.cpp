@@ -21,6 +21,7 @@
 #include "kqutl16/installer.h"
 #include "kqutl16/ram.h"
 #include "profile_commit.h"
+#include "profile_journal.h"
 #include "profile_lock.h"
 #include "profile_path.h"
 #include "profile_text.h"
@@ -409,7 +410,10 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
     ramFree(store);
     return nullptr;
   }
-  if (!viaInstaller && !loadSettledText(store, -1, nullptr, error)) {
+  // A writer that died in the middle of an in-place rewrite left the file's former bytes
+  // in its journal: they are put back before anything is read.
+  if (!viaInstaller && (!kqutl16::profileJournalRecover(store->path, error) ||
+                        !loadSettledText(store, -1, nullptr, error))) {
     profileStoreClose(store);
     return nullptr;
   }
@@ -858,6 +862,13 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
     kqutl16::profileError(error, ODBC_ERROR_GENERAL_ERR, "The profile store has not read the file");
     return 1;
   }
+  // A file the caller may not write with its own rights (a read-only mode, an ACL entry
+  // without write) is refused, not replaced by the rename that its directory permits.
+  if (store->exists && faccessat(AT_FDCWD, store->path, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "%s is write-protected; the file was left unchanged",
+                          store->path);
+    return 1;
+  }
   bool placed = false;  // a commit of this request is in the file already
   for (int attempt = 0;; ++attempt) {
     if (attempt == kCommitAttempts) {
@@ -892,6 +903,20 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
         return 1;
       }
       continue;
+    }
+    // The caller may write the file but is neither its owner nor root: a rename would
+    // hand the file to the caller, so it is rewritten in place (crash-safe through its
+    // journal) and keeps its owner, group, mode and ACL.
+    if (store->exists && store->expected.asRead && geteuid() != 0 && store->original.st_uid != geteuid()) {
+      bool rewritten = kqutl16::profileJournalRewrite(store->path, store->original, store->text.bytes,
+                                                      store->text.size, out.commit.fd,
+                                                      static_cast<size_t>(out.commit.written.st_size), error);
+      if (held >= 0) close(held);
+      kqutl16::profileCommitAbandon(&out.commit);
+      if (!rewritten) return 1;
+      struct stat now;
+      if (stat(store->path, &now) == 0) rememberCommit(store->lock, now);
+      break;
     }
     if (!kqutl16::profileCommitPlace(&out.commit, error)) {
       if (held >= 0) close(held);
