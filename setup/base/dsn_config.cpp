@@ -17,6 +17,7 @@
 #include "common/installer_error.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/mds.h"
 #include "kqutl16/parser.h"
 #include "kqutl16/profile_store.h"
@@ -49,9 +50,14 @@ unsigned int removeDataSource(const char* name, ProfileStore* store) {
     return 0;
   }
   if (profileStoreUsesInstaller(store)) return installer().SQLRemoveDSNFromIni(name) ? 1 : 0;
-  if (!profileStoreHasSection(store, name)) return 1;
+  // Under iODBC the data source also leaves the list of [ODBC Data Sources].
+  bool listed = installerFamily() == InstallerFamily::iodbc &&
+                profileStoreGet(store, "ODBC Data Sources", name, nullptr, 0) >= 0;
+  if (!profileStoreHasSection(store, name) && !listed) return 1;
   ProfileStoreError error;
-  if (profileStoreRemoveSection(store, name) != 0 || profileStoreCommit(store, &error) != 0) {
+  if (profileStoreRemoveSection(store, name) != 0 ||
+      (listed && profileStoreRemoveKey(store, "ODBC Data Sources", name) != 0) ||
+      profileStoreCommit(store, &error) != 0) {
     if (error.code == 0) std::snprintf(error.message, sizeof(error.message), "Out of memory; nothing was removed");
     postStoreError(error);
     return 0;

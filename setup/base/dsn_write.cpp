@@ -24,6 +24,7 @@
 #include "common/installer_error.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
@@ -37,6 +38,8 @@ constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME (the 
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
+// iODBC's list of the data sources of a file: "name = driver description".
+constexpr const char kDataSourceList[] = "ODBC Data Sources";
 
 void postInvalidName(const char* name) {
   char message[400];
@@ -186,6 +189,22 @@ unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
   return 1;
 }
 
+// The Driver entry as the installer writes it. unixODBC: the driver's description.
+// iODBC: the driver's library (from its odbcinst.ini), and the data source listed in
+// [ODBC Data Sources] with the description, the list iODBC reads data sources from.
+bool stageDriver(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
+  const char* name = record->dsnName;
+  if (installerFamily() != InstallerFamily::iodbc) return profileStoreSet(store, name, "Driver", record->driverName) == 0;
+  char library[1024];
+  library[0] = '\0';
+  installer().SQLGetPrivateProfileString(record->driverName, "Driver", "", library, sizeof(library), "ODBCINST.INI");
+  library[sizeof(library) - 1] = '\0';
+  // The list first, as iODBC makes it: a new file lists its data sources at the top.
+  if (renamed && profileStoreRemoveKey(store, kDataSourceList, record->givenDsn) != 0) return false;
+  if (profileStoreSet(store, kDataSourceList, name, record->driverName) != 0) return false;
+  return profileStoreSet(store, name, "Driver", library[0] ? library : record->driverName) == 0;
+}
+
 // The record's section staged in the store: renamed in place after a change of name
 // (a section of the new name that existed already gives way), then Driver and the rows
 // that changed (all rows when the section the record was read from is gone).
@@ -202,7 +221,7 @@ bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed, const
     // Only the letter case changed: the section keeps its place and takes the new spelling.
     if (profileStoreRenameSection(store, name, name) != 0) return false;
   }
-  if (profileStoreSet(store, name, "Driver", record->driverName) != 0) return false;
+  if (!stageDriver(record, store, renamed)) return false;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
     if (value && (allRows || !unchanged[i]) && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0)

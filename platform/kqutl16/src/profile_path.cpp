@@ -49,6 +49,10 @@ bool installerPath(bool system, bool verify, char* out, size_t size) {
 bool profileWritePath(char* out, size_t size, ProfilePathSource* source) {
   UWORD mode = configMode();
   *source = ProfilePathSource::installer;
+  // iODBC names no file itself, but its rules are known (ODBCINI, else ~/.odbc.ini;
+  // SYSODBCINI, else /etc/odbc.ini; the mode that covers both writes the user's file):
+  // the store reads and writes its files like unixODBC's.
+  if (installerFamily() == InstallerFamily::iodbc) return documentedPath(mode == kSystemMode, out, size);
   if (mode == kBothMode) {
     // The mode that covers both writes the user's file when the installer can open it
     // for appending, else the system file, as the installer does.

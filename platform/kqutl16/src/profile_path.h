@@ -1,7 +1,7 @@
 // Which file "ODBC.INI" means, as the installer resolves it, and its real path.
 //
-// The installer's own resolution (_odbcinst_UserINI / _odbcinst_SystemINI) is asked
-// for the current configuration mode: system data sources go to the system file, user
+// The installer's own resolution (_odbcinst_UserINI / _odbcinst_SystemINI; iODBC's
+// documented rules under iODBC) is asked for the current configuration mode: system data sources go to the system file, user
 // data sources to the user file, and the mode that covers both writes the user file
 // when it can be opened for appending, else the system file (reads search the user
 // file first, then the system file). An installer without these functions cannot

@@ -19,6 +19,7 @@
 #include <new>
 
 #include "kqutl16/installer.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/ram.h"
 #include "profile_commit.h"
 #include "profile_journal.h"
@@ -72,7 +73,7 @@ struct Identity {
 // A change as the caller asked for it, kept so that it can be made again on a new read
 // of the file when another program changed the file under the request.
 struct Operation {
-  enum Kind { set, removeSection, renameSection } kind;
+  enum Kind { set, removeSection, renameSection, removeKey } kind;
   char* first;   // the section (rename: from)
   char* second;  // the key (rename: to)
   char* third;   // the value
@@ -91,6 +92,7 @@ struct ProfileStore {
   StagedSection* staged;
   size_t stagedCount, stagedCapacity;
   Identity expected;
+  bool spacedEntries;  // entries written as "Key = value", as iODBC writes them
   Operation* operations;
   size_t operationCount, operationCapacity;
 };
@@ -391,6 +393,7 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
   }
   store->lock = -1;
   store->viaInstaller = viaInstaller;
+  store->spacedEntries = installerFamily() == InstallerFamily::iodbc;
   store->eol = "\n";
   if (!kqutl16::profileRealPath(path, store->path, sizeof(store->path))) {
     kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot open %s: %s", path, std::strerror(errno));
@@ -610,7 +613,9 @@ WvStatus stageSet(ProfileStore* store, const char* section, const char* key, con
   }
   size_t keyLength = std::strlen(key), valueLength = std::strlen(value);
   size_t eolLength = staged ? std::strlen(staged->eol) : 0;
-  size_t length = keyLength + 1 + valueLength + eolLength;
+  const char* equals = store->spacedEntries ? " = " : "=";
+  size_t equalsLength = std::strlen(equals);
+  size_t length = keyLength + equalsLength + valueLength + eolLength;
   char* text = staged ? static_cast<char*>(ramAlloc(length)) : nullptr;
   if (!text || !readLines(store, staged)) {
     // Undo a section staged just now, so that a failure leaves the state as it was.
@@ -619,9 +624,9 @@ WvStatus stageSet(ProfileStore* store, const char* section, const char* key, con
     return 1;
   }
   std::memcpy(text, key, keyLength);
-  text[keyLength] = '=';
-  std::memcpy(text + keyLength + 1, value, valueLength);
-  std::memcpy(text + keyLength + 1 + valueLength, staged->eol, eolLength);
+  std::memcpy(text + keyLength, equals, equalsLength);
+  std::memcpy(text + keyLength + equalsLength, value, valueLength);
+  std::memcpy(text + keyLength + equalsLength + valueLength, staged->eol, eolLength);
   StagedLine line{text, length, true, true, 0, keyLength};
   size_t insertAt = 0;
   for (size_t i = 0; i < staged->lineCount; ++i) {
@@ -649,6 +654,30 @@ WvStatus stageRemoveSection(ProfileStore* store, const char* section) {
   if (!staged) staged = addStaged(store, original, nullptr);
   if (!staged) return 1;
   staged->removed = true;
+  return 0;
+}
+
+// Takes every entry of key out of section; a missing section or key is no failure.
+WvStatus stageRemoveKey(ProfileStore* store, const char* section, const char* key) {
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return 0;
+  size_t stagedBefore = store->stagedCount;
+  if (!staged) staged = addStaged(store, original, nullptr);
+  if (!staged || !readLines(store, staged)) {
+    if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    return 1;
+  }
+  size_t keyLength = std::strlen(key), kept = 0;
+  for (size_t i = 0; i < staged->lineCount; ++i) {
+    StagedLine& line = staged->lines[i];
+    if (line.entry && kqutl16::profileNamesEqual(line.text + line.keyOffset, line.keyLength, key, keyLength)) {
+      if (line.owned) ramFree(const_cast<char*>(line.text));
+      continue;
+    }
+    staged->lines[kept++] = line;
+  }
+  staged->lineCount = kept;
   return 0;
 }
 
@@ -703,6 +732,7 @@ bool replayOperations(ProfileStore* store) {
     const Operation& o = store->operations[i];
     WvStatus status = o.kind == Operation::set             ? stageSet(store, o.first, o.second, o.third)
                       : o.kind == Operation::removeSection ? stageRemoveSection(store, o.first)
+                      : o.kind == Operation::removeKey     ? stageRemoveKey(store, o.first, o.second)
                                                            : stageRenameSection(store, o.first, o.second);
     if (status == 1) return false;
   }
@@ -840,6 +870,16 @@ WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   if (!store || store->viaInstaller || !section) return 1;
   if (!recordOperation(store, Operation::removeSection, section, nullptr, nullptr)) return 1;
   if (stageRemoveSection(store, section) != 0) {
+    dropLastOperation(store);
+    return 1;
+  }
+  return 0;
+}
+
+WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key) {
+  if (!store || store->viaInstaller || !section || !key) return 1;
+  if (!recordOperation(store, Operation::removeKey, section, key, nullptr)) return 1;
+  if (stageRemoveKey(store, section, key) != 0) {
     dropLastOperation(store);
     return 1;
   }
