@@ -424,7 +424,13 @@ void adaptInstallerTable(InstallerApi& table) {
 
 }  // namespace kqutl16
 
-InstallerFamily installerFamily() { return currentVariant().family; }
+// Without a copy of the variant (whose file name would be allocated): the family is
+// asked on the request path, where nothing may throw.
+InstallerFamily installerFamily() {
+  installerBound();
+  std::lock_guard<std::mutex> hold(variantMutex);
+  return variant.family;
+}
 
 bool installerLibraryFile(char* out, size_t size) {
   if (!out || size == 0) return false;
