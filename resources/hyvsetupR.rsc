@@ -165,7 +165,7 @@ DIALOG 5 0 0 76 18 "About" CHILD
 CONTROL 601 STATIC      1  1 74 1 "HYV ODBC Driver" CENTER
 CONTROL 602 STATIC      1  2 74 1 "Data Source Setup" CENTER
 CONTROL 603 STATIC      1  3 74 1 "* * *" CENTER
-CONTROL 604 STATIC      1  4 74 1 "Ctrl-PgUp / Ctrl-PgDn or Alt+1..4 switch pages" CENTER
+CONTROL 604 STATIC      1  4 74 1 "F6, Ctrl-PgUp / Ctrl-PgDn or Alt+1..4 switch pages" CENTER
 CONTROL 0   STATIC      1  6 13 1 "Driver file:"
 CONTROL 605 STATIC     15  6 60 2 "(unknown)" MULTILINE
 CONTROL 0   STATIC      1  8 13 1 "Date:"
@@ -187,7 +187,7 @@ END
 # disabled, Cancel the default button); typing a user id enables them and makes
 # Logon the default. Esc presses Cancel; a failed logon leaves it open for another try.
 DIALOG 6 0 0 50 11 "Server Logon" CENTER
-CONTROL 0   STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
+CONTROL 354 STATIC      2  1 46 2 "Log on to the server to bind the packages of\nthis data source." MULTILINE
 CONTROL 0   STATIC      2  4 12 1 "&User ID:"
 CONTROL 345 EDIT       15  4 10 1 "" TABSTOP GROUP
 CONTROL 0   STATIC      2  6 12 1 "&Password:"

@@ -19,6 +19,8 @@ packages=(
   libiodbc2 iodbc
   # setfacl for the permission tests of the profile store
   acl
+  # a driver that connects over TCP, for the connection test's login timeout
+  odbc-postgresql
   "$@"
 )
 

@@ -153,11 +153,19 @@ TEST_F(BindPageTest, BindAfterEditingTwoPagesSendsBothPagesValues) {
   ScriptScope scope;
   scope.display.replace(310, "LOCNEW").page(2).replace(320, "OWNERX");
   scriptBind(scope.display);
-  scope.display.cancel();  // the bind wrote the data source already
+  std::string savedLocation, savedOwner;
+  scope.display.then([&] {
+    savedLocation = entry(sandbox, "Location");
+    savedOwner = entry(sandbox, "PackageOwner");
+  });
+  scope.display.key(winui::kKeyEscape).answer(IDYES);  // discards the edits: Cancel undoes the bind's save
   configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
-  EXPECT_TRUE(scope.display.messageBoxes.empty());
-  EXPECT_EQ(entry(sandbox, "Location"), "LOCNEW");
-  EXPECT_EQ(entry(sandbox, "PackageOwner"), "OWNERX");
+  ASSERT_EQ(scope.display.messageBoxes.size(), 1u);
+  EXPECT_EQ(scope.display.messageBoxes[0].text, "Discard the changes?");
+  EXPECT_EQ(savedLocation, "LOCNEW");
+  EXPECT_EQ(savedOwner, "OWNERX");
+  EXPECT_EQ(entry(sandbox, "Location"), "LOC1");
+  EXPECT_EQ(entry(sandbox, "PackageOwner"), "");
   auto sent = received();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].rfind(" /button DEFAULT  /host MVSSPC  /l LOCNEW /resourcerelease DEALLOCATION"
@@ -203,14 +211,16 @@ TEST_F(BindPageTest, BindSavesEveryPageFirstAndOffersTheEditedLogonId) {
   addDataSource();
   ScriptScope scope;
   std::string offered;
+  std::vector<std::string> saved;
   scope.display.page(1).replace(301, user_).pick(317, "REPEATABLE_READ").page(2).click(323)
       .then([&] { offered = controlText(GetDlgItem(GetActiveWindow(), 345)); })
-      .type(347, password_).click(344).cancel();
+      .type(347, password_).click(344)
+      .then([&] { saved = {entry(sandbox, "LogonID"), entry(sandbox, "IsolationLevel")}; })
+      .cancel();
   configDataSource(ODBC_CONFIG_DSN, {"DSN=bt"}, GetDesktopWindow());
   EXPECT_TRUE(scope.display.messageBoxes.empty());
   EXPECT_EQ(offered, user_);
-  EXPECT_EQ(entry(sandbox, "LogonID"), user_);
-  EXPECT_EQ(entry(sandbox, "IsolationLevel"), "REPEATABLE_READ");
+  EXPECT_EQ(saved, (std::vector<std::string>{user_, "REPEATABLE_READ"}));
   auto sent = received();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_NE(sent[0].find(" /isolationlevel REPEATABLE_READ "), std::string::npos) << sent[0];

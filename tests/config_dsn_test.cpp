@@ -109,9 +109,10 @@ TEST(ConfigDsn, NumericValuesAreCutBeforeADash) {
       {winuiCodePageUtf8, "QBS", "QueryBlockSize", "15 - fifteen", "15"},
       {winuiCodePageUtf8, "QBS", "QueryBlockSize", "32-bit", "32"},
       {winuiCodePageUtf8, "QBS", "QueryBlockSize", "64", "64"},
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "-1", "-1"},
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "1 2-3", "1 2-3"},
-      {winuiCodePageShiftJis, "QBS", "QueryBlockSize", "15\x81-", "15\x81-"},
+      // not cut, and then no number of the row's range: refused, nothing written
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "-1", ""},
+      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "1 2-3", ""},
+      {winuiCodePageShiftJis, "QBS", "QueryBlockSize", "15\x81-", ""},
       {winuiCodePageUtf8, "DP", "DecimalPrecision", "31 - thirty-one", "31"},  // a list
       {winuiCodePageUtf8, "TR", "Trace", "1-on", "1"},                         // a check box
       // free text is written as given
@@ -124,9 +125,11 @@ TEST(ConfigDsn, NumericValuesAreCutBeforeADash) {
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
     winuiSetSystemCodePage(c.codePage);
-    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=n", std::string(c.keyword) + "=" + c.value}));
+    const bool done = configDataSource(ODBC_ADD_DSN, {"DSN=n", std::string(c.keyword) + "=" + c.value});
     winuiSetSystemCodePage(winuiCodePageUtf8);
-    EXPECT_EQ(entry(sandbox, "n", c.key), c.written) << c.value;
+    EXPECT_EQ(done, !c.written.empty()) << c.value;
+    if (c.written.empty()) EXPECT_EQ(sandbox.user().find("n"), nullptr) << c.value;
+    else EXPECT_EQ(entry(sandbox, "n", c.key), c.written) << c.value;
   }
 }
 
@@ -214,6 +217,13 @@ TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
       {ODBC_ADD_DSN, {"DSN=" + std::string(33, 'n')}, ODBC_ERROR_INVALID_DSN, "1 to 32 bytes"},
       {ODBC_ADD_DSN, {"DSN=back\\slash"}, ODBC_ERROR_INVALID_DSN, "( ) ? * = ! @ , ; \\"},
       {ODBC_REMOVE_DEFAULT_DSN, {"DSN=existing"}, ODBC_ERROR_INVALID_REQUEST_TYPE, "request"},
+      // A value the sheet and the tool refuse is refused here too, naming what is allowed.
+      {ODBC_ADD_DSN, {"DSN=inj", "PORT=99999"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "TcpPort: '99999' is not a number from 1 to 65535"},
+      {ODBC_CONFIG_DSN, {"DSN=existing", "QBS=500"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "QueryBlockSize: '500' is not a number from 1 to 64"},
+      {ODBC_CONFIG_DSN, {"DSN=existing", "PROT=CARRIER-PIGEON"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Protocol: 'CARRIER-PIGEON' is not one of TCP/IP"},
+      {ODBC_ADD_DSN, {"DSN=inj", "DP=77"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "DecimalPrecision: '77' is not one of 15, 31"},
+      {ODBC_ADD_DSN, {"DSN=inj", "TR=yes"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Trace: 'yes' is neither 0 nor 1"},
+      {ODBC_ADD_DSN, {"DSN=inj", "PORT=80", "DS=0"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "DynamicSections"},
   };
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
@@ -225,6 +235,49 @@ TEST(ConfigDsn, UnsafeRequestsAreRefusedAndWriteNothing) {
     EXPECT_EQ(errors[0].code, c.code) << errors[0].message;
     EXPECT_NE(errors[0].message.find(c.mentions), std::string::npos) << errors[0].message;
     EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before) << c.elements[0];
+  }
+}
+
+// A silent configure writes only in the file of its own scope: a name that only the other
+// scope holds is refused, naming it (a copy with default values would hide it); a name in
+// neither file is added.
+TEST(ConfigDsn, ASilentConfigureNeverShadowsTheOtherScope) {
+  struct Case {
+    WORD addedAs;      // 0: the name is in neither file
+    WORD configure;
+    bool done;
+    const char* wrote;  // the file that holds the name afterwards with Description "new"
+  };
+  const Case cases[] = {
+      {ODBC_ADD_SYS_DSN, ODBC_CONFIG_DSN, false, nullptr},
+      {ODBC_ADD_DSN, ODBC_CONFIG_SYS_DSN, false, nullptr},
+      {ODBC_ADD_SYS_DSN, ODBC_CONFIG_SYS_DSN, true, "system"},
+      {ODBC_ADD_DSN, ODBC_CONFIG_DSN, true, "user"},
+      {0, ODBC_CONFIG_DSN, true, "user"},
+  };
+  for (const auto& c : cases) {
+    OdbcSandbox sandbox;
+    if (c.addedAs) {
+      ASSERT_TRUE(configDataSource(c.addedAs, {"DSN=only", "DESC=old"}));
+    }
+    const std::string userBefore = hyvtest::readFile(sandbox.userIni());
+    const std::string systemBefore = hyvtest::readFile(sandbox.systemIni());
+    EXPECT_EQ(configDataSource(c.configure, {"DSN=only", "DESC=new"}), c.done) << c.configure;
+    if (!c.done) {
+      auto errors = installerErrors();
+      ASSERT_FALSE(errors.empty());
+      EXPECT_NE(errors[0].message.find("'only'"), std::string::npos) << errors[0].message;
+      EXPECT_NE(errors[0].message.find(c.configure == ODBC_CONFIG_DSN ? "only among the system data sources"
+                                                                      : "only among the user data sources"),
+                std::string::npos)
+          << errors[0].message;
+      EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), userBefore);
+      EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), systemBefore);
+    } else {
+      const bool inSystem = std::string(c.wrote) == "system";
+      EXPECT_EQ(entry(inSystem ? sandbox.systemIni() : sandbox.userIni(), "only", "Description"), "new");
+      EXPECT_EQ(hyvtest::readIniFile(inSystem ? sandbox.userIni() : sandbox.systemIni()).find("only"), nullptr);
+    }
   }
 }
 

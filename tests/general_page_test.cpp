@@ -2,6 +2,15 @@
 // rules, help, and Test Connect against the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "hanging_server.h"
 #include "sheet_support.h"
 
 namespace {
@@ -296,10 +305,27 @@ TEST(GeneralPage, ANameTheSheetSavedIsItsOwn) {
   EXPECT_EQ(sandbox.user().find("old"), nullptr);
 }
 
+// Two renames in one sheet (Apply Now under one name, OK under another) leave the data
+// source under the last name only, with the sheet's values.
+TEST(GeneralPage, TwoRenamesLeaveNoOrphan) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=RenC", "DESC=kept"}));
+  ScriptScope scope;
+  scope.display.replace(401, "RenD").applyNow().replace(401, "RenE").replace(402, "last").ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=RenC"}, GetDesktopWindow()));
+  auto ini = sandbox.user();
+  EXPECT_EQ(ini.find("RenC"), nullptr);
+  EXPECT_EQ(ini.find("RenD"), nullptr);
+  EXPECT_EQ(entry(sandbox, "RenE", "Description"), "last");
+  EXPECT_EQ(ini.sections.size(), 1u);
+}
+
 // Another program changes (or removes) the data source while the sheet is open: a save
-// asks before it writes over that change (No the default, and No writes nothing). The
-// sheet's own writes, and changes to entries the sheet does not write, are not asked
-// about.
+// asks before it writes over that change, naming each entry changed with its value in
+// the file beside the sheet's. Yes writes over it; No takes the file's values into the
+// sheet and the editing goes on (the user's own edits kept); Cancel (the default) writes
+// nothing. The sheet's own writes, changes to entries the sheet does not write, and a
+// change the sheet agrees with are not asked about.
 TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
   // The other program rewrites the file itself (an installer call from inside the
   // sheet would wait for the lock that unixODBC 2.3.13+ holds around the request).
@@ -307,17 +333,27 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
     const char* what;
     std::string from, to;  // the text of the file that the other program replaces
     int answer;            // 0: no question is expected
-    std::string description;  // of "shared" afterwards; "" for no section
+    bool okAgain;          // OK once more after the answer (else Cancel)
+    std::string question;  // the changed entries the question lists, or the removed text
+    std::string description, port;  // of "shared" afterwards; "" for no section
   };
   const std::string header = "[shared]\n";
+  const std::string removed = "The data source \"shared\" was removed by another program since this sheet read it. "
+                              "Save these settings anyway? (No keeps the sheet open and writes nothing.)";
   const Case cases[] = {
-      {"changed, No", "Description=before", "Description=theirs", IDNO, "theirs"},
-      {"changed, Yes", "Description=before", "Description=theirs", IDYES, "mine"},
-      {"another row changed, No", "TcpPort=5179", "TcpPort=7000", IDNO, "before"},
-      {"removed, No", header, "[gone]\n", IDNO, ""},
-      {"removed, Yes", header, "[gone]\n", IDYES, "mine"},
-      {"a foreign entry", header, header + "Colour=blue\n", 0, "mine"},
-      {"nothing", header, header, 0, "mine"},
+      {"changed, Cancel", "Description=before", "Description=theirs", IDCANCEL, false,
+       "  Description: theirs in the file, mine here", "theirs", "5179"},
+      {"changed, Yes", "Description=before", "Description=theirs", IDYES, false,
+       "  Description: theirs in the file, mine here", "mine", "5179"},
+      {"another row, Cancel", "TcpPort=5179", "TcpPort=7000", IDCANCEL, false,
+       "  TcpPort: 7000 in the file, 5179 here", "before", "7000"},
+      {"another row, No takes it and OK writes both", "TcpPort=5179", "TcpPort=7000", IDNO, true,
+       "  TcpPort: 7000 in the file, 5179 here", "mine", "7000"},
+      {"the same change", "Description=before", "Description=mine", 0, false, "", "mine", "5179"},
+      {"removed, No", header, "[gone]\n", IDNO, false, removed, "", ""},
+      {"removed, Yes", header, "[gone]\n", IDYES, false, removed, "mine", "5179"},
+      {"a foreign entry", header, header + "Colour=blue\n", 0, false, "", "mine", "5179"},
+      {"nothing", header, header, 0, false, "", "mine", "5179"},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
@@ -334,17 +370,20 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
         .replace(402, "mine")
         .ok();
     if (c.answer) scope.display.answer(c.answer);
-    if (c.answer == IDNO) scope.display.cancel();
+    if (c.answer && c.answer != IDYES) {
+      if (c.okAgain) scope.display.ok();
+      else scope.display.cancel();
+    }
     configDataSource(ODBC_CONFIG_DSN, {"DSN=shared"}, GetDesktopWindow());
     std::vector<std::string> texts;
     for (const auto& box : scope.display.messageBoxes) texts.push_back(box.text);
     if (c.answer) {
-      ASSERT_GE(texts.size(), 1u) << c.what;
-      const bool removed = std::string(c.what).rfind("removed", 0) == 0;
-      EXPECT_EQ(texts[0], std::string("The data source \"shared\" was ") + (removed ? "removed" : "changed") +
-                              " by another program since this sheet read it. Save these settings over that "
-                              "change? (No keeps the sheet open; open the data source again to see the change.)")
-          << c.what;
+      ASSERT_EQ(texts.size(), 1u) << c.what;
+      const std::string changed = "The data source \"shared\" was changed by another program since this sheet "
+                                  "read it:\n" + c.question +
+                                  "\nYes saves these settings over that change; No takes the file's values into "
+                                  "the sheet to edit on; Cancel writes nothing.";
+      EXPECT_EQ(texts[0], c.question == removed ? removed : changed) << c.what;
     } else {
       EXPECT_EQ(texts, std::vector<std::string>{}) << c.what;
     }
@@ -352,6 +391,7 @@ TEST(GeneralPage, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
       EXPECT_EQ(sandbox.user().find("shared"), nullptr) << c.what;
     } else {
       EXPECT_EQ(entry(sandbox, "shared", "Description"), c.description) << c.what;
+      EXPECT_EQ(entry(sandbox, "shared", "TcpPort"), c.port) << c.what;
     }
   }
 }
@@ -367,7 +407,8 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
     ScriptScope scope;
-    scope.display.replace(355, c.database).click(351).cancel();
+    std::string saved;
+    scope.display.replace(355, c.database).click(351).then([&] { saved = entry(sandbox, "tc", "Database"); }).cancel();
     configDataSource(ODBC_ADD_DSN, {"DSN=tc"}, GetDesktopWindow());
     ASSERT_FALSE(scope.display.messageBoxes.empty()) << c.database;
     if (c.connects) {
@@ -382,9 +423,120 @@ TEST(GeneralPage, TestConnectReportsSuccessOrEveryDiagnostic) {
         EXPECT_NE(box.text.find("connect failed"), std::string::npos) << box.text;
       }
     }
-    // The apply of the Test Connect command wrote the data source.
-    EXPECT_EQ(entry(sandbox, "tc", "Database"), c.database);
+    // The test ran on the data source as saved; Cancel took that save back.
+    EXPECT_EQ(saved, c.database);
+    EXPECT_EQ(sandbox.user().find("tc"), nullptr);
   }
+}
+
+// Test Connect against a server that accepts the connection and never answers, through
+// the real PostgreSQL driver: Esc while the test runs ends it at once (its helper process
+// is ended), with nothing reported but the status line; without Esc the login timeout
+// ends it with the driver's error.
+TEST(GeneralPage, ATestAgainstAServerThatNeverAnswersEnds) {
+  if (access(hyvtest::kPostgresOdbcDriver, R_OK) != 0)
+    GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  struct Case {
+    bool escape;
+    const char* loginTimeout;  // seconds
+  };
+  const Case cases[] = {{true, "600"}, {false, "1"}};
+  hyvtest::HangingServer server;
+  ASSERT_TRUE(server.listening());
+  for (const Case& c : cases) {
+    OdbcSandbox sandbox;
+    const char* driver = "HYV PG Test Driver";
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Driver", hyvtest::kPostgresOdbcDriver, "ODBCINST.INI"));
+    ASSERT_TRUE(SQLWritePrivateProfileString(driver, "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI"));
+    setenv("HYV_LOGIN_TIMEOUT", c.loginTimeout, 1);
+    ScriptScope scope;
+    scope.display.click(351).cancel();
+    if (c.escape) scope.display.escapeWhileBusy();
+    std::string list = hyvtest::attributeList({"DSN=pg", "SRVR=" + server.host(), "UID=nobody", "DB=postgres"});
+    SQLConfigDataSource(GetDesktopWindow(), ODBC_ADD_DSN, driver, list.data());
+    unsetenv("HYV_LOGIN_TIMEOUT");
+    EXPECT_GT(scope.display.busyChecks, 0) << c.escape;
+    const auto& statuses = scope.display.statusTexts;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Testing the connection... (Esc ends the test)"),
+              statuses.end());
+    if (c.escape) {
+      EXPECT_TRUE(scope.display.messageBoxes.empty()) << scope.display.messageBoxes[0].text;
+      EXPECT_NE(std::find(statuses.begin(), statuses.end(), "The connection test was ended; no connection was made"),
+                statuses.end());
+    } else {
+      ASSERT_FALSE(scope.display.messageBoxes.empty());
+      EXPECT_EQ(scope.display.messageBoxes[0].caption, "Test Connect Error");
+      EXPECT_NE(scope.display.messageBoxes[0].text.find("timeout"), std::string::npos)
+          << scope.display.messageBoxes[0].text;
+    }
+  }
+}
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// A user who may read the system's file but not write it opens the sheet of a system
+// data source (no lock is needed to read): the sheet says it is read-only, OK and Apply
+// Now say why nothing can be saved, and Test Connect connects with the values shown,
+// writing nothing. Run in a child process as the user nobody.
+TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sheet as another user";
+  OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.sampleDatabase(), "");
+  ASSERT_TRUE(configDataSource(ODBC_ADD_SYS_DSN, {"DSN=Shared", "DESC=for all", "DB=/nonexistent/x.db"}));
+  for (const std::string& path : {sandbox.dir(), OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
+  for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni(),
+                                  sandbox.sampleDatabase()})
+    chmod(path.c_str(), 0644);
+  const std::string before = hyvtest::readFile(sandbox.systemIni());
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
+    if (access(HYV_SETUP_LIBRARY, R_OK) != 0) _exit(77);
+    std::string report;
+    {
+      ScriptScope scope;
+      std::string caption;
+      scope.display.then([&] { caption = controlText(GetActiveWindow()); })
+          .replace(402, "changed")
+          .replace(355, sandbox.sampleDatabase())
+          .ok()            // refused: read-only
+          .click(351)      // tests the values shown
+          .cancel();
+      scope.display.answer(IDOK).answer(IDOK).answer(IDYES);  // the last: discard the edits
+      std::string list = hyvtest::attributeList({"DSN=Shared"});
+      BOOL done = SQLConfigDataSource(GetDesktopWindow(), ODBC_CONFIG_SYS_DSN, OdbcSandbox::driverName(), list.data());
+      report = std::string(done ? "done" : "not done") + "\n" + caption + "\n";
+      for (const auto& text : scope.display.statusTexts) report += "status: " + text + "\n";
+      for (const auto& box : scope.display.messageBoxes) report += "box: " + box.caption + ": " + box.text + "\n";
+    }
+    ssize_t n = write(pipeFds[1], report.data(), report.size());
+    _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 125);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(OdbcSandbox::systemDir().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << HYV_SETUP_LIBRARY;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << report;
+  EXPECT_NE(report.find("(read-only)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("status: Read-only: you may read " + realPath(sandbox.systemIni()) + " but not change it ("),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("box: Read-only: The data source cannot be saved: you may read"), std::string::npos) << report;
+  EXPECT_NE(report.find("box: Test Connect: Connection established!"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Cannot lock"), std::string::npos) << report;
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(InteractiveConfigDsn, ACancelSaysWhetherAnApplyWroteBefore) {
     std::string description;  // in odbc.ini afterwards
   };
   const Case cases[] = {
-      {"cancel alone", false, "The setup was cancelled; nothing was written", "before"},
+      {"cancel alone", false, "The setup was cancelled; nothing was changed", "before"},
       {"apply, then cancel", true,
        "The setup was cancelled after Apply Now had written the data source 'kept'; those changes stay", "applied"},
   };

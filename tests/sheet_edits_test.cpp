@@ -39,8 +39,9 @@ TEST(SheetSaving, ARefusedNameIsFocusedAndTheSaveIsTriedAgainOnceMended) {
   const Case cases[] = {
       {"OK", [](auto& d) { d.ok(); }, TRUE},
       {"Apply Now", [](auto& d) { d.applyNow().cancel(); }, FALSE},
-      // Leaving the page tries the refused save again too, and lets the page go.
-      {"a page change", [](auto& d) { d.page(1).then([] { EXPECT_EQ(activeTab(), 1); }).cancel(); }, FALSE},
+      // Leaving the page checks the mended values again and lets the page go; it writes
+      // nothing (the edits stay pending for OK).
+      {"a page change", [](auto& d) { d.page(1).then([] { EXPECT_EQ(activeTab(), 1); }).ok(); }, TRUE},
   };
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
@@ -193,6 +194,19 @@ TEST(SheetSaving, ApplyNowIsEnabledByEachEditAndDisabledByAnApply) {
   }
 }
 
+// OK applies every page that was shown, and the data source is written once: the General
+// page's write carries them all.
+TEST(SheetSaving, OkWritesTheDataSourceOnceHoweverManyPagesWereShown) {
+  OdbcSandbox sandbox;
+  ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=once"}));
+  ScriptScope scope;
+  scope.display.page(1).replace(301, "UID1").page(2).replace(309, "PKG1").page(3).ok();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=once"}, GetDesktopWindow()));
+  EXPECT_EQ(scope.display.statusTexts, std::vector<std::string>{"Saved to " + sandbox.userIni()});
+  EXPECT_EQ(entry(sandbox, "once", "LogonID"), "UID1");
+  EXPECT_EQ(entry(sandbox, "once", "Package"), "PKG1");
+}
+
 TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   OdbcSandbox sandbox;
   ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=st", "DB=" + sandbox.sampleDatabase()}));
@@ -200,7 +214,9 @@ TEST(SheetSaving, TheStatusLineSaysWhereItSavedAndThatTheTestConnected) {
   scope.display.replace(402, "applied").applyNow().click(351).cancel();
   configDataSource(ODBC_CONFIG_DSN, {"DSN=st"}, GetDesktopWindow());
   const std::string saved = "Saved to " + sandbox.userIni();
-  EXPECT_EQ(scope.display.statusTexts, (std::vector<std::string>{saved, saved, "Connection established"}));
+  EXPECT_EQ(scope.display.statusTexts,
+            (std::vector<std::string>{saved, saved, "Testing the connection... (Esc ends the test)",
+                                      "Saved and tested: connection established"}));
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ wait_screen "Connection established!"
 keys Enter
 wait_screen_gone "Connection established!"
 keys Escape
-# Cancelled after the test's apply had written the data source: status 4.
+# Cancelled without an edit: the test's save is put back, status 3.
 wait_file "$work/status"
-grep -qx "exit=4" "$work/status" || fail "hyvsetup ended with $(cat "$work/status"): $(cat "$work/out")"
+grep -qx "exit=3" "$work/status" || fail "hyvsetup ended with $(cat "$work/status"): $(cat "$work/out")"
 
 "$hyvsetup" unregister-driver > "$work/register.out" 2>&1 ||
   fail "unregister-driver failed: $(cat "$work/register.out")"

@@ -1,10 +1,11 @@
 // DSNInfoStruct::config: turns the arguments of one ConfigDSN call into a complete
 // record and finishes a remove or a silent add / configure.
 //
-// The profile is opened once per request (the profile store: one exclusive lock, one
-// read, one parse) and every row's value is taken from that parse; a silent request
-// writes and commits under the same lock, an interactive one releases it before the
-// sheet opens (each apply of the sheet is a request of its own to the store). A request
+// A silent request and a remove open the profile once (the profile store: one exclusive
+// lock, one read, one parse), take every row's value from that parse and commit under
+// the same lock. A request that opens the sheet reads a snapshot without the lock, so
+// that a user who may read the file but not write it can still view and test the data
+// source (each save of the sheet is a request of its own to the store). A request
 // is refused before the profile is touched when the driver description is missing or
 // the name is reserved; a remove reads no values, and a request without a name reads
 // nothing at all (the installer would read the first section of the file for it).
@@ -13,6 +14,8 @@
 
 #include "base/attribute_list.h"
 #include "base/dsn_write.h"
+#include "base/numeric_cut.h"
+#include "driver/setting_rules.h"
 #include "hyvsetup/dsn_info.h"
 #include "common/installer_error.h"
 #include "kqutl16/errors.h"
@@ -31,8 +34,17 @@ namespace {
 // installer, so a value of 255 bytes (the longest the library writes) reads back whole.
 constexpr int kProfileValueSize = 256;
 
-constexpr DWORD kErrorInvalidDsn = 9;  // ODBC_ERROR_INVALID_DSN
-constexpr DWORD kErrorOutOfMemory = 21;  // ODBC_ERROR_OUT_OF_MEM
+constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
+constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
+constexpr DWORD kErrorRequestFailed = 11;       // ODBC_ERROR_REQUEST_FAILED
+constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
+constexpr UWORD kUserMode = 1, kSystemMode = 2;
+constexpr uint16_t kGivenRows = 256;  // rows checked for given values (the table has 32 and a few more)
+
+bool outOfMemory() {
+  postInstallerError(kErrorOutOfMemory, "Out of memory; the request was not carried out");
+  return false;
+}
 
 char* copyBytes(const char* data, size_t length) {
   char* copy = static_cast<char*>(ramAlloc(length + 1));
@@ -65,11 +77,62 @@ unsigned int removeDataSource(const char* name, ProfileStore* store) {
   return 1;
 }
 
-// Every FALSE of a request says why: here, that memory ran out before anything was
-// written.
-unsigned int outOfMemory() {
-  postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was changed");
-  return 0;
+// A silent request writes only what the sheet and the command-line tool would accept:
+// each value the attribute string gave is checked by its row's rule (one of the list's
+// choices, 0 or 1, a number within its range) as it would be written (after the numeric
+// cut). Values read from the profile are not checked, so a file with an old value can
+// still be mended. False after posting an installer error that names the field.
+bool givenValuesAccepted(const DSNInfoStruct* record, const bool* given) {
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    const char* value = record->values[i];
+    if (i >= kGivenRows || !given[i] || !value) continue;
+    const SetupInfo& row = record->setupInfo[i];
+    char cut[kProfileValueSize];
+    const char* checked = value;
+    long at = rowTakesNumericCut(row) ? numericCutPosition(value) : -1;
+    if (at >= 0 && static_cast<size_t>(at) < sizeof(cut)) {
+      std::memcpy(cut, value, static_cast<size_t>(at));
+      cut[at] = '\0';
+      checked = cut;
+    }
+    // An empty value is no value: it is written empty and reads back as the default.
+    SettingProblem problem = checkSettingValue(row, checked);
+    if (problem == SettingProblem::none || problem == SettingProblem::empty) continue;
+    char line[400];
+    describeSettingProblem(row, checked, problem, line, sizeof(line));
+    char message[480];
+    std::snprintf(message, sizeof(message), "Invalid value: %s; nothing was written", line);
+    postInstallerError(kErrorInvalidKeywordValue, message);
+    return false;
+  }
+  return true;
+}
+
+// A silent configure of a name that the request's file lacks would add it there with
+// default values, and a user data source of that name hides the system's one whole (the
+// installer reads the user's file first). When the other scope's file holds the name the
+// request is refused, naming it; a name in neither file is added. False after posting.
+bool configureStaysInItsScope(const char* name, ProfileStore* store) {
+  UWORD mode = 0;
+  if (!installer().SQLGetConfigMode(&mode) || (mode != kUserMode && mode != kSystemMode)) return true;
+  int here = profileStoreUsesInstaller(store) ? profileFileHasSection(profileStorePath(store), name)
+                                              : profileStoreHasSection(store, name);
+  if (here > 0) return true;
+  if (here < 0) return outOfMemory();
+  char other[4096];
+  const bool toSystem = mode == kUserMode;
+  if (!installerOdbcIniPath(toSystem ? kSystemMode : kUserMode, other, sizeof(other))) return true;
+  int there = profileFileHasSection(other, name);
+  if (there < 0) return outOfMemory();
+  if (there == 0) return true;
+  char message[sizeof(other) + 600];
+  std::snprintf(message, sizeof(message),
+                "The data source '%s' is not a %s data source: it exists only among the %s data sources "
+                "(%s). Configure it there; a %s copy with default values would hide it. Nothing was written",
+                name, toSystem ? "user" : "system", toSystem ? "system" : "user", other,
+                toSystem ? "user" : "system");
+  postInstallerError(kErrorRequestFailed, message);
+  return false;
 }
 
 }  // namespace
@@ -130,9 +193,21 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     // or reading the profile (the rows still get their values).
     bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName);
 
-    // 9: every row's value: attribute string, else profile, else default.
+    // 9: every row's value: attribute string, else profile, else default. A request
+    // that writes now (silent, remove) reads under the store's lock; one that opens the
+    // sheet reads a snapshot without the lock, since viewing needs no write access (each
+    // save of the sheet takes the lock itself).
+    const bool opensSheet = request != 3 && hwndParent;
     ProfileStore* store = nullptr;
-    if (dsnName[0] != '\0' && !refused) {
+    ProfileSnapshot* snapshot = nullptr;
+    const bool named = dsnName[0] != '\0' && !refused;
+    if (named && opensSheet) {
+      snapshot = profileSnapshotOpen();  // null: the installer reads (its files cannot be named)
+      if (!snapshot && profileSnapshotPossible()) {
+        outOfMemory();
+        break;
+      }
+    } else if (named) {
       ProfileStoreError error;
       store = profileStoreOpen(&error);
       if (!store) {
@@ -140,25 +215,30 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
         break;
       }
     }
-    bool readsProfile = store && request != 3;
+    bool readsProfile = named && request != 3;
+    bool viaInstaller = readsProfile && !snapshot && (!store || profileStoreUsesInstaller(store));
     bool loaded = true;
+    bool given[kGivenRows] = {};  // rows whose value the attribute string gave
     char buffer[kProfileValueSize];
     for (uint16_t i = 0; i < infoCount && loaded; ++i) {
       const SetupInfo& row = setupInfo[i];
       const WvSubString* element = parser->getAttributeValue(row.keyword);
       if (!element && row.shortKeyword) element = parser->getAttributeValue(row.shortKeyword);
       if (element) {
+        if (i < kGivenRows) given[i] = true;
         values[i] = copyBytes(element->data(), element->length());
       } else {
         buffer[0] = '\0';
         long got = -1;
-        if (readsProfile && profileStoreUsesInstaller(store)) {
+        if (viaInstaller) {
           got = installer().SQLGetPrivateProfileString(dsnName, row.keyword, row.defaultValue, buffer,
                                                        sizeof(buffer), "ODBC.INI");
+        } else if (readsProfile && snapshot) {
+          got = profileSnapshotGet(snapshot, dsnName, row.keyword, buffer, sizeof(buffer));
         } else if (readsProfile) {
           got = profileStoreGet(store, dsnName, row.keyword, buffer, sizeof(buffer));
         }
-        bool stored = got >= 0 && readsProfile && !profileStoreUsesInstaller(store);
+        bool stored = got >= 0 && readsProfile && !viaInstaller;
         if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
         values[i] = copyBytes(buffer, std::strlen(buffer));
         if (stored) {
@@ -168,6 +248,7 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
       }
       if (!values[i]) loaded = false;
     }
+    profileSnapshotClose(snapshot);
 
     // 10: finish.
     if (!loaded) {
@@ -183,7 +264,9 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
       result = 1;
     } else {
       *showDialog = 0;
-      result = dsnRecordWritable(this) ? dsnRecordWrite(this, store) : 0;
+      bool writable = dsnRecordWritable(this) && givenValuesAccepted(this, given) &&
+                      (request != 2 || configureStaysInItsScope(dsnName, store));
+      result = writable ? dsnRecordWrite(this, store) : 0;
     }
     profileStoreClose(store);
   } while (false);

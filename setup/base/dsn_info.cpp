@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/dsn_write.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/mds.h"
 #include "kqutl16/ram.h"
@@ -28,6 +29,7 @@ static void freeText(const char* text) {
 }
 
 DSNInfoStruct::~DSNInfoStruct() {
+  dsnForgetWrittenName(this);
   freeText(givenDsn);
   freeText(dsnName);
   if (storedValues) {

@@ -114,16 +114,19 @@ TEST(SetDsnAttributes, RenamesRemoveTheOldSectionUnlessOnlyTheCaseChanged) {
   }
 }
 
-TEST(SetDsnAttributes, AThirdNameRemovesTheGivenNameAgainAndKeepsTheSecond) {
+// Each write under a new name moves the section the record wrote last: two renames in a
+// row leave one data source, not the one in between as an orphan.
+TEST(SetDsnAttributes, AThirdNameMovesTheSectionTheRecordWroteLast) {
   OdbcSandbox sandbox;
   ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDriver,
-                                  hyvtest::attributeList({"DSN=one"}).data()));
+                                  hyvtest::attributeList({"DSN=one", "DESC=kept"}).data()));
+  ASSERT_TRUE(SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDriver, hyvtest::attributeList({"DSN=other"}).data()));
   std::string attrs = hyvtest::attributeList({"DSN=one"});
   DSNInfoStruct record(reinterpret_cast<HWND>(1), 2, kDriver, attrs.data(), setupInfoTable,
                        setupInfoCount);
   uint16_t show = 0;
   load(record, &show);
-  for (const char* name : {"two", "three"}) {
+  for (const char* name : {"two", "three", "Three"}) {
     ramFree(record.dsnName);
     record.dsnName = static_cast<char*>(ramAlloc(std::strlen(name) + 1));
     std::strcpy(record.dsnName, name);
@@ -131,8 +134,12 @@ TEST(SetDsnAttributes, AThirdNameRemovesTheGivenNameAgainAndKeepsTheSecond) {
   }
   auto ini = sandbox.user();
   EXPECT_EQ(ini.find("one"), nullptr);
-  EXPECT_NE(ini.find("two"), nullptr);
-  EXPECT_NE(ini.find("three"), nullptr);
+  EXPECT_EQ(ini.find("two"), nullptr);
+  ASSERT_NE(ini.find("three"), nullptr);
+  EXPECT_EQ(ini.find("three")->name, "Three");
+  EXPECT_EQ(*ini.find("three")->find("Description"), "kept");
+  EXPECT_NE(ini.find("other"), nullptr);
+  EXPECT_EQ(ini.sections.size(), 2u);
   EXPECT_STREQ(record.givenDsn, "one");
 }
 

@@ -33,6 +33,64 @@ namespace {
 
 unsigned long writesStarted = 0;
 
+// The name each live record last wrote its data source under, so that a later rename
+// of the same record (a sheet applied under one new name, then saved under another)
+// moves that section instead of leaving it behind beside the new one. One node per
+// record that has written; the record's destructor drops its node. Nodes and names come
+// from ramAlloc; used on the thread that runs the requests.
+struct WrittenName {
+  const DSNInfoStruct* record;
+  char* name;
+  WrittenName* next;
+};
+WrittenName* writtenNames = nullptr;
+
+WrittenName** findWritten(const DSNInfoStruct* record) {
+  WrittenName** link = &writtenNames;
+  while (*link && (*link)->record != record) link = &(*link)->next;
+  return link;
+}
+
+// Makes room to remember name as the record's last written one before the write, so
+// that running out of memory fails the request before anything is written: the copy of
+// the name, and the record's node (made now when it has none). False when out of memory.
+bool prepareWritten(const DSNInfoStruct* record, const char* name, char** copy) {
+  size_t length = std::strlen(name);
+  *copy = static_cast<char*>(ramAlloc(length + 1));
+  if (!*copy) return false;
+  std::memcpy(*copy, name, length + 1);
+  WrittenName** link = findWritten(record);
+  if (*link) return true;
+  auto* node = static_cast<WrittenName*>(ramAlloc(sizeof(WrittenName)));
+  if (!node) {
+    ramFree(*copy);
+    *copy = nullptr;
+    return false;
+  }
+  *node = WrittenName{record, nullptr, nullptr};
+  *link = node;
+  return true;
+}
+
+// After the write: copy (from prepareWritten) becomes the record's last written name;
+// after a failed write it is dropped (the node stays, naming what it named before).
+void settleWritten(const DSNInfoStruct* record, char* copy, bool written) {
+  WrittenName* node = *findWritten(record);
+  if (!written || !node) {
+    ramFree(copy);
+    return;
+  }
+  ramFree(node->name);
+  node->name = copy;
+}
+
+// The section a write of the record replaces: the one it wrote last, else the one the
+// attribute string named.
+const char* previousName(const DSNInfoStruct* record) {
+  WrittenName* node = *findWritten(record);
+  return node && node->name ? node->name : record->givenDsn;
+}
+
 constexpr size_t kMaxValueLength = 255;
 constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME (the driver's)
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
@@ -164,17 +222,17 @@ bool collectEntries(const DSNInfoStruct* record, const char* section, CarriedEnt
 
 // The installer's entry-by-entry sequence, for an installer whose file the store cannot
 // resolve; the caller holds the store's lock.
-unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
+unsigned int writeThroughInstaller(DSNInfoStruct* record, const char* from, bool renamed) {
   const char* name = record->dsnName;
   CarriedEntries carried;
-  if ((renamed && !collectEntries(record, record->givenDsn, &carried)) ||
+  if ((renamed && !collectEntries(record, from, &carried)) ||
       !collectEntries(record, name, &carried)) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
     return 0;
   }
   // From here on the profile may change, also when a later call fails.
   ++writesStarted;
-  if (renamed && !installer().SQLRemoveDSNFromIni(record->givenDsn)) return 0;
+  if (renamed && !installer().SQLRemoveDSNFromIni(from)) return 0;
   if (!installer().SQLWriteDSNToIni(name, record->driverName)) return 0;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     char* value = record->values[i];
@@ -192,7 +250,7 @@ unsigned int writeThroughInstaller(DSNInfoStruct* record, bool renamed) {
 // The Driver entry as the installer writes it. unixODBC: the driver's description.
 // iODBC: the driver's library (from its odbcinst.ini), and the data source listed in
 // [ODBC Data Sources] with the description, the list iODBC reads data sources from.
-bool stageDriver(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
+bool stageDriver(DSNInfoStruct* record, ProfileStore* store, const char* from, bool renamed) {
   const char* name = record->dsnName;
   if (installerFamily() != InstallerFamily::iodbc) return profileStoreSet(store, name, "Driver", record->driverName) == 0;
   char library[1024];
@@ -200,28 +258,27 @@ bool stageDriver(DSNInfoStruct* record, ProfileStore* store, bool renamed) {
   installer().SQLGetPrivateProfileString(record->driverName, "Driver", "", library, sizeof(library), "ODBCINST.INI");
   library[sizeof(library) - 1] = '\0';
   // The list first, as iODBC makes it: a new file lists its data sources at the top.
-  if (renamed && profileStoreRemoveKey(store, kDataSourceList, record->givenDsn) != 0) return false;
+  if (renamed && profileStoreRemoveKey(store, kDataSourceList, from) != 0) return false;
   if (profileStoreSet(store, kDataSourceList, name, record->driverName) != 0) return false;
   return profileStoreSet(store, name, "Driver", library[0] ? library : record->driverName) == 0;
 }
 
-// The record's section staged in the store: renamed in place after a change of name
-// (a section of the new name that existed already gives way), then Driver and the rows
-// that changed (all rows when the section the record was read from is gone).
-bool stageRecord(DSNInfoStruct* record, ProfileStore* store, bool renamed, const bool* unchanged) {
+// The record's section staged in the store: the section of from renamed in place after a
+// change of name (a section of the new name that existed already gives way), then Driver
+// and the rows that changed (all rows when the section the record was read from is gone).
+bool stageRecord(DSNInfoStruct* record, ProfileStore* store, const char* from, bool renamed, const bool* unchanged) {
   const char* name = record->dsnName;
-  const char* readFrom = renamed ? record->givenDsn : name;
-  bool allRows = !profileStoreHasSection(store, readFrom);
-  if (renamed && profileStoreHasSection(store, record->givenDsn)) {
-    if (profileStoreRemoveSection(store, name) != 0 ||
-        profileStoreRenameSection(store, record->givenDsn, name) != 0)
+  const char* readFrom = renamed ? from : name;
+  bool allRows = !readFrom || !profileStoreHasSection(store, readFrom);
+  if (renamed && profileStoreHasSection(store, from)) {
+    if (profileStoreRemoveSection(store, name) != 0 || profileStoreRenameSection(store, from, name) != 0)
       return false;
-  } else if (!renamed && record->givenDsn && std::strcmp(name, record->givenDsn) != 0 &&
+  } else if (!renamed && from && std::strcmp(name, from) != 0 &&
              profileStoreHasSection(store, name)) {
     // Only the letter case changed: the section keeps its place and takes the new spelling.
     if (profileStoreRenameSection(store, name, name) != 0) return false;
   }
-  if (!stageDriver(record, store, renamed)) return false;
+  if (!stageDriver(record, store, from, renamed)) return false;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
     if (value && (allRows || !unchanged[i]) && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0)
@@ -301,9 +358,16 @@ bool dsnRecordWritable(DSNInfoStruct* record) {
 
 unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
   const char* name = record->dsnName;
-  bool renamed = record->givenDsn && record->givenDsn[0] != '\0' && strCompareCi(name, record->givenDsn) != 0;
+  char* written = nullptr;
+  if (!prepareWritten(record, name, &written)) {
+    postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+    return 0;
+  }
+  const char* from = previousName(record);
+  bool renamed = from && from[0] != '\0' && strCompareCi(name, from) != 0;
   bool* unchanged = static_cast<bool*>(ramAllocZ(sizeof(bool) * (record->infoCount ? record->infoCount : 1)));
   if (!unchanged) {
+    settleWritten(record, written, false);
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
     return 0;
   }
@@ -314,8 +378,8 @@ unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
   unsigned int result = 0;
   ProfileStoreError error;
   if (profileStoreUsesInstaller(store)) {
-    result = writeThroughInstaller(record, renamed);
-  } else if (!stageRecord(record, store, renamed, unchanged)) {
+    result = writeThroughInstaller(record, from, renamed);
+  } else if (!stageRecord(record, store, from, renamed, unchanged)) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
   } else if (profileStoreCommit(store, &error) != 0) {
     postStoreError(error);
@@ -325,7 +389,17 @@ unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
     result = 1;
   }
   ramFree(unchanged);
+  settleWritten(record, written, result != 0);
   return result;
+}
+
+void dsnForgetWrittenName(const DSNInfoStruct* record) {
+  WrittenName** link = findWritten(record);
+  if (WrittenName* node = *link) {
+    *link = node->next;
+    ramFree(node->name);
+    ramFree(node);
+  }
 }
 
 unsigned int SetDSNAttributes(DSNInfoStruct* record) {

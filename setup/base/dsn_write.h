@@ -27,6 +27,9 @@ bool dsnRecordWritable(DSNInfoStruct* record);
 // holds the lock), the installer's entry-by-entry sequence instead. 1 when written,
 // 0 after posting an installer error.
 unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store);
+// A record's write renames the section it wrote last (else the one its attribute string
+// named); the record's destructor calls this to drop what was kept of it.
+void dsnForgetWrittenName(const DSNInfoStruct* record);
 // Posts a failure of the store as the request's installer error.
 void postStoreError(const struct ProfileStoreError& error);
 

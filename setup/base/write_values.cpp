@@ -9,12 +9,16 @@ WvStatus BaseWriteValuesToIni(HWND page, DSNInfoStruct* record) {
   return writeSavedValues(page, record);
 }
 
-WvStatus writeSavedValues(HWND page, DSNInfoStruct* record) {
-  const char* name = record->dsnName;
-  if (dsnNameAcceptable(name)) return SetDSNAttributes(record) != 0 ? 0 : 1;
+void showNameRefusal(HWND page, const char* name) {
   char reserved[160];
   if (name && dsnNameIsReserved(name)) formatReservedNameError(name, reserved, sizeof(reserved));
   MessageBoxA(page, name && dsnNameIsReserved(name) ? reserved : dsnNameInvalidMessage, "Error",
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+WvStatus writeSavedValues(HWND page, DSNInfoStruct* record) {
+  const char* name = record->dsnName;
+  if (dsnNameAcceptable(name)) return SetDSNAttributes(record) != 0 ? 0 : 1;
+  showNameRefusal(page, name);
   return 1;
 }

@@ -6,3 +6,5 @@
 // A name that cannot name a data source is refused with a message box on page that says
 // why; otherwise SetDSNAttributes. 0 when written.
 WvStatus writeSavedValues(HWND page, DSNInfoStruct* record);
+// Shows on page why name cannot name a data source (empty, invalid or reserved).
+void showNameRefusal(HWND page, const char* name);

@@ -45,5 +45,6 @@ const char* lastPostedInstallerError() { return lastKept; }
 
 void forgetPostedInstallerError() { lastKept = ""; }
 
-const char sheetCancelledText[] = "The setup was cancelled; nothing was written";
+const char sheetCancelledText[] = "The setup was cancelled; nothing was changed";
 const char sheetCancelledAfterApplyText[] = "The setup was cancelled after Apply Now had written the data source";
+const char sheetCancelledKeptText[] = "The setup was cancelled, but Test Connect or Bind Packages had written the data source";

@@ -16,8 +16,11 @@ const char* lastPostedInstallerError();
 void forgetPostedInstallerError();
 
 // The texts posted with ODBC_ERROR_USER_CANCELED (16) when the setup sheet is
-// cancelled. A program that called the installer tells by them whether an Apply Now
-// had written the data source before the cancel: the second text begins every message
-// of that case (the data source's name and "those changes stay" follow).
+// cancelled. A program that called the installer tells by them what the file holds:
+// the first text is the whole message when the data source is as the sheet found it;
+// the second begins the message when an Apply Now had written changes that stay, the
+// third when writes of Test Connect or Bind Packages could not be undone (the data
+// source's name follows both).
 extern const char sheetCancelledText[];
 extern const char sheetCancelledAfterApplyText[];
+extern const char sheetCancelledKeptText[];

@@ -59,6 +59,15 @@ bool serveOne(Wire& wire, const DriverManagerApi& dm) {
       wire.putI16(rc);
       break;
     }
+    case testconnectwire::opSetConnectAttr: {
+      SQLHDBC dbc = handleFrom(wire.getU64());
+      SQLINTEGER attribute = wire.getI32();
+      SQLPOINTER value = reinterpret_cast<SQLPOINTER>(wire.getU64());  // integer attributes only
+      SQLINTEGER length = wire.getI32();
+      if (!wire.ok()) return false;
+      wire.putI16(dm.SQLSetConnectAttr ? dm.SQLSetConnectAttr(dbc, attribute, value, length) : SQL_ERROR);
+      break;
+    }
     case testconnectwire::opDisconnect: {
       SQLHDBC dbc = handleFrom(wire.getU64());
       if (!wire.ok()) return false;

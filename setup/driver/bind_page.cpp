@@ -53,8 +53,8 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
   return notifySavingPage(page, record, n, kSaveCommand, kHelpCommand);
 }
 
-// The Bind button: every page that exists is saved and the data source written (the
-// sheet's Apply Now, as the button's text promises), then the packages are bound from
+// The Bind button: every page that exists is saved and the data source written (through
+// the sheet's Apply Now; Cancel undoes that write), then the packages are bound from
 // what the profile holds. A refused save has been explained and its field focused; the
 // bind then does not run on the values of an older write.
 void bindFromPage(HWND page, DSNInfoStruct* record) {
@@ -63,9 +63,7 @@ void bindFromPage(HWND page, DSNInfoStruct* record) {
     bindPackages(page);
     return;
   }
-  setLastWriteSucceeded(false);
-  SendMessageA(bindPageFrame, WM_COMMAND, IDAPPLY_NOW, 0);
-  if (lastWriteSucceeded()) bindPackages(page);
+  if (applyForCommand(page, bindPageFrame)) bindPackages(page);
 }
 
 BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {

@@ -9,9 +9,11 @@
 #include "common/resource_text.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 #include "kqutl16/files.h"
+#include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/property_sheet.h"
 #include "kqutl16/ram.h"
@@ -84,7 +86,6 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   sheet->sheetHeader = &header;
   sheet->saveOk = 1;
   record.sheetState = sheet;
-  const unsigned long writesBefore = dsnWritesStarted();
   WvStatus status = sheet->CreatePropertySheet();
   record.sheetState = nullptr;
   ramFree(sheet);
@@ -106,14 +107,18 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     outcome->message = "The setup sheet cannot be shown: dialog " + std::to_string(page->templateId) + title +
                        " is missing from " + file;
   } else {
-    // Say whether an Apply Now wrote the data source before the cancel: those changes
-    // stay, and the caller must not report that nothing happened.
+    // Say what the file holds now: the data source as the sheet found it (the writes
+    // of Test Connect and Bind Packages were undone), or changes that stay — an Apply
+    // Now's, or writes that could not be undone — which the caller must not report as
+    // nothing having happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
-    if (dsnWritesStarted() == writesBefore)
+    const std::string name = record.dsnName ? record.dsnName : "";
+    if (sheetFileAsFound(&record))
       outcome->message = sheetCancelledText;
+    else if (sheetUserApplied())
+      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + name + "'; those changes stay";
     else
-      outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + (record.dsnName ? record.dsnName : "") +
-                         "'; those changes stay";
+      outcome->message = std::string(sheetCancelledKeptText) + " '" + name + "'; those values stay";
   }
   return FALSE;
 }
@@ -158,6 +163,8 @@ BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attri
 
 extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
                                           LPCSTR attributes) {
+  // The installer that called is the one to work with, however it was loaded.
+  installerNoteCaller(__builtin_return_address(0));
   try {
     return configDataSource(hwndParent, request, driver, attributes);
   } catch (...) {

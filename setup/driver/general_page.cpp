@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/attribute_list.h"
 #include "base/dsn_name.h"
 #include "base/dsn_write.h"
 #include "base/write_values.h"
@@ -15,37 +16,116 @@
 #include "driver/field_check.h"
 #include "driver/profile_file.h"
 #include "driver/section_watch.h"
+#include "driver/sheet_state.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
 #include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
+#include "kqutl16/parser.h"
 #include "kqutl16/text.h"
 
 namespace {
 
 HWND generalPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
-// The name under which this sheet's data source stands in the profile: the name it was
-// opened with, then the name of each successful save. A save under any other name that
-// another data source already holds asks first, since it replaces that data source.
-std::string nameInProfile;
 
-// The entries of that section as this sheet last saw them in the file (when it opened,
-// and after each of its saves). A save that finds them changed asks first, since it
-// would write over another program's edit.
-SectionSeen sectionSeen;
+// Shows value in the control of row on every created page (as the row's control takes
+// it); the record keeps it. The sheet's own fill, not an edit of the user.
+void showRowValue(DSNInfoStruct* record, const SetupInfo& row, const char* value) {
+  WvPropertySheet* sheet = sheetOf(record);
+  for (int p = 0; sheet && sheet->sheetHeader && p < sheet->sheetHeader->pageCount; ++p) {
+    HWND page = sheet->sheetHeader->pages[p].pageWindow;
+    HWND control = page && IsWindow(page) ? GetDlgItem(page, row.controlId) : nullptr;
+    if (!control) continue;
+    FillingControls filling;
+    switch (row.controlType) {
+      case ctlEdit: SetWindowTextA(control, value); break;
+      case ctlCheck: CheckDlgButton(page, row.controlId, std::strcmp(value, "1") == 0 ? BST_CHECKED : BST_UNCHECKED); break;
+      case ctlCombo:
+      case ctlComboList: SendMessageA(control, CB_SELECTSTRING, 0xFFFF, reinterpret_cast<LPARAM>(value)); break;
+      default: break;
+    }
+    if (p == 0) updateLocationDatabase(page);
+  }
+}
 
-// True when the save may go on: the sheet's section is as the sheet last saw it, or the
-// user agreed to write over another program's change (No is the default).
-bool confirmOverwritingOthers(HWND page) {
-  if (!sectionSeen.exists) return true;
-  const SectionSeen now = readSection(nameInProfile, sectionSeen.keys);
-  if (now.exists && now.values == sectionSeen.values) return true;
-  const std::string text = "The data source \"" + nameInProfile + "\" was " +
-                           (now.exists ? "changed" : "removed") +
-                           " by another program since this sheet read it. Save these settings over that "
-                           "change? (No keeps the sheet open; open the data source again to see the change.)";
-  return MessageBoxA(page, text.c_str(), "Data source changed",
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+// Why this sheet cannot save ("" when it can): told when the sheet opens (caption and
+// status line) and again by OK and Apply Now, which write nothing then.
+std::string readOnlyReason;
+
+// Marks the sheet read-only when the profile cannot be written by this user.
+void noteReadOnly(HWND page, HWND frame) {
+  readOnlyReason = profileWriteRefusal();
+  if (readOnlyReason.empty()) return;
+  char caption[256];
+  caption[0] = '\0';
+  GetWindowTextA(frame, caption, sizeof(caption));
+  SetWindowTextA(frame, (std::string(caption) + " (read-only)").c_str());
+  WinuiSetStatusText(page, ("Read-only: " + readOnlyReason + "; Test Connect works, saving does not").c_str());
+}
+
+// The value the sheet would write for key: the record's row, or its driver.
+std::string sheetValueOf(const DSNInfoStruct* record, const std::string& key) {
+  if (strCompareCi(key.c_str(), "Driver") == 0) return record->driverName ? record->driverName : "";
+  for (uint16_t i = 0; i < record->infoCount; ++i)
+    if (strCompareCi(record->setupInfo[i].keyword, key.c_str()) == 0)
+      return record->values && record->values[i] ? record->values[i] : "";
+  return "";
+}
+
+std::string shownValue(const std::string& value) {
+  return value == "\x01" ? "(none)" : value.empty() ? "(empty)" : value;
+}
+
+// True when the save may go on: the sheet's section is as the sheet last saw it, or its
+// changes agree with the sheet's values, or the user agreed to write over them. The
+// question names each entry that the other program changed, its value beside the
+// sheet's. Yes writes over them; No takes the file's values into the sheet (nothing is
+// written, the editing goes on); Cancel (the default, and Esc) writes nothing.
+bool confirmOverwritingOthers(HWND page, DSNInfoStruct* record) {
+  const SectionSeen& seen = sheetSectionSeen();
+  const std::string& name = sheetNameInProfile();
+  if (!seen.exists) return true;
+  const SectionSeen now = readSection(name, seen.keys);
+  if (now.exists && now.values == seen.values) return true;
+  if (!now.exists) {
+    const std::string text = "The data source \"" + name +
+                             "\" was removed by another program since this sheet read it. Save these settings "
+                             "anyway? (No keeps the sheet open and writes nothing.)";
+    return MessageBoxA(page, text.c_str(), "Data source changed",
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+  }
+  std::string differences;
+  std::vector<size_t> changed;
+  for (size_t k = 0; k < seen.keys.size(); ++k) {
+    if (now.values[k] == seen.values[k]) continue;
+    changed.push_back(k);
+    const std::string here = sheetValueOf(record, seen.keys[k]);
+    if (here == now.values[k]) continue;  // the other program made the same change
+    differences += "\n  " + seen.keys[k] + ": " + shownValue(now.values[k]) + " in the file, " + shownValue(here) +
+                   " here";
+  }
+  if (differences.empty()) return true;
+  const std::string text = "The data source \"" + name + "\" was changed by another program since this sheet read it:" +
+                           differences +
+                           "\nYes saves these settings over that change; No takes the file's values into the "
+                           "sheet to edit on; Cancel writes nothing.";
+  const int answer = MessageBoxA(page, text.c_str(), "Data source changed",
+                                 MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3 | MB_TASKMODAL);
+  if (answer == IDYES) return true;
+  if (answer == IDNO) {
+    for (size_t k : changed) {
+      const std::string value = now.values[k] == "\x01" ? "" : now.values[k];
+      for (uint16_t i = 0; i < record->infoCount; ++i) {
+        const SetupInfo& row = record->setupInfo[i];
+        if (strCompareCi(row.keyword, seen.keys[k].c_str()) != 0) continue;
+        if (BaseSetInfoValue(record, row.controlId, value.c_str()) == 0) showRowValue(record, row, value.c_str());
+      }
+    }
+    // The file's state is now the one the sheet has seen: the next save asks no more.
+    sheetSetSectionSeen(now);
+    WinuiSetStatusText(page, "Took the other program's values; nothing was written");
+  }
+  return false;
 }
 
 constexpr int kTestConnectButton = 351;
@@ -118,11 +198,16 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
       setResult(page, retryRefusedSave(page, record, IDOK) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
+      // The General page is applied first; its write carries every page, so the other
+      // pages' applies of the same round write no more.
+      setApplyRoundWritten(false);
       SendMessageA(page, WM_COMMAND, IDOK, 0);
+      setApplyRoundWritten(saveOk(record));
       setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
       return TRUE;
     case PSN_RESET:
       setSaveOk(record, true);
+      sheetRestoreUnaskedWrites(page, record);
       return TRUE;
     case PSN_HELP:
       SendMessageA(page, WM_COMMAND, 9, 0);
@@ -137,7 +222,7 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 // that cannot name a data source is left to the write, which refuses it with its reason.
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
   const char* name = record->dsnName;
-  if (!dsnNameAcceptable(name) || strCompareCi(name, nameInProfile.c_str()) == 0) return true;
+  if (!dsnNameAcceptable(name) || strCompareCi(name, sheetNameInProfile().c_str()) == 0) return true;
   if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
@@ -148,6 +233,22 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
 
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
+// Whether the request's attribute list (read as the record read it) sets a row to a value
+// that the data source's section, as the sheet found it, does not hold.
+bool requestBringsEdits(const DSNInfoStruct* record) {
+  if (!record->attributes || !record->values) return false;
+  WvValueParser parser(WvSubString(record->attributes, scannedLength(record->attributes)), 0, nullptr, 0);
+  if (parser.initialize() != 0) return false;
+  const SectionSeen& seen = sheetSectionSeen();
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    const SetupInfo& row = record->setupInfo[i];
+    const bool given = parser.getAttributeValue(row.keyword) ||
+                       (row.shortKeyword && parser.getAttributeValue(row.shortKeyword));
+    if (given && seenValue(seen, row.keyword) != (record->values[i] ? record->values[i] : "")) return true;
+  }
+  return false;
+}
+
 // The save of the sheet: every page's controls into the record, the checks of every value
 // (named by its field), then the write (BaseWriteValuesToIni's, without saving the
 // controls a second time). A refusal is always explained — the invalid-name message, the
@@ -155,21 +256,18 @@ bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(reco
 // to the field at fault. Success is told on the status line.
 bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   setLastWriteSucceeded(false);
-  // The other pages first: saving a page without the name box empties the record's
-  // name, which the General page's own save then puts back.
-  saveOtherPages(page, record);
-  if (BaseSaveToInfoArray(page, record) != 0) return false;
-  RefusedField refused;
-  if (!checkFields(record, &refused)) {
-    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    focusRefusedField(page, record, refused.controlId);
+  if (!checkSheetWithoutWriting(page, record)) return false;
+  if (!readOnlyReason.empty()) {
+    const std::string text = "The data source cannot be saved: " + readOnlyReason +
+                             ". Nothing was written; Test Connect uses the values shown without saving them.";
+    MessageBoxA(page, text.c_str(), "Read-only", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return false;
   }
   if (!confirmReplacingAnother(page, record)) {
     focusRefusedField(page, record, 401);
     return false;
   }
-  if (!confirmOverwritingOthers(page)) return false;
+  if (!confirmOverwritingOthers(page, record)) return false;
   forgetPostedInstallerError();
   if (writeSavedValues(page, record) != 0) {
     if (nameIsRefused(record)) {
@@ -186,8 +284,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     return false;
   }
   setLastWriteSucceeded(true);
-  nameInProfile = record->dsnName ? record->dsnName : "";
-  sectionSeen = readOwnSection(record, nameInProfile);
+  sheetStateWritten(record);
   std::string file = profileFileOfWrites();
   WinuiSetStatusText(page, ("Saved to " + (file.empty() ? std::string("the ODBC profile") : file)).c_str());
   return true;
@@ -235,6 +332,37 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
 
 }  // namespace
 
+// The checks of a save without its write (a page change after a refused save): every
+// page's controls into the record, each value's rules, the name. A refusal is explained
+// and its field focused, as the save does.
+bool checkSheetWithoutWriting(HWND page, DSNInfoStruct* record) {
+  // The other pages first: saving a page without the name box empties the record's
+  // name, which the General page's own save then puts back.
+  saveOtherPages(page, record);
+  if (BaseSaveToInfoArray(page, record) != 0) return false;
+  RefusedField refused;
+  if (!checkFields(record, &refused)) {
+    MessageBoxA(page, refused.message, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    focusRefusedField(page, record, refused.controlId);
+    return false;
+  }
+  if (nameIsRefused(record)) {
+    showNameRefusal(page, record->dsnName);
+    focusRefusedField(page, record, 401);
+    return false;
+  }
+  return true;
+}
+
+bool readOnlySheetTakesControls(HWND anyPage, DSNInfoStruct* record) {
+  if (readOnlyReason.empty() || !record) return false;
+  HWND general = generalPageWindow(record);
+  if (!general) general = anyPage;
+  saveOtherPages(general, record);
+  BaseSaveToInfoArray(general, record);
+  return true;
+}
+
 void updateLocationDatabase(HWND page) {
   if (!page || !GetDlgItem(page, 310)) return;
   char location[2], database[2];
@@ -275,10 +403,16 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       DSNInfoStruct* record = adoptRecord(page, lParam);
       winCenterBox(page);
       registerPageWindow(page, record, generalPageProc);
-      nameInProfile = record && record->givenDsn ? record->givenDsn : "";
-      sectionSeen = record ? readOwnSection(record, nameInProfile) : SectionSeen{};
-      FillingControls filling;
-      if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
+      sheetStateOpen(record);
+      noteReadOnly(page, generalPageFrame);
+      {
+        FillingControls filling;
+        if (!record || BaseInitSetupDialog(page, record) != 0) return TRUE;
+      }
+      // Values the request brought (a command line's KEY=VALUE) that the file does not
+      // hold are edits still to be applied.
+      if (sheetOf(record) && requestBringsEdits(record))
+        SendMessageA(generalPageFrame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
       SetFocus(GetDlgItem(page, 401));
       return FALSE;
     }

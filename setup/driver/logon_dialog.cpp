@@ -2,6 +2,7 @@
 #include "driver/logon_dialog.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/modal_dialog.h"
 #include "common/resource_text.h"
@@ -98,6 +99,15 @@ INT_PTR logonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       char storedUserId[kTextSize];
       copyTextCut(storedUserId, sizeof storedUserId, stored);
       SetDlgItemTextA(dialog, logonUserIdBox, storedUserId);
+      // The server is named: it is the Server name, or the IP address when that is
+      // empty, and the Server name may be shown on no page.
+      char server[256];
+      server[0] = '\0';
+      readServerName(server, sizeof server);
+      const std::string prompt = server[0] != '\0'
+                                     ? std::string("Log on to the server ") + server + "\nto bind the packages of this data source."
+                                     : std::string("No server is named (Server name, IP address);\nthe logon will fail.");
+      SetDlgItemTextA(dialog, logonPrompt, prompt.c_str());
       return TRUE;
     }
     case WM_COMMAND: {

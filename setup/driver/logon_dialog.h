@@ -17,6 +17,7 @@ enum : int {
   logonUserIdBox = 345,
   logonCancelButton = 346,
   logonPasswordBox = 347,
+  logonPrompt = 354,  // names the server the logon goes to
 };
 
 // Shows the dialog owned by owner. 1 (IDOK): logged on; 346: cancelled (after any

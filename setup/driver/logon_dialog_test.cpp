@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "driver/server_test_support.h"
@@ -123,6 +124,36 @@ TEST_F(ServerTest, ADialogThatCannotBeShownGivesMinusOne) {
   resourceModule = nullptr;
   EXPECT_EQ(runLogonDialog(nullptr), -1);
   resourceModule = resources;
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog names the server the logon goes to: the Server name, else the IP address.
+TEST_F(ServerTest, TheDialogNamesTheServerItLogsOnTo) {
+  struct Case {
+    std::map<std::string, std::string> profile;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {{{"ServerName", "db1"}, {"IpAddress", "db1.example.com"}},
+       "Log on to the server db1\nto bind the packages of this data source."},
+      {{{"ServerName", ""}, {"IpAddress", "db1.example.com"}},
+       "Log on to the server db1.example.com\nto bind the packages of this data source."},
+      {{{"ServerName", ""}, {"IpAddress", ""}}, "No server is named (Server name, IP address);\nthe logon will fail."},
+  };
+  for (const Case& c : cases) {
+    setProfile(c.profile);
+    std::string prompt;
+    display_.then([&] {
+      char text[256] = "";
+      GetDlgItemTextA(GetActiveWindow(), logonPrompt, text, sizeof text);
+      prompt = text;
+    }).click(logonCancelButton);
+    EXPECT_EQ(runLogonDialog(nullptr), logonCancelButton);
+    EXPECT_EQ(prompt, c.prompt);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "driver/page_protocol.h"
 
 #include <cstring>
+#include <string>
 
+#include "driver/general_page.h"
 #include "driver/setup_globals.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/text.h"
@@ -12,6 +15,7 @@ namespace {
 
 int fillingDepth = 0;
 bool writeSucceeded = false;
+bool roundWritten = false;
 
 // A refused field on a page other than the General page, waiting for refusalResult.
 struct PendingFocus {
@@ -87,7 +91,7 @@ HWND generalPageWindow(DSNInfoStruct* record) {
 
 void applyThenWrite(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   SendMessageA(page, WM_COMMAND, saveCommand, 0);
-  if (saveOk(record)) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
+  if (saveOk(record) && !applyRoundWritten()) SendMessageA(generalPageWindow(record), WM_COMMAND, IDOK, 0);
   setResult(page, saveOk(record) ? PSNRET_NOERROR : refusalResult(page, record));
 }
 
@@ -147,15 +151,31 @@ void openHelp(HWND page, ULONG_PTR contextId) {
   WinHelpA(page, helpFile, HELP_CONTEXT, contextId);
 }
 
+bool applyForCommand(HWND page, HWND frame) {
+  UnaskedWrite unasked;
+  const bool pending = IsWindowEnabled(GetDlgItem(frame, IDAPPLY_NOW)) != FALSE;
+  setLastWriteSucceeded(false);
+  SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
+  if (pending) SendMessageA(frame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return lastWriteSucceeded();
+}
+
 void runTestConnectCommand(HWND page, HWND frame) {
   DSNInfoStruct* record = pageRecord(page);
   if (!record) return;
-  SendMessageA(frame, WM_COMMAND, IDAPPLY_NOW, 0);
+  // A read-only sheet tests the values shown without saving them.
+  const bool readOnly = readOnlySheetTakesControls(page, record);
+  if (!readOnly) applyForCommand(page, frame);
   {
     TestConnect test(record);
-    if (test.testConnect() == 1) {
+    WinuiSetStatusText(page, "Testing the connection... (Esc ends the test)");
+    const unsigned int connected = test.testConnect();
+    WinuiSetStatusText(page, nullptr);
+    if (connected == 1) {
       MessageBoxA(nullptr, "Connection established!", "Test Connect", MB_OK);
-      WinuiSetStatusText(page, "Connection established");
+      WinuiSetStatusText(page, readOnly ? "Connection established" : "Saved and tested: connection established");
+    } else if (test.testFlags & TestConnect::testCancelled) {
+      WinuiSetStatusText(page, "The connection test was ended; no connection was made");
     }
   }
   setSaveOk(record, true);
@@ -172,8 +192,20 @@ FillingControls::~FillingControls() { --fillingDepth; }
 bool FillingControls::active() { return fillingDepth > 0; }
 
 void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
-  if (FillingControls::active() || !sheetOf(record)) return;
   int id = LOWORD(command), code = HIWORD(command);
+  if (code == EN_MAXTEXT) {
+    // A key refused at the field's limit: the status line names the setting.
+    for (uint16_t i = 0; i < record->infoCount; ++i) {
+      if (record->setupInfo[i].controlId != id || record->setupInfo[i].controlType != ctlEdit) continue;
+      const LRESULT limit = SendDlgItemMessageA(page, id, EM_GETLIMITTEXT, 0, 0);
+      const std::string text = std::string(record->setupInfo[i].keyword) + " takes at most " +
+                               std::to_string(limit) + (limit == 1 ? " character" : " characters");
+      WinuiSetStatusText(page, text.c_str());
+      break;
+    }
+    return;
+  }
+  if (FillingControls::active() || !sheetOf(record)) return;
   bool edit = id == 401 && code == EN_CHANGE;
   for (uint16_t i = 0; !edit && i < record->infoCount; ++i)
     edit = record->setupInfo[i].controlId == id && editCode(record->setupInfo[i].controlType) == code;
@@ -182,9 +214,9 @@ void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
 
 bool retryRefusedSave(HWND page, DSNInfoStruct* record, WPARAM saveCommand) {
   if (saveOk(record)) return true;
-  SendMessageA(page, WM_COMMAND, saveCommand, 0);
   HWND general = generalPageWindow(record);
-  if (saveOk(record) && general && general != page) SendMessageA(general, WM_COMMAND, IDOK, 0);
+  if (general != page) SendMessageA(page, WM_COMMAND, saveCommand, 0);
+  if (saveOk(record) || general == page) setSaveOk(record, general && checkSheetWithoutWriting(general, record));
   return saveOk(record);
 }
 
@@ -221,4 +253,6 @@ void saveOtherPages(HWND generalPage, DSNInfoStruct* record) {
 }
 
 bool lastWriteSucceeded() { return writeSucceeded; }
+bool applyRoundWritten() { return roundWritten; }
+void setApplyRoundWritten(bool written) { roundWritten = written; }
 void setLastWriteSucceeded(bool succeeded) { writeSucceeded = succeeded; }

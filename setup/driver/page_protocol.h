@@ -55,9 +55,15 @@ void helpFileName(const char* moduleFileName, char* out, size_t outSize);
 // Opens the page's help topic (HELP_CONTEXT) in the help file of the resource library.
 void openHelp(HWND page, ULONG_PTR contextId);
 
-// The Test Connect command of every page: applies the sheet through its frame's Apply
-// Now command, runs the test on the record, reports success (in a message box and on the
-// status line), and allows a page change.
+// Applies the sheet through its frame's Apply Now command for a command that needs the
+// data source written (Test Connect, Bind Packages). The write is not the user's apply:
+// edits that were pending stay pending (Apply Now stays lit) and Cancel undoes the write.
+// True when the data source was written.
+bool applyForCommand(HWND page, HWND frame);
+
+// The Test Connect command of every page: applies the sheet (applyForCommand), runs the
+// test on the record, reports success (in a message box and on the status line), and
+// allows a page change.
 void runTestConnectCommand(HWND page, HWND frame);
 
 // Records the page's window in its own page record (the one whose dialogProc is
@@ -75,13 +81,15 @@ struct FillingControls {
 // Tells the sheet that the user edited the page (PSM_CHANGED, which enables Apply Now)
 // when the command is a change notification of a setting control: EN_CHANGE of an edit
 // box or the name box, CBN_SELCHANGE of a list, BN_CLICKED of a check box or radio
-// button. Changes made while the page fills its controls are not edits.
+// button. Changes made while the page fills its controls are not edits. A key refused at
+// an edit box's limit (EN_MAXTEXT) is told on the status line, naming the setting
+// ("QueryBlockSize takes at most 2 characters").
 void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command);
 
-// PSN_KILLACTIVE of a page after a refused save (saveOk 0): the save is tried again —
-// the page's own save command, then the General page's write — so that a mended field
-// lets the page go (and OK and Apply Now go on) without a detour. True when saveOk is
-// then 1.
+// PSN_KILLACTIVE of a page after a refused save (saveOk 0): the save's checks are made
+// again — the page's own save command, then the General page's checks — so that a mended
+// field lets the page go without a detour. Nothing is written: the edits stay pending
+// for OK or Apply Now. True when saveOk is then 1.
 bool retryRefusedSave(HWND page, DSNInfoStruct* record, WPARAM saveCommand);
 
 // After a refused write: the control that holds the refused value gets the focus. On
@@ -102,3 +110,7 @@ void saveOtherPages(HWND generalPage, DSNInfoStruct* record);
 // of each write): how the Bind button learns whether the apply it asked for wrote.
 bool lastWriteSucceeded();
 void setLastWriteSucceeded(bool succeeded);
+// Whether the General page wrote in the apply round now running (it is applied first,
+// and its write carries every page): the other pages' applies then write no more.
+bool applyRoundWritten();
+void setApplyRoundWritten(bool written);

@@ -11,6 +11,15 @@
 // profile while connecting would deadlock; then a fresh helper process runs them
 // (driver/test_connect_helper.h) and the diagnostics come back through the same calls.
 //
+// Login timeout: every test sets SQL_ATTR_LOGIN_TIMEOUT (testConnectLoginTimeout), so
+// that a server that accepts the connection and never answers ends the test with the
+// driver's timeout error instead of holding the sheet for good.
+//
+// Ending a test: a test run from the sheet runs in the helper process too (when the
+// helper is installed), and while it waits the sheet looks for Esc, which ends the helper
+// and with it the test at once; a helper that has not answered 15 seconds after the login
+// timeout is ended as well. The status line says what is going on.
+//
 // Completion: the windows of this library's dialog manager are not windows any driver
 // can prompt with, and a driver asked to complete with one fails with a diagnostic about
 // its dialog instead of the real cause. So the test asks for completion only when the
@@ -21,6 +30,7 @@
 #include <limits.h>
 #include <sqlext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -62,6 +72,11 @@ bool needsHelper() {
   return installerInRequest() && installerFamily() == InstallerFamily::unixOdbcConfigLock &&
          &driverManager() == &driverManagerBound();
 }
+
+// Slack beyond the login timeout before a helper that has not answered is ended.
+constexpr unsigned long kHelperGraceSeconds = 15;
+
+bool escapePressed() { return WinuiBusyCancelRequested() != 0; }
 
 // A window a driver could prompt with: one of another toolkit, not of ours (our desktop
 // window included).
@@ -107,6 +122,13 @@ void appendValue(WvString& text, const char* value, bool* failed) {
 }
 
 }  // namespace
+
+unsigned long testConnectLoginTimeout() {
+  const char* text = std::getenv("HYV_LOGIN_TIMEOUT");
+  if (!text || !*text || std::strlen(text) > 6 || std::strspn(text, "0123456789") != std::strlen(text))
+    return kDefaultLoginTimeout;
+  return std::strtoul(text, nullptr, 10);
+}
 
 TestConnect::TestConnect(DSNInfoStruct* record)
     : dsnInfo(record),
@@ -165,6 +187,10 @@ unsigned int TestConnect::testInit() {
     testError();
     return 0;
   }
+  // A driver that does not know the attribute keeps its own timeout: not an error.
+  if (dm.SQLSetConnectAttr && testConnectLoginTimeout() > 0)
+    dm.SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(testConnectLoginTimeout()),
+                         SQL_IS_UINTEGER);
   return 1;
 }
 
@@ -192,7 +218,12 @@ unsigned int TestConnect::connectWithHelperIfNeeded() {
   if (buildAttrStr() != 0) return 0;
   TestConnectHelper helper;
   const DriverManagerApi* table = nullptr;
-  if (needsHelper()) {
+  // From the sheet (unless a driver may prompt with the caller's window), the helper
+  // makes the test endable; where the installer's lock requires it, it is a must.
+  const bool required = needsHelper();
+  const bool fromSheet = dsnInfo && dsnInfo->sheetState && !driverCanUseWindow(hwnd) &&
+                         &driverManager() == &driverManagerBound();
+  if (required || fromSheet) {
     char program[PATH_MAX];
     std::string error;
     if (!testConnectHelperPath(program, sizeof(program))) {
@@ -200,8 +231,10 @@ unsigned int TestConnect::connectWithHelperIfNeeded() {
               "the setup library";
     } else if (helper.start(program, helperDriverManager().c_str(), &error)) {
       table = &helper.table();
+      const unsigned long timeout = testConnectLoginTimeout();
+      helper.setWaitLimits(fromSheet ? escapePressed : nullptr, timeout > 0 ? timeout + kHelperGraceSeconds : 0);
     }
-    if (!table) {
+    if (!table && required) {
       MessageBoxA(hwnd, error.c_str(), kErrorCaption, kErrorStyle);
       return 0;
     }
@@ -218,6 +251,13 @@ unsigned int TestConnect::connectWithHelperIfNeeded() {
   SQLRETURN rc = dm.SQLDriverConnect(hdbc, prompt ? hwnd : nullptr, reinterpret_cast<SQLCHAR*>(connectString),
                                      lengthArgument, nullptr, 0, nullptr,
                                      prompt ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT);
+  if (table && helper.ending() == TestConnectHelper::Ending::byUser) {
+    // Ended with Esc: the handles ended with the helper, and nothing is reported.
+    testFlags |= testCancelled;
+    hdbc = SQL_NULL_HDBC;
+    henv = SQL_NULL_HENV;
+    return 0;
+  }
   if (rc == SQL_ERROR) {
     testError();
     testTerm();

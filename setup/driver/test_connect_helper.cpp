@@ -1,6 +1,7 @@
 #include "driver/test_connect_helper.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string>
 #include <cstring>
 
 #include "driver/setup_globals.h"
@@ -31,14 +34,54 @@ constexpr const char* kHelperEnded = "The connection test's helper program ended
 
 // The session the table's functions talk to (one test at a time, on the sheet's thread).
 int sessionFd = -1;
+pid_t sessionPid = -1;
 bool sessionBroken = false;
 bool brokenReported = false;
+// How a wait for an answer may end early: the user's Esc (cancelRequested), or a
+// deadline after which a helper that has not answered is ended.
+bool (*cancelRequested)() = nullptr;
+unsigned long answerDeadlineSeconds = 0;  // 0: none
+TestConnectHelper::Ending sessionEnding = TestConnectHelper::Ending::none;
+
+constexpr int kPollMilliseconds = 50;
+
+// Ends the helper at once: its driver may be stuck in a call that nothing else ends.
+void stopHelper(TestConnectHelper::Ending why) {
+  sessionEnding = why;
+  sessionBroken = true;
+  if (sessionPid > 0) kill(sessionPid, SIGKILL);
+}
+
+// Waits until the helper's answer can be read; false after the helper was ended (the
+// user pressed Esc, or the deadline passed).
+bool awaitAnswer() {
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    pollfd fd{sessionFd, POLLIN, 0};
+    int n = poll(&fd, 1, kPollMilliseconds);
+    if (n > 0) return true;  // an answer, or the end of the helper: the read tells
+    if (n < 0 && errno != EINTR) return true;
+    if (cancelRequested && cancelRequested()) {
+      stopHelper(TestConnectHelper::Ending::byUser);
+      return false;
+    }
+    if (answerDeadlineSeconds > 0 &&
+        std::chrono::steady_clock::now() - started > std::chrono::seconds(answerDeadlineSeconds)) {
+      stopHelper(TestConnectHelper::Ending::byDeadline);
+      return false;
+    }
+  }
+}
 
 uint64_t handleValue(SQLHANDLE handle) { return reinterpret_cast<uint64_t>(handle); }
 SQLHANDLE handleFrom(uint64_t value) { return reinterpret_cast<SQLHANDLE>(value); }
 
 // Sends the request that the caller put on wire and reads the return code.
 SQLRETURN finish(Wire& wire) {
+  if (!wire.ok() || !awaitAnswer()) {
+    sessionBroken = true;
+    return SQL_ERROR;
+  }
   SQLRETURN rc = wire.getI16();
   if (wire.ok()) return rc;
   sessionBroken = true;
@@ -90,6 +133,17 @@ SQLRETURN remoteDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inL
   return finish(wire);
 }
 
+SQLRETURN remoteSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  if (!usable()) return SQL_ERROR;
+  Wire wire(sessionFd);
+  wire.putU8(testconnectwire::opSetConnectAttr);
+  wire.putU64(handleValue(dbc));
+  wire.putI32(attribute);
+  wire.putU64(reinterpret_cast<uint64_t>(value));  // integer attributes only
+  wire.putI32(length);
+  return finish(wire);
+}
+
 SQLRETURN remoteDisconnect(SQLHDBC dbc) {
   if (!usable()) return SQL_ERROR;
   Wire wire(sessionFd);
@@ -119,12 +173,20 @@ SQLRETURN remoteGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recor
                            SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT messageMax,
                            SQLSMALLINT* messageLength) {
   if (!usable()) {
-    // The helper's end is the one diagnostic there is; it is told once.
-    if (sessionFd < 0 || brokenReported || record != 1) return SQL_NO_DATA;
+    // The helper's end is the one diagnostic there is; it is told once. A test the
+    // user ended has nothing to tell.
+    if (sessionFd < 0 || brokenReported || record != 1 || sessionEnding == TestConnectHelper::Ending::byUser)
+      return SQL_NO_DATA;
     brokenReported = true;
-    if (state) std::memcpy(state, "HY000", 6);
+    if (state) std::memcpy(state, "HYT00", 6);
     if (native) *native = 0;
-    copyMessage(message, messageMax, messageLength, kHelperEnded);
+    const std::string text =
+        sessionEnding == TestConnectHelper::Ending::byDeadline
+            ? "The connection test did not end within " + std::to_string(answerDeadlineSeconds) +
+                  " seconds (the driver did not keep its login timeout); it was stopped"
+            : std::string(kHelperEnded);
+    if (state && sessionEnding != TestConnectHelper::Ending::byDeadline) std::memcpy(state, "HY000", 6);
+    copyMessage(message, messageMax, messageLength, text);
     return SQL_SUCCESS;
   }
   Wire wire(sessionFd);
@@ -154,7 +216,8 @@ SQLRETURN remoteGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recor
 }
 
 constexpr DriverManagerApi kRemoteTable = {remoteAllocHandle, remoteSetEnvAttr, remoteDriverConnect,
-                                           remoteDisconnect,  remoteFreeHandle, remoteGetDiagRec};
+                                           remoteDisconnect,  remoteFreeHandle, remoteGetDiagRec,
+                                           remoteSetConnectAttr};
 
 bool executable(const std::string& path) {
   struct stat st {};
@@ -222,21 +285,36 @@ bool TestConnectHelper::start(const char* program, const char* managerFile, std:
     return false;
   }
   sessionFd = fd_;
+  sessionPid = pid_;
   sessionBroken = false;
   brokenReported = false;
+  sessionEnding = Ending::none;
   return true;
 }
+
+void TestConnectHelper::setWaitLimits(bool (*cancel)(), unsigned long deadlineSeconds) {
+  cancelRequested = cancel;
+  answerDeadlineSeconds = deadlineSeconds;
+}
+
+TestConnectHelper::Ending TestConnectHelper::ending() const { return sessionEnding; }
 
 const DriverManagerApi& TestConnectHelper::table() const { return kRemoteTable; }
 
 void TestConnectHelper::end() {
   if (fd_ >= 0) {
-    if (sessionFd == fd_) sessionFd = -1;
+    if (sessionFd == fd_) {
+      sessionFd = -1;
+      sessionPid = -1;
+      cancelRequested = nullptr;
+      answerDeadlineSeconds = 0;
+    }
     close(fd_);  // the helper sees the end of its input and exits
     fd_ = -1;
   }
   if (pid_ > 0) {
-    // A helper stuck in a driver gets two seconds, then is ended.
+    // A helper stuck in a driver gets two seconds, then is ended (at once when it was
+    // stopped already).
     int status = 0;
     for (int tries = 0; tries < 2000; ++tries) {
       pid_t done = waitpid(pid_, &status, WNOHANG);

@@ -33,6 +33,15 @@ class TestConnectHelper {
   // unexpectedly, every call fails and the diagnostics say so once.
   const DriverManagerApi& table() const;
 
+  // While the session waits for an answer it looks every 50 ms whether cancel() asks to
+  // end the test (the user's Esc), and ends a helper that has not answered within
+  // deadlineSeconds (0: no deadline): a driver stuck in a call is ended with its
+  // process. Both last until the session ends.
+  void setWaitLimits(bool (*cancel)(), unsigned long deadlineSeconds);
+  enum class Ending { none, byUser, byDeadline };
+  // Why the helper was ended before it answered, if it was.
+  Ending ending() const;
+
   void end();
 
   // The helper's process id while a session runs, else -1.

@@ -1,11 +1,18 @@
 #include "hyvsetup/test_connect.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "driver/test_connect_helper.h"
+#include "hanging_server.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/ram.h"
 #include "winui/scripted_display.h"
@@ -104,7 +111,8 @@ SQLUSMALLINT FakeDriverManager::connectCompletion = 0;
 
 const DriverManagerApi kFakeTable = {FakeDriverManager::alloc,      FakeDriverManager::setAttr,
                                      FakeDriverManager::connect,    FakeDriverManager::disconnect,
-                                     FakeDriverManager::freeHandle, FakeDriverManager::diag};
+                                     FakeDriverManager::freeHandle, FakeDriverManager::diag,
+                                     nullptr};  // no login timeout: the test leaves it out
 
 TEST(TestConnect, ResultsOfTheConnect) {
   struct Case {
@@ -189,6 +197,56 @@ TEST(TestConnect, AMissingDriverManagerIsNamedInTheErrorBox) {
   winui::setDisplay(nullptr);
   driverManagerRebind(true, nullptr);
   EXPECT_EQ(driverManagerLoadError(), nullptr);
+}
+
+
+// A server that accepts the connection and never answers, reached with the real
+// PostgreSQL driver: the login timeout ends the test with the driver's error, in this
+// process and through the helper process alike.
+TEST(TestConnect, ALoginTimeoutEndsATestAgainstAServerThatNeverAnswers) {
+  const char* driver = hyvtest::kPostgresOdbcDriver;
+  if (access(driver, R_OK) != 0) GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  char helperProgram[PATH_MAX];
+  std::snprintf(helperProgram, sizeof helperProgram, "%s/hyvsetup-connect", HYV_LIB_DIR);
+  hyvtest::HangingServer server;
+  ASSERT_TRUE(server.listening());
+  setenv("HYV_LOGIN_TIMEOUT", "1", 1);
+  for (bool throughHelper : {false, true}) {
+    TestConnectHelper helper;
+    if (throughHelper) {
+      std::string error;
+      char manager[PATH_MAX];
+      ASSERT_TRUE(driverManagerLibraryFile(manager, sizeof manager) && manager[0]);
+      ASSERT_TRUE(helper.start(helperProgram, manager, &error)) << error;
+      driverManagerReplace(&helper.table());
+    }
+    winui::ScriptedDisplay display;
+    winui::setDisplay(&display);
+    Record r;
+    r.record.driverName = driver;
+    r.set("ServerName", server.host().c_str());
+    r.set("Database", "postgres");
+    r.set("LogonID", "nobody");
+    TestConnect test(&r.record);
+    EXPECT_EQ(test.testConnect(), 0u);
+    winui::setDisplay(nullptr);
+    driverManagerReplace(nullptr);
+    ASSERT_FALSE(display.messageBoxes.empty()) << throughHelper;
+    EXPECT_EQ(display.messageBoxes[0].caption, "Test Connect Error");
+    EXPECT_NE(display.messageBoxes[0].text.find("timeout"), std::string::npos) << display.messageBoxes[0].text;
+  }
+  unsetenv("HYV_LOGIN_TIMEOUT");
+}
+
+TEST(TestConnect, TheLoginTimeoutIsFifteenSecondsUnlessTheEnvironmentSaysANumber) {
+  const std::pair<const char*, unsigned long> cases[] = {
+      {nullptr, 15}, {"", 15}, {"3", 3}, {"0", 0}, {"-1", 15}, {"1s", 15}, {"99999999", 15}};
+  for (const auto& [text, seconds] : cases) {
+    if (text) setenv("HYV_LOGIN_TIMEOUT", text, 1);
+    else unsetenv("HYV_LOGIN_TIMEOUT");
+    EXPECT_EQ(testConnectLoginTimeout(), seconds) << (text ? text : "(unset)");
+  }
+  unsetenv("HYV_LOGIN_TIMEOUT");
 }
 
 }  // namespace

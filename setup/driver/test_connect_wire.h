@@ -29,6 +29,7 @@ enum Op : uint8_t {
   opFreeHandle = 5,    // i16 type, u64 handle -> i16 rc
   opGetDiagRec = 6,    // i16 type, u64 handle, i16 record, i16 messageMax
                        //   -> i16 rc, 6 bytes state, i32 native, i16 length, text
+  opSetConnectAttr = 7,  // u64 dbc, i32 attribute, u64 value, i32 length -> i16 rc
 };
 
 // Reads and writes whole values on a descriptor; after the first failure every further

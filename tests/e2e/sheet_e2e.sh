@@ -28,8 +28,9 @@ mkdir -p "$ODBCSYSINI"
 printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_library" > "$ODBCSYSINI/odbcinst.ini"
 : > "$ODBCINI"
 
-# Runs hyvsetup with the given arguments in an 80 x 24 pane; the shell around it keeps
-# the pane open and records the exit status.
+# Runs hyvsetup with the given arguments in an 80 x 24 pane (PANE_WIDTH, PANE_HEIGHT
+# choose another size); the shell around it keeps the pane open and records the exit
+# status.
 start() {
   cat > "$work/run.sh" <<SCRIPT
 "\$@" > "$work/out" 2>&1
@@ -38,8 +39,9 @@ mv "$work/status.tmp" "$work/status"
 echo flow-ended
 exec sleep 600
 SCRIPT
-  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+  tm new-session -d -x "${PANE_WIDTH:-80}" -y "${PANE_HEIGHT:-24}" -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    ${HYV_LOGIN_TIMEOUT:+"HYV_LOGIN_TIMEOUT=$HYV_LOGIN_TIMEOUT"} \
     bash "$work/run.sh" "$hyvsetup" "$@"
 }
 expect_exit() {
@@ -86,6 +88,8 @@ apply_then_cancel)
   wait_screen "before applied"
   text " and not"
   keys Escape
+  wait_screen "Discard the changes?"
+  keys y
   # Cancelled after an apply wrote: status 4, and the message says the changes stay.
   expect_exit 4
   grep -q "after Apply Now had written the data source 'Kept'; those changes stay" "$work/out" ||
@@ -106,8 +110,31 @@ cancel_untouched)
   keys y
   # Cancelled with nothing written: status 3 and the file as it was.
   expect_exit 3
-  grep -q "cancelled; nothing was written" "$work/out" || fail "no word of the cancel: $(cat "$work/out")"
+  grep -qx "hyvsetup: The setup was cancelled; nothing was changed" "$work/out" ||
+    fail "no word of the cancel: $(cat "$work/out")"
   cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel changed odbc.ini"
+  ;;
+
+no_controlling_terminal)
+  # setsid: no controlling terminal, but standard input and output are the pane's
+  # terminal, and the sheet is shown there.
+  silent_add Loose DESC=before
+  cat > "$work/run.sh" <<SCRIPT
+setsid -w "\$@"
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" LANG=C.UTF-8 LC_ALL= \
+    ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
+    bash "$work/run.sh" "$hyvsetup" edit Loose
+  wait_screen "$SHEET"
+  keys M-d
+  text " typed"
+  keys Enter
+  expect_exit 0
+  expect_value Loose Description "before typed"
   ;;
 
 rename_on_the_sheet)
@@ -123,29 +150,95 @@ rename_on_the_sheet)
   [ -z "$(value Old Description)" ] || fail "the old section stayed"
   ;;
 
+command_line_values)
+  # Values given on the command line are edits: Apply Now is lit, Esc asks, and Yes
+  # leaves the file as it was (status 3); OK writes them.
+  silent_add Given DESC=before
+  cp "$ODBCINI" "$work/before.ini"
+  start edit Given PORT=6000 "DESC=From the command line"
+  wait_screen "[From the command line"
+  expect_no_screen "· Apply Now ·"
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel wrote: $(cat "$ODBCINI")"
+  tm kill-server >/dev/null 2>&1
+  rm -f "$work/status"
+  start edit Given PORT=6000
+  wait_screen "$SHEET"
+  keys Enter
+  expect_exit 0
+  expect_value Given TcpPort 6000
+  ;;
+
 test_connect_sample)
+  # Test Connect saves before it connects; without an edit, Esc ends at once and the
+  # file is as it was.
   sqlite3 "$work/sample.db" "CREATE TABLE t (x INTEGER);" || fail "sqlite3 could not make the sample"
   silent_add Sample "DB=$work/sample.db"
+  cp "$ODBCINI" "$work/before.ini"
   start edit Sample
   wait_screen "$SHEET"
   keys M-t
   wait_screen "Connection established!"
   keys Enter
   wait_screen_gone "Connection established!"
+  expect_screen "Saved and tested: connection established"
   keys Escape
-  expect_exit 4
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left Test Connect's save: $(cat "$ODBCINI")"
+  ;;
+
+test_connect_escape)
+  # A server that accepts the connection and never answers, reached through the
+  # PostgreSQL driver with a login timeout far away: Esc ends the test at once.
+  pg_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -r "$pg_driver" ] || { echo "SKIP: the PostgreSQL ODBC driver (odbc-postgresql) is not installed"; exit 77; }
+  printf '\n[HYV PG Driver]\nDriver=%s\nSetup=%s\n' "$pg_driver" "$setup_library" >> "$ODBCSYSINI/odbcinst.ini"
+  perl -MIO::Socket::INET -e '
+    for my $last (2 .. 249) {
+      my $s = IO::Socket::INET->new(LocalAddr => "127.0.19.$last", LocalPort => 5432, Listen => 8) or next;
+      open(my $out, ">", $ARGV[0]) or die; print $out "127.0.19.$last\n"; close $out;
+      sleep 600; exit 0;
+    }' "$work/host.tmp" &
+  listener=$!
+  trap 'kill $listener 2>/dev/null; cleanup' EXIT
+  wait_file "$work/host.tmp"
+  host=$(cat "$work/host.tmp")
+  "$hyvsetup" add PgHang --driver "HYV PG Driver" "SRVR=$host" UID=nobody DB=postgres > /dev/null ||
+    fail "the silent add failed"
+  HYV_LOGIN_TIMEOUT=600 start edit PgHang
+  wait_screen "$SHEET"
+  keys M-t
+  wait_screen "Esc ends the test"
+  keys Escape
+  wait_screen "The connection test was ended"
+  keys Escape
+  # The save that ran before the test is undone: nothing was changed.
+  expect_exit 3
   ;;
 
 test_connect_failure)
-  silent_add Broken DB=/nonexistent/dir/x.db
+  # A bad database tried with Test Connect, then Esc: the edit is still pending (Esc
+  # asks), and Yes puts the data source back as the sheet found it.
+  sqlite3 "$work/sample.db" "CREATE TABLE t (x INTEGER);" || fail "sqlite3 could not make the sample"
+  silent_add Broken "DB=$work/sample.db"
+  cp "$ODBCINI" "$work/before.ini"
   start edit Broken
   wait_screen "$SHEET"
+  keys M-b End C-u
+  text /nonexistent/x.db
   keys M-t
   wait_screen "Test Connect Error"
   keys Enter
   wait_screen_gone "Test Connect Error"
   keys Escape
-  expect_exit 4
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 3
+  grep -qx "hyvsetup: The setup was cancelled; nothing was changed" "$work/out" || fail "said: $(cat "$work/out")"
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left Test Connect's save: $(cat "$ODBCINI")"
   ;;
 
 choose_translator)
@@ -158,7 +251,7 @@ choose_translator)
   wait_screen "Logon ID:"
   keys M-n
   wait_screen "Select Translator"
-  keys Down
+  keys Right
   wait_screen "/usr/lib/libuppertr.so"
   keys Tab BSpace
   text "7"
@@ -233,17 +326,58 @@ bind_packages)
   wait_screen "$SHEET"
   keys M-3
   wait_screen "Bind Packages"
+  cp "$ODBCINI" "$work/before.ini"
   keys M-b
   wait_screen "Server Logon"
+  expect_screen "Log on to the server localhost"
   text "$user"
   keys Tab
   text "$(cat "$work/password")"
   keys Enter
   wait_screen_gone "Server Logon"
   keys Escape
-  expect_exit 4
+  # The bind saved the data source first; without an edit, Esc puts it back at once.
+  expect_exit 3
+  cmp -s "$ODBCINI" "$work/before.ini" || fail "the cancel left the bind's save: $(cat "$ODBCINI")"
   grep -q "package=$package" "$state/packages" || fail "the catalogue has no package $package: $(cat "$state/packages" 2>/dev/null)"
   grep -q "collection=E2ECOL" "$state/packages" || fail "the package was not bound into E2ECOL"
+  ;;
+
+page_sizes)
+  # The General page at 80 x 20 (it fits), the Advanced page there (it scrolls to the
+  # field with the cursor, arrows mark the hidden rows), and the General page at 200 x 60
+  # (the sheet 160 columns wide, centred, its description and database fields widened),
+  # kept as fixtures like page_captures'.
+  fixtures="$(dirname "$0")/fixtures"
+  silent_add Sized "DESC=A data source on any terminal" "DB=/srv/data/a/rather/long/path/to/the/database.db"
+  for size in 80x20:general 80x20:advanced 200x60:general; do
+    IFS=:x read -r PANE_WIDTH PANE_HEIGHT where <<< "$size"
+    export PANE_WIDTH PANE_HEIGHT
+    rm -f "$work/status"
+    start edit Sized
+    wait_screen "Data source name:"
+    if [ "$where" = advanced ]; then
+      keys M-2
+      wait_screen "Logon ID:"
+      keys M-x  # the create table suffix, in the page's lower rows
+    fi
+    name="${where}_${PANE_WIDTH}x${PANE_HEIGHT}"
+    if [ -n "${HYV_UPDATE_FIXTURES:-}" ]; then
+      sleep 0.2  # the page drawn to its last cell
+      screen > "$fixtures/sheet_$name.txt"
+    else
+      for _ in $(seq 200); do
+        screen > "$work/$name.txt"
+        cmp -s "$fixtures/sheet_$name.txt" "$work/$name.txt" && break
+        sleep 0.05
+      done
+      diff -u "$fixtures/sheet_$name.txt" "$work/$name.txt" ||
+        fail "the General page at $size no longer looks like $fixtures/sheet_$name.txt"
+    fi
+    keys Escape
+    expect_exit 3
+    tm kill-server >/dev/null 2>&1
+  done
   ;;
 
 page_captures)

@@ -43,6 +43,36 @@ TEST_F(IodbcTest, UserAndSystemDataSourcesLandInTheirOwnFiles) {
   }
 }
 
+// The silent requests' refusals hold under iODBC too: a configure of a name that only
+// the other scope holds, and a value outside its row's range or choices; nothing is
+// written and the error names the cause.
+TEST_F(IodbcTest, SilentRequestsRefuseAShadowCopyAndValuesOutsideTheirRules) {
+  ASSERT_TRUE(request(ODBC_ADD_SYS_DSN, {"DSN=SysOnly", "DESC=shared"}));
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=Mine", "DESC=mine"}));
+  struct Case {
+    WORD request;
+    std::vector<std::string> elements;
+    DWORD code;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {ODBC_CONFIG_DSN, {"DSN=SysOnly", "DESC=copy"}, ODBC_ERROR_REQUEST_FAILED, "only among the system data sources"},
+      {ODBC_CONFIG_SYS_DSN, {"DSN=Mine", "DESC=copy"}, ODBC_ERROR_REQUEST_FAILED, "only among the user data sources"},
+      {ODBC_CONFIG_DSN, {"DSN=Mine", "PORT=99999"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "TcpPort: '99999'"},
+      {ODBC_ADD_DSN, {"DSN=New", "PROT=CARRIER-PIGEON"}, ODBC_ERROR_INVALID_KEYWORD_VALUE, "Protocol"},
+  };
+  for (const Case& c : cases) {
+    const std::string user = hyvtest::readFile(userIni()), system = hyvtest::readFile(systemIni());
+    EXPECT_FALSE(request(c.request, c.elements)) << c.mentions;
+    auto found = errors();
+    ASSERT_FALSE(found.empty()) << c.mentions;
+    EXPECT_EQ(found[0].code, c.code) << found[0].message;
+    EXPECT_NE(found[0].message.find(c.mentions), std::string::npos) << found[0].message;
+    EXPECT_EQ(hyvtest::readFile(userIni()), user) << c.mentions;
+    EXPECT_EQ(hyvtest::readFile(systemIni()), system) << c.mentions;
+  }
+}
+
 // A configure keeps every entry the table does not write, however many there are.
 TEST_F(IodbcTest, AConfigureKeepsEveryOtherEntryOfTheSection) {
   ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=Many", "DESC=first"}));

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,8 @@ enum : unsigned {
   cmdKeywords = 1u << 7,
   cmdRegister = 1u << 8,
   cmdUnregister = 1u << 9,
+  cmdDoctor = 1u << 10,
+  cmdExport = 1u << 11,
   cmdRequests = cmdAdd | cmdConfigure | cmdEdit | cmdRemove,
 };
 
@@ -42,11 +45,13 @@ constexpr CommandWord commandWords[] = {
     {"keywords", ToolAction::keywords, cmdKeywords},
     {"register-driver", ToolAction::registerDriver, cmdRegister},
     {"unregister-driver", ToolAction::unregisterDriver, cmdUnregister},
+    {"doctor", ToolAction::doctor, cmdDoctor},
+    {"export", ToolAction::exportDataSource, cmdExport},
 };
 
 enum class OptionId {
   system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description,
+  driverLib, setupLib, description, fix, fileDsn, fromFileDsn, timeout,
 };
 struct OptionInfo {
   const char* name;
@@ -56,19 +61,23 @@ struct OptionInfo {
   unsigned commands;  // the commands it applies to
 };
 constexpr OptionInfo knownOptions[] = {
-    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest},
+    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest | cmdExport},
     {"--user", nullptr, OptionId::user, false, cmdList},
     {"--all", nullptr, OptionId::all, false, cmdList},
     {"--driver", nullptr, OptionId::driver, true, cmdRequests},
     {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
     {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
     {"--update", nullptr, OptionId::update, false, cmdAdd},
-    {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove},
-    {"--json", nullptr, OptionId::json, false, cmdList | cmdShow},
+    {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove | cmdDoctor},
+    {"--json", nullptr, OptionId::json, false, cmdList | cmdShow | cmdDoctor},
     {"--names", nullptr, OptionId::names, false, cmdList | cmdKeywords},
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
     {"--description", nullptr, OptionId::description, true, cmdRegister | cmdUnregister},
+    {"--fix", nullptr, OptionId::fix, false, cmdDoctor},
+    {"--file-dsn", nullptr, OptionId::fileDsn, true, cmdDoctor | cmdExport},
+    {"--from-file-dsn", nullptr, OptionId::fromFileDsn, true, cmdAdd},
+    {"--timeout", nullptr, OptionId::timeout, true, cmdDoctor | cmdTest},
 };
 
 struct SeenOption {
@@ -124,6 +133,10 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::driverLib: line->driverLib = value; break;
     case OptionId::setupLib: line->setupLib = value; break;
     case OptionId::description: line->description = value; break;
+    case OptionId::fix: line->fix = true; break;
+    case OptionId::fileDsn: line->fileDsn = value; break;
+    case OptionId::fromFileDsn: line->fromFileDsn = value; break;
+    case OptionId::timeout: break;  // checked and set by the caller
   }
 }
 
@@ -189,6 +202,15 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         return failure(UsageError::conflictingOptions, seen.word, command);
       scopeSeen = &seen;
     }
+    if (seen.info->id == OptionId::timeout) {
+      // Whole seconds, 1 to one hour: the connection test's login timeout.
+      char* end = nullptr;
+      const long seconds = std::strtol(values[i], &end, 10);
+      if (!values[i][0] || *end != '\0' || seconds < 1 || seconds > 3600)
+        return failure(UsageError::badOptionValue, seen.word, command);
+      line.timeoutSeconds = seconds;
+      line.timeoutGiven = true;
+    }
     apply(&line, seen.info->id, values[i]);
   }
   if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
@@ -196,9 +218,24 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
   if (line.action == ToolAction::remove && line.interactive)
     return failure(UsageError::interactiveRemove, nullptr, command);
+  if (line.action == ToolAction::exportDataSource && !line.fileDsn)
+    return failure(UsageError::missingOption, "--file-dsn", command);
+  if (line.action == ToolAction::doctor && line.fileDsn && line.fix)
+    return failure(UsageError::conflictingOptions, "--fix", command);
+  if (line.action == ToolAction::doctor && line.dryRun && !line.fix)
+    return failure(UsageError::missingOption, "--fix", command);
+  if (line.fromFileDsn && line.interactive)
+    return failure(UsageError::conflictingOptions, "--from-file-dsn", command);
 
   size_t next = 1;
-  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest);
+  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest | cmdExport);
+  // doctor takes one name or none (the installation); with --file-dsn none.
+  if (found->bit == cmdDoctor) {
+    if (next < words.size()) {
+      if (line.fileDsn) return failure(UsageError::unexpectedArgument, words[next], command);
+      line.dsn = words[next++];
+    }
+  }
   const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit);
   if (takesName) {
     // An interactive add may leave the name to the sheet. (A name never contains '=',
@@ -235,7 +272,7 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
     case UsageError::noCommand:
       std::snprintf(out, size,
                     "hyvsetup: no command given (add, configure, edit, remove, list, show, test, "
-                    "keywords, register-driver or unregister-driver)");
+                    "keywords, register-driver, unregister-driver, doctor or export)");
       break;
     case UsageError::unknownCommand:
       std::snprintf(out, size, "hyvsetup: unknown command '%s'", culprit);
@@ -272,6 +309,12 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
       break;
     case UsageError::conflictingOptions:
       std::snprintf(out, size, "hyvsetup: option '%s' conflicts with an earlier option", culprit);
+      break;
+    case UsageError::badOptionValue:
+      std::snprintf(out, size, "hyvsetup: option '%s' needs a whole number of seconds from 1 to 3600", culprit);
+      break;
+    case UsageError::missingOption:
+      std::snprintf(out, size, "hyvsetup: '%s' needs the option '%s'", command, culprit);
       break;
   }
 }

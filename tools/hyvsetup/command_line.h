@@ -4,10 +4,14 @@
 //   hyvsetup [options] configure NAME [KEY=VALUE ...] hyvsetup [options] edit NAME [KEY=VALUE ...]
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
-//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system]
+//   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system] [--timeout S]
 //   hyvsetup keywords [--names]
 //   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
 //   hyvsetup unregister-driver [--description NAME]
+//   hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]
+//   hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]
+//   hyvsetup export NAME --file-dsn PATH [--system]
+//   hyvsetup add NAME --from-file-dsn PATH [KEY=VALUE ...]
 //   hyvsetup --help | -h | --version
 //
 // Options may stand before or after the command; "--" ends them, so that a name may
@@ -38,6 +42,8 @@ enum class ToolAction {
   keywords,
   registerDriver,
   unregisterDriver,
+  doctor,
+  exportDataSource,
 };
 
 // Which data sources a command works on. add, configure, edit, remove, show and test
@@ -57,6 +63,11 @@ struct CommandLine {
   const char* driverLib = nullptr;    // --driver-lib
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
+  bool fix = false;                   // --fix (doctor)
+  const char* fileDsn = nullptr;      // --file-dsn PATH (export, doctor)
+  const char* fromFileDsn = nullptr;  // --from-file-dsn PATH (add)
+  long timeoutSeconds = 15;           // --timeout SECONDS (the connection test of doctor and test)
+  bool timeoutGiven = false;          // --timeout was given (test: else HYV_LOGIN_TIMEOUT or 15)
   const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 
@@ -77,6 +88,8 @@ enum class UsageError {
   unexpectedArgument,  // culprit: the argument (the command takes no more words)
   interactiveRemove,   // -i with remove
   conflictingOptions,  // culprit: the second of two options that exclude each other
+  badOptionValue,      // culprit: the option (--timeout without a whole number of seconds)
+  missingOption,       // culprit: the option the command needs (export without --file-dsn)
 };
 
 struct ParseOutcome {

@@ -94,6 +94,13 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"keywords"}, ToolAction::keywords, Scope::user, "", nullptr, nullptr, {}, 0},
       {{"register-driver"}, ToolAction::registerDriver, Scope::user, "", nullptr, nullptr, {}, 0},
       {{"unregister-driver"}, ToolAction::unregisterDriver, Scope::user, "", nullptr, nullptr, {}, 0},
+      // doctor takes a name or none; export a name and its file.
+      {{"doctor"}, ToolAction::doctor, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"doctor", "S", "--fix", "--dry-run", "--json"}, ToolAction::doctor, Scope::user, "dj", nullptr, "S", {}, 0},
+      {{"export", "S", "--file-dsn", "s.dsn", "--system"}, ToolAction::exportDataSource, Scope::system, "", nullptr,
+       "S", {}, 0},
+      {{"add", "S", "--from-file-dsn", "s.dsn", "DB=/x"}, ToolAction::add, Scope::user, "", nullptr, "S", {"DB=/x"},
+       ODBC_ADD_DSN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.args));
@@ -129,8 +136,8 @@ struct ErrorCase {
 TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
   const ErrorCase cases[] = {
       {{}, UsageError::noCommand,
-       "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver or "
-       "unregister-driver)"},
+       "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
+       "unregister-driver, doctor or export)"},
       {{"--system"}, UsageError::noCommand, nullptr},
       {{"lsit"}, UsageError::unknownCommand, "hyvsetup: unknown command 'lsit'"},
       {{"Add", "S"}, UsageError::unknownCommand, nullptr},
@@ -159,6 +166,17 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
        "hyvsetup: option '--system' conflicts with an earlier option"},
       {{"list", "--json", "--names"}, UsageError::conflictingOptions, nullptr},
       {{"-i", "add", "S", "--dry-run"}, UsageError::conflictingOptions, nullptr},
+      {{"doctor", "S", "T"}, UsageError::unexpectedArgument, nullptr},
+      {{"doctor", "--file-dsn", "x.dsn", "S"}, UsageError::unexpectedArgument, nullptr},
+      {{"doctor", "--file-dsn", "x.dsn", "--fix"}, UsageError::conflictingOptions, nullptr},
+      {{"doctor", "S", "--dry-run"}, UsageError::missingOption, "hyvsetup: 'doctor' needs the option '--fix'"},
+      {{"doctor", "--timeout", "0"}, UsageError::badOptionValue,
+       "hyvsetup: option '--timeout' needs a whole number of seconds from 1 to 3600"},
+      {{"doctor", "--timeout=5s"}, UsageError::badOptionValue, nullptr},
+      {{"export", "S"}, UsageError::missingOption, "hyvsetup: 'export' needs the option '--file-dsn'"},
+      {{"export"}, UsageError::missingOption, nullptr},
+      {{"-i", "add", "S", "--from-file-dsn", "x"}, UsageError::conflictingOptions, nullptr},
+      {{"show", "S", "--fix"}, UsageError::optionNotForCommand, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.args));

@@ -39,6 +39,8 @@ complete_words $'SRVR=' add Sales SR
 complete_words $'Database=\nDB=\nDD=\nDecimalDelimiter=\nDecimalPrecision=\nDynamicSections=\nDP=\nDS=\nDESC=\nDescription=' configure Sales D
 complete_words $'--if-exists' remove Sales --if
 complete_words $'--json' list --j
+complete_words $'Sales\nSalt Lake' doctor Sal
+complete_words $'--fix\n--file-dsn' doctor --f
 complete_words '' remove Sales x
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"

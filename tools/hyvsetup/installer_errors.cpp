@@ -18,6 +18,8 @@ void showPrintable(char* text) {
   }
 }
 
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
 }  // namespace
 
 InstallerErrorReport printInstallerErrors(std::FILE* out) {
@@ -32,12 +34,17 @@ InstallerErrorReport printInstallerErrors(std::FILE* out) {
     // SQL_SUCCESS_WITH_INFO: the message was cut to the buffer; it is still terminated.
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof message - 1] = '\0';
-    if (code == ODBC_ERROR_USER_CANCELED) {
-      report.cancelled = true;
-      const size_t n = std::strlen(sheetCancelledAfterApplyText);
-      if (std::strncmp(message, sheetCancelledAfterApplyText, n) == 0) report.writtenBeforeCancel = true;
-    }
     showPrintable(message);
+    if (code == ODBC_ERROR_USER_CANCELED) {
+      // The sheet's own account of a cancel is no installer failure: it is printed as
+      // what it says, and tells whether changes stay.
+      report.cancelled = true;
+      if (startsWith(message, sheetCancelledAfterApplyText) || startsWith(message, sheetCancelledKeptText))
+        report.writtenBeforeCancel = true;
+      std::fprintf(out, "hyvsetup: %s\n", message);
+      ++report.printed;
+      continue;
+    }
     std::fprintf(out, "hyvsetup: installer error %lu: %s\n", static_cast<unsigned long>(code),
                  message);
     ++report.printed;

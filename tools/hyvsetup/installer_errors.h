@@ -3,7 +3,8 @@
 //
 // Reads records 1 to 8 until the installer has no more, and writes each as one line
 // "hyvsetup: installer error CODE: message", CODE being the installer's error code
-// (ODBC_ERROR_...). Control characters in a message are shown as '?', so that every
+// (ODBC_ERROR_...); the setup sheet's account of a cancel (ODBC_ERROR_USER_CANCELED) is
+// no failure and is written as "hyvsetup: message". Control characters in a message are shown as '?', so that every
 // record stays on its line and no message can drive the terminal. Keeps no state; call
 // it on the thread that made the failed request (the installer's list is per process).
 #pragma once
@@ -12,7 +13,7 @@
 struct InstallerErrorReport {
   int printed = 0;                // records printed (0 when the installer holds none)
   bool cancelled = false;         // a record says the user cancelled (ODBC_ERROR_USER_CANCELED)
-  bool writtenBeforeCancel = false;  // ... after an Apply Now had written the data source
+  bool writtenBeforeCancel = false;  // ... and changes stay in the file (an Apply Now's, or unundone writes)
 };
 
 InstallerErrorReport printInstallerErrors(std::FILE* out);

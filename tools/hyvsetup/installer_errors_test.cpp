@@ -91,17 +91,20 @@ TEST(ToolInstallerErrors, LongMessageIsCutToItsBuffer) {
   EXPECT_EQ(text.back(), '\n');
 }
 
-// The cancelled sheet's two texts tell whether an Apply Now wrote before the cancel.
+// The cancelled sheet's texts tell whether changes stay in the file; a cancel is printed
+// as what it says, not as an installer error.
 TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
   const std::string afterApply = std::string(sheetCancelledAfterApplyText) + " 'Kept'; those changes stay";
+  const std::string kept = std::string(sheetCancelledKeptText) + " 'Kept'; those values stay";
   const struct {
     DWORD code;
     const char* printedCode;
     std::string message;
     bool cancelled, written;
   } cases[] = {
-      {ODBC_ERROR_USER_CANCELED, "16", sheetCancelledText, true, false},
-      {ODBC_ERROR_USER_CANCELED, "16", afterApply, true, true},
+      {ODBC_ERROR_USER_CANCELED, nullptr, sheetCancelledText, true, false},
+      {ODBC_ERROR_USER_CANCELED, nullptr, afterApply, true, true},
+      {ODBC_ERROR_USER_CANCELED, nullptr, kept, true, true},
       // The text alone under another code is no cancel.
       {ODBC_ERROR_REQUEST_FAILED, "11", afterApply, false, false},
       {ODBC_ERROR_GENERAL_ERR, "1", "General installer error", false, false},
@@ -111,8 +114,9 @@ TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
     ASSERT_EQ(SQLPostInstallerError(c.code, c.message.c_str()), SQL_SUCCESS);
     int printed = 0;
     InstallerErrorReport report;
-    const std::string expected =
-        std::string("hyvsetup: installer error ") + c.printedCode + ": " + c.message + "\n";
+    const std::string expected = c.printedCode
+                                     ? std::string("hyvsetup: installer error ") + c.printedCode + ": " + c.message + "\n"
+                                     : "hyvsetup: " + c.message + "\n";
     EXPECT_EQ(printToText(&printed, &report), expected);
     EXPECT_EQ(report.cancelled, c.cancelled) << c.message;
     EXPECT_EQ(report.writtenBeforeCancel, c.written) << c.message;

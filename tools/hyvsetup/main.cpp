@@ -12,6 +12,8 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "doctor.h"
+#include "file_dsn.h"
 #include "hyvsetup/setup_info.h"
 
 #ifndef HYV_VERSION
@@ -29,10 +31,14 @@ void printUsage(std::FILE* out) {
       "       hyvsetup [options] remove NAME\n"
       "       hyvsetup list [--system|--user|--all] [--json|--names]\n"
       "       hyvsetup show NAME [--system] [--json]\n"
-      "       hyvsetup test NAME [--system]\n"
+      "       hyvsetup test NAME [--system] [--timeout SECONDS]\n"
       "       hyvsetup keywords [--names]\n"
       "       hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]\n"
       "       hyvsetup unregister-driver [--description NAME]\n"
+      "       hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]\n"
+      "       hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]\n"
+      "       hyvsetup export NAME --file-dsn PATH [--system]\n"
+      "       hyvsetup add NAME --from-file-dsn PATH [KEY=VALUE ...]\n"
       "       hyvsetup --help | --version\n"
       "\n"
       "Adds, configures, edits or removes a data source of the driver through the ODBC\n"
@@ -50,6 +56,9 @@ void printUsage(std::FILE* out) {
       "  keywords                        the settings: keywords, page, default, choices\n"
       "  register-driver                 register the driver in odbcinst.ini (usage-counted)\n"
       "  unregister-driver               undo one registration\n"
+      "  doctor [NAME]                   why a connection fails: without NAME the installation,\n"
+      "                                  with NAME that data source as every client sees it\n"
+      "  export NAME --file-dsn PATH     write a file data source (.dsn) for FILEDSN=\n"
       "\n"
       "Options (before or after the command; -- ends them):\n"
       "  --system          the system's data sources instead of the user's\n"
@@ -63,6 +72,12 @@ void printUsage(std::FILE* out) {
       "  --json            list, show: print JSON\n"
       "  --names           list, keywords: the names only, one a line (for completion)\n"
       "  --driver-lib PATH, --setup-lib PATH, --description NAME   register-driver\n"
+      "  --fix             doctor: make the safe repairs it lists (--dry-run: list only)\n"
+      "  --timeout SECONDS doctor, test: the connection test's login timeout (default 15;\n"
+      "                    test: else HYV_LOGIN_TIMEOUT); test stops 10 s after it\n"
+      "  --file-dsn PATH   doctor, export: a file data source; a name without '/' lies\n"
+      "                    in the installer's FileDSNPath\n"
+      "  --from-file-dsn PATH  add: take the driver and settings from a file data source\n"
       "  -h, --help        show this help;  --version  show the version\n"
       "\n"
       "KEY is the long or short keyword of a setting (Description or DESC, ServerName or\n"
@@ -80,7 +95,7 @@ void printUsage(std::FILE* out) {
       "\n"
       "Exit status: 0 done, 1 refused or failed, 2 usage error (nothing was tried),\n"
       "3 the sheet was cancelled with nothing written, 4 it was cancelled after an\n"
-      "Apply Now had written changes.\n"
+      "Apply Now had written changes. doctor: 0 nothing wrong, 20 warnings, 21 errors.\n"
       "\n"
       "The manual page: man hyvsetup. Bash completion of commands, data source names\n"
       "and keywords is installed with it.\n",
@@ -126,6 +141,7 @@ int main(int argc, char** argv) {
       std::printf("hyvsetup %s\n", HYV_VERSION);
       return exitDone;
     case ToolAction::add:
+      return line.fromFileDsn ? runAddFromFileDsn(line) : runRequest(line);
     case ToolAction::configure:
     case ToolAction::remove:
       return runRequest(line);
@@ -141,6 +157,10 @@ int main(int argc, char** argv) {
       return runRegisterDriver(line);
     case ToolAction::unregisterDriver:
       return runUnregisterDriver(line);
+    case ToolAction::doctor:
+      return runDoctor(line);
+    case ToolAction::exportDataSource:
+      return runExportFileDsn(line);
   }
   return exitUsage;
 }

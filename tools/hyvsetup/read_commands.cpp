@@ -2,8 +2,11 @@
 #include <odbcinst.h>
 #include <sqlext.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +178,10 @@ bool connectOnce(const char* text) {
       dm.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_ERROR) {
     printDiagnostics(SQL_HANDLE_ENV, env);
   } else {
+    // The sheet's login timeout, so that a server that never answers ends the test.
+    if (dm.SQLSetConnectAttr && testConnectLoginTimeout() > 0)
+      dm.SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(testConnectLoginTimeout()),
+                           SQL_IS_UINTEGER);
     const SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     printDiagnostics(SQL_HANDLE_DBC, dbc);
@@ -192,7 +199,21 @@ bool connectOnce(const char* text) {
 
 }  // namespace
 
+// A driver that ignores the login timeout must not hold the tool for good: the test is
+// stopped 10 seconds after the timeout has passed.
+constexpr unsigned kTestGraceSeconds = 10;
+
+void stopHangingTest(int) {
+  static const char said[] =
+      "hyvsetup: the connection test did not end after its login timeout; it was stopped\n";
+  ssize_t n = write(2, said, sizeof(said) - 1);
+  (void)n;
+  _exit(exitRefused);
+}
+
 int runTest(const CommandLine& line) {
+  // The command line's timeout (checked when parsed) is the test's login timeout.
+  if (line.timeoutGiven) setenv("HYV_LOGIN_TIMEOUT", std::to_string(line.timeoutSeconds).c_str(), 1);
   const std::string name = existingDataSource(line);
   if (name.empty()) return exitRefused;
   useScope(line.scope);
@@ -206,7 +227,14 @@ int runTest(const CommandLine& line) {
   TestConnect test(&loaded.record());
   if (test.buildAttrStr() != 0) return complain(exitRefused, "out of memory");
   std::printf("Connection string: %s\n", printable(test.connectString).c_str());
-  if (!connectOnce(test.connectString)) {
+  std::fflush(stdout);
+  if (const unsigned long timeout = testConnectLoginTimeout(); timeout > 0) {
+    std::signal(SIGALRM, stopHangingTest);
+    alarm(static_cast<unsigned>(timeout) + kTestGraceSeconds);
+  }
+  const bool connected = connectOnce(test.connectString);
+  alarm(0);
+  if (!connected) {
     std::printf("Connection failed.\n");
     return exitRefused;
   }

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <odbcinst.h>
 
+#include "hanging_server.h"
 #include "odbc_sandbox.h"
 
 namespace {
@@ -323,8 +324,8 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver "
-           "or unregister-driver)"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
+           "unregister-driver, doctor or export)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
@@ -459,6 +460,36 @@ TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("\nDiagnostic 1: [HY000] (native 14) [SQLite]connect failed\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nConnection failed.\n"), std::string::npos) << r.out;
+}
+
+// test --timeout: the login timeout ends a test against a server that accepts the
+// connection and never answers (through the PostgreSQL driver); a timeout that is no
+// number is a usage error.
+TEST(HyvsetupTool, TestTakesALoginTimeout) {
+  if (access(hyvtest::kPostgresOdbcDriver, R_OK) != 0)
+    GTEST_SKIP() << "the PostgreSQL ODBC driver (odbc-postgresql) is not installed";
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::HangingServer server;
+  ASSERT_TRUE(server.listening());
+  ASSERT_TRUE(SQLWritePrivateProfileString("HYV PG Hang", "Driver", hyvtest::kPostgresOdbcDriver, "ODBCINST.INI"));
+  ASSERT_TRUE(SQLWritePrivateProfileString("HYV PG Hang", "Setup", HYV_SETUP_LIBRARY, "ODBCINST.INI"));
+  ASSERT_EQ(runTool(sandbox, {"add", "Hang", "--driver", "HYV PG Hang", "SRVR=" + server.host(), "UID=nobody"}).status,
+            0);
+  const struct {
+    Args args;
+    int status;
+    std::string said;  // in stdout or stderr
+  } cases[] = {
+      {{"test", "Hang", "--timeout", "1"}, 1, "timeout expired"},
+      {{"test", "Hang", "--timeout=2"}, 1, "Connection failed."},
+      {{"test", "Hang", "--timeout", "x"}, 2, "option '--timeout' needs a whole number of seconds from 1 to 3600"},
+      {{"test", "Hang", "--timeout", "0"}, 2, "option '--timeout' needs a whole number of seconds from 1 to 3600"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = runTool(sandbox, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+  }
 }
 
 TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {

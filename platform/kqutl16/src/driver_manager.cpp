@@ -23,6 +23,7 @@ static_assert(std::is_same_v<decltype(&::SQLDriverConnect), decltype(DriverManag
 static_assert(std::is_same_v<decltype(&::SQLDisconnect), decltype(DriverManagerApi::SQLDisconnect)>);
 static_assert(std::is_same_v<decltype(&::SQLFreeHandle), decltype(DriverManagerApi::SQLFreeHandle)>);
 static_assert(std::is_same_v<decltype(&::SQLGetDiagRec), decltype(DriverManagerApi::SQLGetDiagRec)>);
+static_assert(std::is_same_v<decltype(&::SQLSetConnectAttr), decltype(DriverManagerApi::SQLSetConnectAttr)>);
 
 constexpr const char* kUnixOdbcDriverManager = "libodbc.so.2";
 
@@ -41,9 +42,10 @@ SQLRETURN failGetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEG
                          SQLSMALLINT*) {
   return SQL_NO_DATA;
 }
+SQLRETURN failSetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER) { return SQL_ERROR; }
 
-constexpr DriverManagerApi kFailingTable = {failAllocHandle, failSetEnvAttr, failDriverConnect,
-                                            failDisconnect,  failFreeHandle, failGetDiagRec};
+constexpr DriverManagerApi kFailingTable = {failAllocHandle, failSetEnvAttr, failDriverConnect, failDisconnect,
+                                            failFreeHandle,  failGetDiagRec, failSetConnectAttr};
 
 DriverManagerApi boundTable = kFailingTable;
 std::string boundFile;
@@ -59,6 +61,7 @@ void bindAll(Finder& finder, DriverManagerApi& table) {
   finder.bind(table.SQLDisconnect, "SQLDisconnect", failDisconnect);
   finder.bind(table.SQLFreeHandle, "SQLFreeHandle", failFreeHandle);
   finder.bind(table.SQLGetDiagRec, "SQLGetDiagRec", failGetDiagRec);
+  finder.bind(table.SQLSetConnectAttr, "SQLSetConnectAttr", failSetConnectAttr);
 }
 
 bool complete(const DriverManagerApi& table) {

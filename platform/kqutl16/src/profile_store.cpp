@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -73,7 +74,7 @@ struct Identity {
 // A change as the caller asked for it, kept so that it can be made again on a new read
 // of the file when another program changed the file under the request.
 struct Operation {
-  enum Kind { set, removeSection, renameSection, removeKey } kind;
+  enum Kind { set, removeSection, renameSection, removeKey, repairLayout } kind;
   char* first;   // the section (rename: from)
   char* second;  // the key (rename: to)
   char* third;   // the value
@@ -710,18 +711,34 @@ bool recordOperation(ProfileStore* store, Operation::Kind kind, const char* firs
   Operation operation{kind, copyText(first), copyText(second), copyText(third)};
   if (!operation.first || (second && !operation.second) || (third && !operation.third)) {
     freeOperation(&operation);
+    if (store->operationCount == 0) {  // the store's memory as it was
+      ramFree(store->operations);
+      store->operations = nullptr;
+      store->operationCapacity = 0;
+    }
     return false;
   }
   store->operations[store->operationCount++] = operation;
   return true;
 }
 
-void dropLastOperation(ProfileStore* store) { freeOperation(&store->operations[--store->operationCount]); }
+// Undoes recordOperation; the array goes with the last one, so that a failed first change
+// leaves the store's memory as it was.
+void dropLastOperation(ProfileStore* store) {
+  freeOperation(&store->operations[--store->operationCount]);
+  if (store->operationCount == 0) {
+    ramFree(store->operations);
+    store->operations = nullptr;
+    store->operationCapacity = 0;
+  }
+}
 
 void dropStaged(ProfileStore* store) {
   for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);
   store->stagedCount = 0;
 }
+
+WvStatus stageRepairLayout(ProfileStore* store, unsigned repairs, int* changed);
 
 // Makes the recorded changes again on a new read of the file. A section to be renamed
 // that another program took out meanwhile is no failure: the entries set afterwards
@@ -730,10 +747,13 @@ bool replayOperations(ProfileStore* store) {
   dropStaged(store);
   for (size_t i = 0; i < store->operationCount; ++i) {
     const Operation& o = store->operations[i];
+    int changed = 0;
     WvStatus status = o.kind == Operation::set             ? stageSet(store, o.first, o.second, o.third)
                       : o.kind == Operation::removeSection ? stageRemoveSection(store, o.first)
                       : o.kind == Operation::removeKey     ? stageRemoveKey(store, o.first, o.second)
-                                                           : stageRenameSection(store, o.first, o.second);
+                      : o.kind == Operation::repairLayout
+                          ? stageRepairLayout(store, static_cast<unsigned>(std::strtoul(o.second, nullptr, 10)), &changed)
+                          : stageRenameSection(store, o.first, o.second);
     if (status == 1) return false;
   }
   return true;
@@ -783,6 +803,14 @@ unsigned long long hashOfFile(int fd, char* buffer, bool* ok) {
     hash = chunkHash(hash, buffer, length);
     return true;
   });
+  return hash;
+}
+
+// The hash hashOfFile gives a file of these bytes (the same chunks).
+unsigned long long hashOfBytes(const char* bytes, size_t size) {
+  unsigned long long hash = 0;
+  for (size_t at = 0; at < size; at += kCheckChunk)
+    hash = chunkHash(hash, bytes + at, size - at < kCheckChunk ? size - at : kCheckChunk);
   return hash;
 }
 
@@ -890,6 +918,70 @@ WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const 
   if (!store || store->viaInstaller || !from || !writable(to, nullptr, nullptr)) return 1;
   if (!recordOperation(store, Operation::renameSection, from, to, nullptr)) return 1;
   if (stageRenameSection(store, from, to) != 0) {
+    dropLastOperation(store);
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The layout repair of profileStoreRepairLayout on the parse. The file's bytes differ
+// from the parse from then on: the commit checks the file against their hash.
+WvStatus stageRepairLayout(ProfileStore* store, unsigned repairs, int* changed) {
+  *changed = 0;
+  if (store->stagedCount != 0) return 1;
+  const ProfileText& text = store->text;
+  static constexpr char kMark[] = "\xEF\xBB\xBF";
+  const bool dropMark = (repairs & profileRepairByteOrderMark) && text.size >= 3 &&
+                        std::memcmp(text.bytes, kMark, 3) == 0;
+  // The new bytes are never more than the old ones.
+  char* bytes = static_cast<char*>(ramAlloc(text.size + 1));
+  if (!bytes) return 1;
+  size_t size = 0;
+  size_t pos = dropMark ? 3 : 0;
+  while (pos < text.size) {
+    const char* start = text.bytes + pos;
+    const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', text.size - pos));
+    size_t length = lineEnd ? static_cast<size_t>(lineEnd - start) + 1 : text.size - pos;
+    size_t skip = 0;
+    if (repairs & profileRepairIndentedEntries) {
+      while (skip < length && (start[skip] == ' ' || start[skip] == '\t')) ++skip;
+      // Only entries: a line that is blank, a comment or a header keeps its blanks.
+      const char first = skip < length ? start[skip] : '\n';
+      if (skip == 0 || first == '\r' || first == '\n' || first == '#' || first == ';' || first == '[') skip = 0;
+      // Before the first section there are no entries to un-indent.
+      if (text.sectionCount == 0 || pos < text.sections[0].body) skip = 0;
+    }
+    std::memcpy(bytes + size, start + skip, length - skip);
+    size += length - skip;
+    pos += length;
+  }
+  if (size == text.size) {
+    ramFree(bytes);
+    return 0;
+  }
+  if (store->expected.asRead) {
+    store->expected.hash = hashOfBytes(text.bytes, text.size);
+    store->expected.asRead = false;
+  }
+  ProfileText repaired;
+  if (!kqutl16::profileTextParse(bytes, size, &repaired)) return 1;
+  kqutl16::profileTextFree(&store->text);
+  store->text = repaired;
+  *changed = 1;
+  return 0;
+}
+
+}  // namespace
+
+WvStatus profileStoreRepairLayout(ProfileStore* store, unsigned repairs, int* changed) {
+  *changed = 0;
+  if (!store || store->viaInstaller || store->stagedCount != 0) return 1;
+  char flags[16];
+  std::snprintf(flags, sizeof(flags), "%u", repairs);
+  if (!recordOperation(store, Operation::repairLayout, "", flags, nullptr)) return 1;
+  if (stageRepairLayout(store, repairs, changed) != 0) {
     dropLastOperation(store);
     return 1;
   }
@@ -1079,6 +1171,11 @@ ProfileSnapshot* profileSnapshotOpen() {
   return snapshot;
 }
 
+int profileSnapshotPossible() {
+  char paths[2][kInstallerPathSize];
+  return kqutl16::profileReadPaths(paths, 2) > 0 ? 1 : 0;
+}
+
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
   if (!snapshot) return;
   for (int i = 0; i < snapshot->count; ++i) {
@@ -1193,6 +1290,18 @@ long profileStoreReadKeys(const char* section, char* out, size_t size) {
   return withSnapshot([&](const ProfileSnapshot* snapshot) {
     return profileSnapshotKeys(snapshot, section, out, size);
   });
+}
+
+int profileFileHasSection(const char* path, const char* section) {
+  if (!path || path[0] != '/' || !section) return 0;
+  kqutl16::ProfileText text;
+  struct stat status;
+  bool exists = false;
+  int why = kqutl16::profileTextLoad(path, &text, &status, &exists);
+  if (why == ENOMEM) return -1;
+  int found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
+  kqutl16::profileTextFree(&text);
+  return found;
 }
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }

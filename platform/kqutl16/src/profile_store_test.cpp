@@ -33,7 +33,7 @@ std::string readBytes(const std::string& path) {
 
 // A staged change: set (key and value), remove (section only) or rename (key is the new name).
 struct Change {
-  enum { set, remove, rename } kind;
+  enum { set, remove, rename, removeKey } kind;
   const char* section;
   const char* key;
   const char* value;
@@ -69,6 +69,11 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
       // a removed section goes with its entries and comments, up to the next section
       {"# top\n[a]\nK=1\n; c\n\n[b]\nK=2\n", {{Change::remove, "A", nullptr, nullptr}}, "# top\n[b]\nK=2\n"},
       {"[b]\nK=2\n", {{Change::remove, "a", nullptr, nullptr}}, "[b]\nK=2\n"},
+      // a removed key goes with all its entries; the other lines stay where they stand
+      {"[a]\nK=1\n# c\nL=2\nk = 3\n[b]\nK=4\n", {{Change::removeKey, "a", "K", nullptr}},
+       "[a]\n# c\nL=2\n[b]\nK=4\n"},
+      {"[a]\nL=2\n", {{Change::removeKey, "a", "K", nullptr}, {Change::removeKey, "n", "K", nullptr}}, "[a]\nL=2\n"},
+      {"[a]\nK=1\n", {{Change::set, "a", "N", "2"}, {Change::removeKey, "a", "N", nullptr}}, "[a]\nK=1\n"},
       // renamed in place, its line end kept
       {"[x]\nK=1\n[a]\r\nK=2\r\n[y]\n", {{Change::rename, "a", "b", nullptr}}, "[x]\nK=1\n[b]\r\nK=2\r\n[y]\n"},
       {"[a]\nK=1\n[b]\nK=2\n", {{Change::remove, "b", nullptr, nullptr}, {Change::rename, "a", "b", nullptr},
@@ -86,12 +91,91 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
     for (const Change& change : c.changes) {
       WvStatus status = change.kind == Change::set      ? profileStoreSet(store, change.section, change.key, change.value)
                         : change.kind == Change::remove ? profileStoreRemoveSection(store, change.section)
-                                                        : profileStoreRenameSection(store, change.section, change.key);
+                        : change.kind == Change::removeKey
+                            ? profileStoreRemoveKey(store, change.section, change.key)
+                            : profileStoreRenameSection(store, change.section, change.key);
       EXPECT_EQ(status, 0u);
     }
     EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
     profileStoreClose(store);
     EXPECT_EQ(readBytes(path), c.after);
+  }
+}
+
+// The layout repairs change only the bytes they name: the byte-order mark, the blanks in
+// front of entry lines (not of comments, blank lines or headers, nor anything before the
+// first section); a store with changes staged is refused.
+TEST(ProfileStore, LayoutRepairsChangeOnlyWhatTheyName) {
+  struct Case {
+    const char* before;
+    unsigned repairs;
+    const char* after;
+    int changed;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF[a]\r\nK = 1\r\n", profileRepairByteOrderMark, "[a]\r\nK = 1\r\n", 1},
+      {"\xEF\xBB\xBF[a]\n  K=1\n", profileRepairByteOrderMark, "[a]\n  K=1\n", 1},
+      {"[a]\n  K = 1\n\tL=2\r\n  # c\n \n  [b]\n M\n", profileRepairIndentedEntries,
+       "[a]\nK = 1\nL=2\r\n  # c\n \n  [b]\nM\n", 1},
+      {"# top\n[a]\nK=1", profileRepairIndentedEntries, "# top\n[a]\nK=1", 0},
+      {"[a]\n\xEF\xBB\xBFK=1\n", profileRepairByteOrderMark, "[a]\n\xEF\xBB\xBFK=1\n", 0},
+  };
+  TempDirectory dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string path = dir.file("l" + std::to_string(n++) + ".ini", c.before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    int changed = -1;
+    EXPECT_EQ(profileStoreRepairLayout(store, c.repairs, &changed), 0u);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    profileStoreClose(store);
+    EXPECT_EQ(readBytes(path), c.after);
+  }
+  const std::string path = dir.file("staged.ini", "[a]\n K=1\n");
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "a", "L", "2"), 0u);
+  int changed = -1;
+  EXPECT_EQ(profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed), 1u);
+  EXPECT_EQ(changed, 0);
+  profileStoreClose(store);
+}
+
+// Out of memory at each allocation of a repair in turn: the repair fails, nothing leaks,
+// the file is as it was, and at last the repair succeeds.
+TEST(ProfileStore, LayoutRepairSurvivesEachFailedAllocation) {
+  TempDirectory dir;
+  const std::string before = "\xEF\xBB\xBF[a]\n  K=1\n";
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const std::string path = dir.file("oom.ini", before);
+    ProfileStoreError error;
+    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(store, nullptr) << error.message;
+    const long live = ramLiveBlocks();
+    int changed = -1;
+    ramFailNth(n);
+    const WvStatus status = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
+    const bool failed = ramFailureHappened();
+    ramFailNth(0);
+    if (failed) {
+      EXPECT_EQ(status, 1u);
+      EXPECT_EQ(changed, 0);
+      EXPECT_EQ(ramLiveBlocks(), live);
+    }
+    profileStoreClose(store);
+    if (!failed) {
+      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(changed, 1);
+      break;
+    }
+    EXPECT_EQ(readBytes(path), before);
+    ASSERT_LT(n, 20) << "the repair never succeeded";
   }
 }
 

@@ -12,13 +12,16 @@ class SymbolFinder {
  public:
   SymbolFinder(bool searchProcess, const char* soname)
       : searchProcess_(searchProcess), soname_(soname) {}
+  // Binds from library alone (an opened handle), never from the process or a soname.
+  explicit SymbolFinder(void* library)
+      : searchProcess_(false), soname_(nullptr), triedLibrary_(true), library_(library) {}
 
   template <typename Function>
   void bind(Function*& slot, const char* name, Function* stub) {
     void* found = nullptr;
     if (searchProcess_) found = dlsym(RTLD_DEFAULT, name);
     if (found == nullptr) {
-      if (!triedLibrary_) {
+      if (!triedLibrary_ && soname_) {
         triedLibrary_ = true;
         library_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
       }

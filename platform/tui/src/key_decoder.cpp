@@ -51,6 +51,8 @@ bool decodeSingle(const RawKey& key, const KeyCodes& codes, InputEvent* out) {
       default:
         if (code == KEY_F(1)) return keyEvent(winui::kKeyF1, 0, out);
         if (code == KEY_F(4)) return keyEvent(winui::kKeyF4, 0, out);
+        if (code == KEY_F(6)) return keyEvent(winui::kKeyF6, 0, out);
+        if (code == KEY_F(18)) return keyEvent(winui::kKeyF6, winui::kModShift, out);  // Shift-F6 in xterm's terminfo
         return false;
     }
   }

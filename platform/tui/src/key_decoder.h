@@ -4,7 +4,7 @@
 // have no fixed number (Ctrl-PgUp / Ctrl-PgDn).
 //
 // Conventions: Tab / Shift-Tab (KEY_BTAB), Enter (CR, LF, KEY_ENTER), Esc, Backspace
-// (KEY_BACKSPACE, DEL, ^H), Delete, Home, End, arrows, PgUp / PgDn, F1, F4; Alt+key is
+// (KEY_BACKSPACE, DEL, ^H), Delete, Home, End, arrows, PgUp / PgDn, F1, F4, F6 (Shift-F6); Alt+key is
 // the key with the Alt modifier, as terminals send it: ESC and then the key. The other
 // control characters ^A ... ^Z are the letter with the Ctrl modifier (^C and ^Z never
 // arrive: they are signals).

@@ -70,6 +70,8 @@ TEST(KeyDecoder, KeysCharactersAndAlt) {
       {"ctrl-l", ch(0x0C), false, {}, true, 'l', winui::kModCtrl, false},
       {"ctrl-w", ch(0x17), false, {}, true, 'w', winui::kModCtrl, false},
       {"f4", code(KEY_F(4)), false, {}, true, winui::kKeyF4, 0, false},
+      {"f6", code(KEY_F(6)), false, {}, true, winui::kKeyF6, 0, false},
+      {"shift-f6", code(KEY_F(18)), false, {}, true, winui::kKeyF6, winui::kModShift, false},
       {"ctrl-left", code(kCtrlPgUpCode + 1), false, {}, true, winui::kKeyLeft, winui::kModCtrl, false},
       {"ctrl-right", code(kCtrlPgUpCode + 2), false, {}, true, winui::kKeyRight, winui::kModCtrl, false},
       {"alt-down (one code)", code(kCtrlPgUpCode + 3), false, {}, true, winui::kKeyDown, winui::kModAlt, false},

@@ -391,6 +391,11 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
       const CellRect tabClip = intersect(CellRect{x, y, x + width, y + 1}, wc.interior);
       fillRect(canvas, tabClip, style);
       putText(canvas, x + 1, y, w.tabs[i], style, tabClip);
+      // The tab row with the focus marks its active tab as a focused button is marked.
+      if (active && w.tabsFocused) {
+        putText(canvas, x, y, "<", style, tabClip);
+        putText(canvas, x + width - 1, y, ">", style, tabClip);
+      }
       x += width + 1;
     }
     if (r.bottom - r.top >= 10) {
@@ -398,17 +403,31 @@ void paintWindow(Canvas& canvas, const SceneWindow& w, bool hasInput, PaintState
       drawRule(canvas, r.left, r.right, r.bottom - 4, frame, true, all);
     }
   }
+  // A page lower than the screen's room shows only its rows in view, with arrows on the
+  // right border where more lies above or below.
+  WindowContext pageContext = wc;
+  const bool pageClipped = w.pageArea.right > w.pageArea.left;
+  if (pageClipped) {
+    pageContext.interior = intersect(wc.interior, toCells(w.pageArea));
+    const bool u = canvas.unicode;
+    if (w.moreAbove) putChar(canvas, r.right - 1, w.pageArea.top, u ? U'\u2191' : U'^', frame, all);
+    if (w.moreBelow) putChar(canvas, r.right - 1, w.pageArea.bottom - 1, u ? U'\u2193' : U'v', frame, all);
+  }
+  auto contextOf = [&](const SceneControl& c) -> const WindowContext& {
+    return c.onPage && pageClipped ? pageContext : wc;
+  };
   for (const SceneControl& c : w.controls)
-    if (c.kind == winui::kSceneGroupBox) paintGroupBox(canvas, wc, c);
+    if (c.kind == winui::kSceneGroupBox) paintGroupBox(canvas, contextOf(c), c);
   for (const SceneControl& c : w.controls) {
+    const WindowContext& cc = contextOf(c);
     switch (c.kind) {
-      case winui::kSceneStatic: paintStatic(canvas, wc, c); break;
+      case winui::kSceneStatic: paintStatic(canvas, cc, c); break;
       case winui::kSceneGroupBox: break;
-      case winui::kSceneEdit: paintEdit(canvas, wc, c, state, result); break;
-      case winui::kSceneButton: paintButton(canvas, wc, c, result); break;
-      case winui::kSceneCheckBox: paintCheck(canvas, wc, c, false, result); break;
-      case winui::kSceneRadioButton: paintCheck(canvas, wc, c, true, result); break;
-      case winui::kSceneComboBox: paintCombo(canvas, wc, c, result); break;
+      case winui::kSceneEdit: paintEdit(canvas, cc, c, state, result); break;
+      case winui::kSceneButton: paintButton(canvas, cc, c, result); break;
+      case winui::kSceneCheckBox: paintCheck(canvas, cc, c, false, result); break;
+      case winui::kSceneRadioButton: paintCheck(canvas, cc, c, true, result); break;
+      case winui::kSceneComboBox: paintCombo(canvas, cc, c, result); break;
     }
   }
   paintStatus(canvas, w, r, hasInput, frame);

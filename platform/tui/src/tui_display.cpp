@@ -1,6 +1,7 @@
 #include "tui_display.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -106,8 +107,9 @@ class TuiDisplay final : public winui::Display {
     doupdate();
   }
 
-  bool nextEvent(const winui::ModalInfo&, InputEvent* event) override {
+  bool nextEvent(const winui::ModalInfo& active, InputEvent* event) override {
     if (!active_) return false;
+    activeKind_ = active.kind;
     bool woken = false;
     int idleReads = 0;
     for (;;) {
@@ -159,6 +161,21 @@ class TuiDisplay final : public winui::Display {
     if (!active_) return;
     LocaleScope scope(locale_);
     ::beep();
+  }
+
+  // A lone Escape (nothing follows within the escape delay) asks to end the busy
+  // command; escape sequences, Alt+keys and other keys are dropped.
+  bool cancelRequested() override {
+    if (!active_) return false;
+    pending_.reset();
+    bool cancel = false;
+    RawKey key;
+    while (readRaw(&key)) {
+      if (key.isKeyCode || key.value != 27) continue;
+      RawKey next;
+      if (!readRaw(&next)) cancel = true;
+    }
+    return cancel;
   }
 
   void wake() override {
@@ -338,7 +355,7 @@ class TuiDisplay final : public winui::Display {
         {"\x1b[1~", KEY_HOME}, {"\x1b[7~", KEY_HOME}, {"\x1bOH", KEY_HOME},  {"\x1b[H", KEY_HOME},
         {"\x1b[4~", KEY_END},  {"\x1b[8~", KEY_END},  {"\x1bOF", KEY_END},   {"\x1b[F", KEY_END},
         {"\x1b[3~", KEY_DC},   {"\x1b[Z", KEY_BTAB},  {"\x1bOP", KEY_F(1)},  {"\x1b[11~", KEY_F(1)},
-        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},
+        {"\x1bOS", KEY_F(4)},  {"\x1b[14~", KEY_F(4)},  {"\x1b[17~", KEY_F(6)},  {"\x1b[17;2~", KEY_F(18)},
         {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE}, {"\x1b[A", KEY_UP},  {"\x1b[B", KEY_DOWN},
         {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},  {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
         {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
@@ -431,8 +448,11 @@ class TuiDisplay final : public winui::Display {
       event->type = InputEvent::kRedraw;
       return true;
     }
-    // While only the notice shows, nothing but Esc acts on the hidden dialog.
-    if (lastPaint_.tooSmall && !(event->key == winui::kKeyEscape && event->modifiers == 0)) return false;
+    // While only the notice shows, nothing but Esc acts on the hidden sheet or dialog; a
+    // question that cannot be seen takes no answer at all: it waits for a larger screen.
+    if (lastPaint_.tooSmall && (activeKind_ == winui::kSceneMessageBox ||
+                                !(event->key == winui::kKeyEscape && event->modifiers == 0)))
+      return false;
     return true;
   }
 
@@ -509,6 +529,7 @@ class TuiDisplay final : public winui::Display {
   const bool unicode_;
   const std::string term_;
   std::atomic<int> width_{80}, height_{24};
+  winui::SceneWindowKind activeKind_ = winui::kSceneDialog;  // of the loop asking for input
 
   FILE* file_ = nullptr;
   SCREEN* screen_ = nullptr;
@@ -527,6 +548,34 @@ class TuiDisplay final : public winui::Display {
 
 }  // namespace
 
+// The terminal to draw on: the controlling terminal, else (a process started with setsid,
+// or by su without a new terminal) the terminal that standard input and output are both
+// connected to, opened anew by its name so that the display has a descriptor of its own
+// (a duplicate of standard input when the user may not open the device, as after su).
+static int openTerminal(std::string* why) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  const int ttyError = errno;
+  struct stat in {}, out {};
+  if (!isatty(0) || !isatty(1) || fstat(0, &in) != 0 || fstat(1, &out) != 0 || in.st_rdev != out.st_rdev) {
+    *why = std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(ttyError) +
+           "; standard input and output are not one terminal)";
+    return -1;
+  }
+  if (const char* name = ttyname(0)) {
+    const int named = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (named >= 0) return named;
+  }
+  const int flags = fcntl(0, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) {
+    const int copy = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0) return copy;
+  }
+  *why = std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(ttyError) +
+         "; the terminal of standard input cannot be opened for reading and writing)";
+  return -1;
+}
+
 }  // namespace tui
 
 extern "C" winui::Display* hyvtuiCreateDisplay(const char** reason) {
@@ -536,15 +585,14 @@ extern "C" winui::Display* hyvtuiCreateDisplay(const char** reason) {
     if (reason) *reason = why.c_str();
     return nullptr;
   };
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return fail(std::string("there is no terminal to show the dialog on (/dev/tty: ") + std::strerror(errno) + ")");
+  std::string problem;
+  const int fd = tui::openTerminal(&problem);
+  if (fd < 0) return fail(problem);
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
     close(fd);
     return fail("the terminal type is not known (TERM is not set)");
   }
-  std::string problem;
   if (!tui::probeTerminal(term, fd, &problem)) {
     close(fd);
     return fail(problem);

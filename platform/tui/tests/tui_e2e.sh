@@ -161,10 +161,10 @@ message_box_and_help)
   wait_screen "GENERAL PAGE"
   wait_log "page 0 help"
   # The viewer says which keys scroll, and its key table keeps its columns.
-  expect_screen "PgUp PgDn Home End scroll"
+  expect_screen "PgUp PgDn Space Home End scroll"
   expect_screen "<< Close >>"
   keys End
-  wait_screen "  Tab, Shift+Tab       next or previous field or button"
+  wait_screen "  F6, Shift+F6         next or previous page"
   expect_screen "  Ctrl+PgUp, Ctrl+PgDn previous or next page"
   keys PPage
   wait_screen "↑"
@@ -175,11 +175,9 @@ message_box_and_help)
   wait_screen "Logon ID:"
   keys M-n
   wait_screen "Use a translator for this data source?"
+  expect_screen "Esc No"
+  # Esc answers a Yes / No box with No.
   keys Escape
-  # Esc does not close a Yes / No box.
-  sleep 0.3
-  expect_screen "Use a translator for this data source?"
-  keys M-n
   wait_screen_gone "Use a translator"
   wait_log "messagebox 7"
   keys Escape
@@ -241,12 +239,13 @@ resize)
   text "kept"
   wait_screen "[kept"
   tm resize-window -t t -x 100 -y 30
-  # Centred again on the larger screen: 10 columns in, 3 rows down.
+  # Laid out again for the larger screen: as wide as it (up to 160 columns), 24 rows
+  # high and centred, 3 rows down.
   for _ in $(seq 200); do
-    line 3 | grep -q '^          ┌' && break
+    line 3 | grep -q '^┌.*┐$' && break
     sleep 0.05
   done
-  line 3 | grep -q '^          ┌' || fail "the sheet was not laid out again"
+  line 3 | grep -q '^┌.*┐$' || fail "the sheet was not laid out again: $(line 3)"
   expect_screen "[kept"
   discard
   expect_exit 0
@@ -254,7 +253,7 @@ resize)
 
 too_small)
   start 60 20
-  wait_screen "Enlarge the terminal to 80×24 (now 60×20)"
+  wait_screen "Enlarge the terminal to 80×20 (now 60×20)"
   # Keys typed blind do not reach the hidden dialog ...
   text "zzz"
   sleep 0.3
@@ -262,10 +261,20 @@ too_small)
   wait_screen "$SHEET"
   expect_no_screen "zzz"
   expect_no_log "change"
+  text "abc"
+  wait_screen "[abc"
   tm resize-window -t t -x 79 -y 24
   wait_screen "Enlarge the terminal to 80×24 (now 79×24)"
-  # ... but Esc still cancels.
+  # ... but Esc still cancels; with an edit it asks, and a question that cannot be seen
+  # takes no answer: it waits for the screen to grow.
   keys Escape
+  sleep 0.3
+  keys y
+  sleep 0.3
+  expect_no_log "result"
+  tm resize-window -t t -x 80 -y 24
+  wait_screen "Discard the changes?"
+  keys y
   expect_exit 0
   expect_log "result 0"
   ;;

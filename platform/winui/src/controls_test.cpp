@@ -85,8 +85,11 @@ TEST(Controls, EditBoxesNotifyEveryChangeAndKeepTheirLimit) {
   EXPECT_EQ(r.run(), IDCANCEL);
   EXPECT_EQ(typed, "abcde");
   EXPECT_EQ(cut, "bcd");
-  // WM_SETTEXT, three accepted characters, backspace, delete; the refused ones send nothing.
-  EXPECT_EQ(r.seen.joined(), "CMD 101 768, CMD 101 768, CMD 101 768, CMD 101 768, CMD 101 768, CMD 101 768, CMD 2 0");
+  // WM_SETTEXT, three accepted characters, the three refused ones EN_MAXTEXT, backspace,
+  // delete.
+  EXPECT_EQ(r.seen.joined(),
+            "CMD 101 768, CMD 101 768, CMD 101 768, CMD 101 768, CMD 101 1281, CMD 101 1281, CMD 101 1281, "
+            "CMD 101 768, CMD 101 768, CMD 2 0");
 }
 
 TEST(Controls, ComboBoxSelectStringSearchesFromAnyStartAndWraps) {
@@ -123,19 +126,26 @@ TEST(Controls, RadioGroupsCheckOneButtonAndCheckBoxesToggle) {
     for (int id : {104, 105, 106, 107}) now.push_back(IsDlgButtonChecked(r.dialog, id));
     states.push_back(now);
   };
+  int focusAfterDown = 0;
   r.scope.display.click(106).click(104).then(snapshot)
       .key(winui::kKeyDown)  // from the check box to "One": the focus moves, nothing is checked
       .then(snapshot)
-      .key(winui::kKeyDown)  // within the group: "Two" gets the focus and the check
+      .key(winui::kKeyRight).key(winui::kKeyRight)  // Right chooses within the group: "Three"
+      .then(snapshot)
+      .key(winui::kKeyRight)  // the group's end: nothing changes
+      .then(snapshot)
+      .key(winui::kKeyDown)  // Down leaves the group and checks nothing
+      .then([&] { focusAfterDown = GetDlgCtrlID(GetFocus()); })
       .then(snapshot)
       .click(104)
-      .then([&] { CheckRadioButton(r.dialog, 105, 107, 107); })
+      .then([&] { CheckRadioButton(r.dialog, 105, 107, 105); })
       .then(snapshot)
       .cancel();
   r.run();
   const std::vector<std::vector<UINT>> expected = {
-      {1, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 1, 0}, {0, 0, 0, 1}};
+      {1, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 0}};
   EXPECT_EQ(states, expected);
+  EXPECT_EQ(focusAfterDown, IDOK);
 }
 
 TEST(Controls, TheDefaultButtonMovesWithDmSetDefId) {

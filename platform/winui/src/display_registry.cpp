@@ -28,12 +28,14 @@ void setReason(const char* first, const char* second = "") {
 // The terminal display lives in its own library so that programs that never show a
 // dialog do not load the terminal library. It is looked up beside libwinui.so only.
 Display* loadTerminalDisplay() {
+  // No controlling terminal: the terminal display may still use the terminal of
+  // standard input and output (it says why when it cannot).
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  if (fd < 0 && !(isatty(0) && isatty(1))) {
     setReason("there is no terminal to show the dialog on");
     return nullptr;
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   Dl_info info;
   const char* slash = dladdr(reinterpret_cast<const void*>(&loadTerminalDisplay), &info) && info.dli_fname
                           ? std::strrchr(info.dli_fname, '/')

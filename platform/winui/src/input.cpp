@@ -29,6 +29,7 @@ std::vector<HWND> scopeControls(HWND modal, HWND activePage) {
   Window* m = findWindow(modal);
   if (!m) return out;
   if (Window* page = findWindow(activePage)) {
+    out.push_back(modal);  // the tab row, first in the Tab order
     for (HWND c : page->children) out.push_back(c);
     std::vector<HWND> frame;
     for (HWND c : m->children) {
@@ -50,10 +51,10 @@ std::vector<HWND> scopeControls(HWND modal, HWND activePage) {
 bool focusable(Window* w) {
   if (!reachable(w)) return false;
   switch (w->kind) {
+    case WindowKind::kSheet: return w->sheet != nullptr;  // its tab row
     case WindowKind::kStatic:
     case WindowKind::kGroupBox:
-    case WindowKind::kDialog:
-    case WindowKind::kSheet: return false;
+    case WindowKind::kDialog: return false;
     default: return (w->style & WS_TABSTOP) != 0;
   }
 }
@@ -95,16 +96,6 @@ Window* topLevelOf(Window* w) {
   return w;
 }
 
-// A value of control changed under the user's hands: a sheet remembers it has edits.
-void noteUserEdit(HWND control) {
-  HWND top = nullptr;
-  {
-    ModelLock lock;
-    if (Window* t = topLevelOf(findWindow(control))) top = t->handle;
-  }
-  if (top && isSheet(top)) sheetNoteUserEdit(top);
-}
-
 void setDropped(HWND combo, bool dropped) {
   {
     ModelLock lock;
@@ -127,8 +118,6 @@ void clickControl(HWND control, long caret = -1) {
   switch (kind) {
     case WindowKind::kCheckBox:
     case WindowKind::kRadioButton:
-      noteUserEdit(control);
-      [[fallthrough]];
     case WindowKind::kButton:
       SetFocus(control);
       SendMessageA(control, BM_CLICK, 0, 0);
@@ -180,23 +169,41 @@ void beep() {
   if (Display* d = displayForWake()) d->beep();
 }
 
+bool zeroWidthAt(const std::string& t, size_t pos) { return pos < t.size() && cellWidth(decodeUtf8At(t, pos).codePoint) == 0; }
+
+// The start of the character after the one at pos, with the combining marks that follow
+// it: the caret never stands between a letter and its accent.
+size_t nextCharacter(const std::string& t, size_t pos) {
+  if (pos >= t.size()) return t.size();
+  pos += decodeUtf8At(t, pos).length;
+  while (zeroWidthAt(t, pos)) pos += decodeUtf8At(t, pos).length;
+  return pos;
+}
+
+// The start of the character before pos (its combining marks included).
+size_t previousCharacter(const std::string& t, size_t pos) {
+  auto back = [&](size_t p) {
+    --p;
+    while (p > 0 && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) --p;
+    return p;
+  };
+  if (pos == 0) return 0;
+  pos = back(pos);
+  while (pos > 0 && zeroWidthAt(t, pos)) pos = back(pos);
+  return pos;
+}
+
 // What an edit key does to the text and the caret of a box. The keys of the terminal
 // world: Ctrl-A / Home start, Ctrl-E / End end, Ctrl-K cut to the end, Ctrl-U cut to the
 // start, Ctrl-W the word before the caret, Alt-B / Alt-F and Ctrl-Left / Ctrl-Right move
 // by words. Returns true when the text changed. Caller holds the lock.
-enum class EditOutcome { kNothing, kMoved, kChanged, kRefused };
+enum class EditOutcome { kNothing, kMoved, kChanged, kRefused, kTooLong };
 EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::string& typed, bool paste) {
   std::string& t = w->text;
   size_t& caret = w->caret;
   if (caret > t.size()) caret = t.size();
   const bool readOnly = (w->style & ES_READONLY) != 0;
   const bool ctrl = modifiers & kModCtrl, alt = modifiers & kModAlt;
-  auto prevStart = [&](size_t pos) {
-    if (pos == 0) return pos;
-    --pos;
-    while (pos > 0 && (static_cast<unsigned char>(t[pos]) & 0xC0) == 0x80) --pos;
-    return pos;
-  };
   auto wordLeft = [&](size_t pos) {
     while (pos > 0 && !isWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
     while (pos > 0 && isWordByte(static_cast<unsigned char>(t[pos - 1]))) --pos;
@@ -238,16 +245,12 @@ EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::stri
     return caret != before ? EditOutcome::kMoved : EditOutcome::kNothing;
   }
   switch (key) {
-    case kKeyLeft: caret = prevStart(caret); break;
-    case kKeyRight:
-      if (caret < t.size()) caret = std::min(t.size(), caret + utf8Length(static_cast<unsigned char>(t[caret])));
-      break;
+    case kKeyLeft: caret = previousCharacter(t, caret); break;
+    case kKeyRight: caret = nextCharacter(t, caret); break;
     case kKeyHome: caret = 0; break;
     case kKeyEnd: caret = t.size(); break;
-    case kKeyBackspace: return erase(prevStart(caret), caret);
-    case kKeyDelete:
-      if (caret < t.size()) return erase(caret, caret + std::min(t.size() - caret, utf8Length(static_cast<unsigned char>(t[caret]))));
-      break;
+    case kKeyBackspace: return erase(previousCharacter(t, caret), caret);
+    case kKeyDelete: return erase(caret, nextCharacter(t, caret));
     default: {
       if (typed.empty() || readOnly) return EditOutcome::kNothing;
       std::string text = typed;
@@ -260,7 +263,7 @@ EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::stri
         for (char c : text)
           if (c < '0' || c > '9') return EditOutcome::kRefused;
       // The limit counts bytes, as the edit box's text is read back in bytes.
-      if (t.size() + text.size() > static_cast<size_t>(w->limit)) return EditOutcome::kRefused;
+      if (t.size() + text.size() > static_cast<size_t>(w->limit)) return EditOutcome::kTooLong;
       t.insert(caret, text);
       caret += text.size();
       return EditOutcome::kChanged;
@@ -274,27 +277,30 @@ EditOutcome applyEditKey(Window* w, int key, unsigned modifiers, const std::stri
 void editKey(HWND edit, int key, const std::string& typed, unsigned modifiers = 0, bool paste = false) {
   EditOutcome outcome;
   int limit = 0;
-  bool number = false;
   {
     ModelLock lock;
     Window* w = findWindow(edit);
     if (!reachable(w)) return;
     outcome = applyEditKey(w, key, modifiers, typed, paste);
     limit = w->limit;
-    number = (w->style & ES_NUMBER) != 0;
   }
   modelChanged();
-  if (outcome == EditOutcome::kRefused) {
+  if (outcome == EditOutcome::kRefused || outcome == EditOutcome::kTooLong) {
     beep();
     if (paste) {
-      std::string why = number ? "Not pasted: this field takes digits only."
-                               : "Not pasted: the text is longer than this field takes (" + std::to_string(limit) +
-                                     " bytes).";
+      std::string why = outcome == EditOutcome::kRefused
+                            ? "Not pasted: this field takes digits only."
+                            : "Not pasted: the text is longer than this field takes (" + std::to_string(limit) +
+                                  " bytes).";
       WinuiSetStatusText(edit, why.c_str());
+    } else if (outcome == EditOutcome::kTooLong) {
+      // Said on the status line, not only by the bell; the dialog may say it better
+      // (naming the field) when EN_MAXTEXT reaches it.
+      WinuiSetStatusText(edit, ("This field takes at most " + std::to_string(limit) + " characters").c_str());
     }
+    if (outcome == EditOutcome::kTooLong) notifyParent(edit, EN_MAXTEXT);
   }
   if (outcome == EditOutcome::kChanged) {
-    noteUserEdit(edit);
     notifyParent(edit, EN_CHANGE);
   }
 }
@@ -313,7 +319,6 @@ void comboStep(HWND combo, int step) {
   }
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }
@@ -362,7 +367,6 @@ void comboTypeAhead(HWND combo, const std::string& typed) {
   }
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }
@@ -385,7 +389,6 @@ void pickEntry(HWND combo, const std::string& text) {
   SetFocus(combo);
   modelChanged();
   if (changed) {
-    noteUserEdit(combo);
     notifyParent(combo, CBN_SELCHANGE);
   }
 }
@@ -429,21 +432,37 @@ void moveFocusOnFrom(HWND control) {
   }
   std::vector<HWND> stack = modalStack();
   if (std::find(stack.begin(), stack.end(), top) == stack.end()) return;
-  moveFocusFrom(top, control, 1);
+  // A button that greys out under the focus (Apply Now once it applied) hands it to the
+  // default button, so that Enter goes on doing what it did, not what comes next.
+  HWND defaultButton = nullptr;
+  {
+    int id = IDOK;
+    if (!isSheet(top)) {
+      LRESULT def = SendMessageA(top, DM_GETDEFID, 0, 0);
+      id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
+    }
+    HWND candidate = id ? GetDlgItem(top, id) : nullptr;
+    ModelLock lock;
+    Window* c = findWindow(control);
+    Window* d = findWindow(candidate);
+    if (c && c->kind == WindowKind::kButton && d && d != c && focusable(d)) defaultButton = candidate;
+  }
+  if (defaultButton) SetFocus(defaultButton);
+  else moveFocusFrom(top, control, 1);
 }
 
 namespace {
 
 void accelerator(HWND modal, int letter) {
   HWND target = nullptr;
-  bool click = false;
+  bool click = false, press = false;
   {
     HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
     ModelLock lock;
     std::vector<HWND> scope = scopeControls(modal, page);
     for (size_t i = 0; i < scope.size() && !target; ++i) {
       Window* w = findWindow(scope[i]);
-      if (!w || !reachable(w) || acceleratorOf(w->text) != letter) continue;
+      if (!w || w->kind == WindowKind::kSheet || !reachable(w) || acceleratorOf(w->text) != letter) continue;
       if (w->kind == WindowKind::kStatic || w->kind == WindowKind::kGroupBox) {
         // A label hands the focus to the next control that can take it.
         for (size_t j = i + 1; j < scope.size(); ++j) {
@@ -453,6 +472,11 @@ void accelerator(HWND modal, int letter) {
             break;
           }
         }
+      } else if (w->kind == WindowKind::kButton) {
+        // A push button is pressed where the focus stays (as a mnemonic does): the
+        // typing goes on in the field, and Enter still means the default button.
+        target = scope[i];
+        press = true;
       } else if (w->kind != WindowKind::kEdit && w->kind != WindowKind::kComboBox) {
         target = scope[i];
         click = true;
@@ -462,8 +486,14 @@ void accelerator(HWND modal, int letter) {
     }
   }
   if (!target) return;
-  if (click) clickControl(target);
-  else SetFocus(target);
+  if (press) {
+    SendMessageA(target, BM_CLICK, 0, 0);
+    modelChanged();
+  } else if (click) {
+    clickControl(target);
+  } else {
+    SetFocus(target);
+  }
 }
 
 void pressDefault(HWND modal) {
@@ -497,6 +527,27 @@ void helpScroll(HWND modal, int key) {
   }
 }
 
+// The reachable radio button next to radio in direction +1 / -1 within its group (a
+// group begins at a control with WS_GROUP), or null at the group's end.
+HWND radioNeighbour(HWND modal, HWND radio, int direction) {
+  HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+  ModelLock lock;
+  std::vector<HWND> scope = scopeControls(modal, page);
+  auto at = std::find(scope.begin(), scope.end(), radio);
+  if (at == scope.end()) return nullptr;
+  for (long i = (at - scope.begin()) + direction; i >= 0 && i < static_cast<long>(scope.size()); i += direction) {
+    Window* w = findWindow(scope[i]);
+    Window* left = findWindow(scope[i - direction]);
+    if (!w || w->kind != WindowKind::kRadioButton) return nullptr;
+    // Forwards, a button with WS_GROUP begins another group; backwards, the button just
+    // left behind began this one.
+    if (direction > 0 && (w->style & WS_GROUP)) return nullptr;
+    if (direction < 0 && left && (left->style & WS_GROUP)) return nullptr;
+    if (reachable(w)) return scope[i];
+  }
+  return nullptr;
+}
+
 // Esc on a sheet: with edits that no apply has written, ask before they are thrown away.
 void escapeSheet(HWND modal) {
   if (sheetHasUnappliedEdits(modal)) {
@@ -513,7 +564,7 @@ void escapeSheet(HWND modal) {
 bool hasAccelerator(const std::vector<HWND>& scope, int letter) {
   for (HWND c : scope) {
     Window* w = findWindow(c);
-    if (w && reachable(w) && acceleratorOf(w->text) == letter) return true;
+    if (w && w->kind != WindowKind::kSheet && reachable(w) && acceleratorOf(w->text) == letter) return true;
   }
   return false;
 }
@@ -537,11 +588,18 @@ void handleKey(HWND modal, const InputEvent& e) {
     if (alt && key > 0 && key < 0x80) altIsAccelerator = hasAccelerator(scopeControls(modal, page), std::tolower(key));
   }
 
-  if (modalKind == kSceneHelp && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
-                                  key == kKeyPageDown || key == kKeyHome || key == kKeyEnd)) {
-    helpScroll(modal, key);
-    modelChanged();
-    return;
+  // The help viewer pages as a pager does: Space pages on, q (or Esc, Enter) closes.
+  if (modalKind == kSceneHelp && !alt && !ctrl) {
+    if (key == ' ' || key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown ||
+        key == kKeyHome || key == kKeyEnd) {
+      helpScroll(modal, key == ' ' ? kKeyPageDown : key);
+      modelChanged();
+      return;
+    }
+    if (key == 'q' || key == 'Q') {
+      cancelModal(modal);
+      return;
+    }
   }
   // An open list takes the keys: arrows choose, Enter and Space take the entry, Esc
   // closes only the list, Tab closes it and goes on.
@@ -582,6 +640,11 @@ void handleKey(HWND modal, const InputEvent& e) {
       sheetSelectPage(modal, ((current + (key == kKeyPageDown ? 1 : -1)) % pages + pages) % pages);
       return;
     }
+    // F6 / Shift-F6 as well: tabbed terminals take Ctrl-PgUp / Ctrl-PgDn for themselves.
+    if (key == kKeyF6 && !alt && !ctrl) {
+      sheetSelectPage(modal, ((current + (shift ? -1 : 1)) % pages + pages) % pages);
+      return;
+    }
     if (alt && key >= '1' && key <= '9' && key - '1' < pages) {
       sheetSelectPage(modal, key - '1');
       return;
@@ -594,6 +657,13 @@ void handleKey(HWND modal, const InputEvent& e) {
   }
   if (alt && key > 0 && key < 0x80 && (altIsAccelerator || kind != WindowKind::kEdit)) {
     accelerator(modal, std::tolower(key));
+    return;
+  }
+  // The tab row: Left / Right switch pages (the focus stays on the row), Up / Down move
+  // on like Tab.
+  if (focus == modal && isSheet(modal) && !alt && !ctrl && (key == kKeyLeft || key == kKeyRight)) {
+    int pages = sheetPageCount(modal), current = sheetCurrentIndex(modal);
+    if (sheetSelectPage(modal, ((current + (key == kKeyLeft ? -1 : 1)) % pages + pages) % pages)) SetFocus(modal);
     return;
   }
   switch (key) {
@@ -623,22 +693,22 @@ void handleKey(HWND modal, const InputEvent& e) {
       else editKey(focus, key, "", e.modifiers);
       return;
     case WindowKind::kComboBox:
+      // A closed list never changes under Up / Down: they move between fields, as in a
+      // form; Left / Right step the choice, letters choose, the open list chooses too.
       if ((key == kKeyDown && alt) || key == kKeyF4) setDropped(focus, true);
-      else if (key == kKeyUp || key == kKeyLeft) comboStep(focus, -1);
-      else if (key == kKeyDown || key == kKeyRight) comboStep(focus, 1);
+      else if (key == kKeyUp) moveFocus(modal, -1);
+      else if (key == kKeyDown) moveFocus(modal, 1);
+      else if (key == kKeyLeft) comboStep(focus, -1);
+      else if (key == kKeyRight) comboStep(focus, 1);
       else if (key == ' ') clickControl(focus);
       else if (key > ' ' && key < 0x110000 && !ctrl && !alt) comboTypeAhead(focus, encodeUtf8(key));
       return;
     case WindowKind::kRadioButton:
-      if (key == kKeyUp || key == kKeyLeft || key == kKeyDown || key == kKeyRight) {
-        HWND next = moveFocus(modal, key == kKeyUp || key == kKeyLeft ? -1 : 1);
-        bool radio = false;
-        {
-          ModelLock lock;
-          Window* w = findWindow(next);
-          radio = w && w->kind == WindowKind::kRadioButton;
-        }
-        if (radio) clickControl(next);
+      // Up / Down move between fields; Left / Right choose the neighbouring button.
+      if (key == kKeyUp || key == kKeyDown) {
+        moveFocus(modal, key == kKeyUp ? -1 : 1);
+      } else if (key == kKeyLeft || key == kKeyRight) {
+        if (HWND next = radioNeighbour(modal, focus, key == kKeyLeft ? -1 : 1)) clickControl(next);
       } else if (key == ' ') {
         clickControl(focus);
       }
@@ -656,14 +726,20 @@ void handleKey(HWND modal, const InputEvent& e) {
   }
 }
 
-// The deepest reachable control at screen cell (x, y) of the modal window.
+// The deepest reachable control at screen cell (x, y) of the modal window (a page's
+// control only where the page shows).
 HWND controlAt(HWND modal, int x, int y) {
   HWND page = isSheet(modal) ? sheetActivePage(modal) : nullptr;
+  RECT area{};
+  bool above = false, below = false;
+  if (page) sheetPageView(modal, &area, &above, &below);
+  const bool inPageArea = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
   ModelLock lock;
   HWND hit = nullptr;
   for (HWND c : scopeControls(modal, page)) {
     Window* w = findWindow(c);
-    if (!reachable(w) || w->kind == WindowKind::kGroupBox) continue;
+    if (!reachable(w) || w->kind == WindowKind::kGroupBox || w->kind == WindowKind::kSheet) continue;
+    if (page && w->parent == page && !inPageArea) continue;
     RECT r = screenRect(w);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) hit = c;
   }
@@ -745,6 +821,7 @@ void processEvent(HWND modal, const InputEvent& e) {
     case InputEvent::kResize: {
       std::vector<HWND> stack = modalStack();
       for (HWND w : stack) {
+        if (isSheet(w)) sheetLayout(w);
         layoutMessageBox(w);
         centreOnScreen(w);
       }

@@ -26,8 +26,6 @@ bool isCancelLabel(const std::string& text);
 void moveFocusOnFrom(HWND control);
 
 // Sheet hooks (property_sheet.cpp).
-// The user changed a value on the sheet (typed, chose, toggled).
-void sheetNoteUserEdit(HWND frame);
 // Edits of the user that no apply has written while pages still report changes.
 bool sheetHasUnappliedEdits(HWND frame);
 bool isSheet(HWND window);
@@ -40,5 +38,12 @@ void sheetForceEnd(HWND frame);
 std::vector<std::string> sheetTitlesOf(HWND frame);
 // The page whose tab covers screen column x of the tab row, or -1.
 int sheetTabAt(HWND frame, int x);
+// Lays the sheet out for the screen as it is now: from 80 x 20 up to 24 rows, and wider
+// up to 160 columns, whose extra columns widen the page's fields and frames that reach
+// its right edge (paths, descriptions).
+void sheetLayout(HWND frame);
+// Scrolls the active page so that its focused control shows (on a screen lower than the
+// page); the rows shown, in screen cells, go to *area, and whether more lie above or below.
+void sheetPageView(HWND frame, RECT* area, bool* moreAbove, bool* moreBelow);
 
 }  // namespace winui

@@ -102,6 +102,41 @@ TEST(InputKeys, EditBoxesTakeTheEditingKeysOfTheTerminalWorld) {
   }
 }
 
+// A letter and its combining marks are one character for the cursor and the delete keys:
+// nothing ever strands an accent.
+TEST(InputKeys, TheCursorMovesAndDeletesWholeCharactersWithTheirMarks) {
+  const std::string e = "e\xCC\x81";  // e + U+0301
+  const std::string cafe = "caf" + e + "!";
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // after End
+    std::string text;
+    size_t caret;
+  };
+  const Case cases[] = {
+      {"Left over the mark and its letter", {winui::kKeyLeft, winui::kKeyLeft}, cafe, 3},
+      {"Backspace after the mark", {winui::kKeyLeft, winui::kKeyBackspace}, "caf!", 3},
+      {"Delete before the letter", {winui::kKeyLeft, winui::kKeyLeft, winui::kKeyDelete}, "caf!", 3},
+      {"Right over the letter and its mark", {winui::kKeyHome, winui::kKeyRight, winui::kKeyRight,
+                                              winui::kKeyRight, winui::kKeyRight}, cafe, 6},
+      {"Left twelve times stops at the start", std::vector<int>(12, winui::kKeyLeft), cafe, 0},
+  };
+  for (const Case& c : cases) {
+    KeysRun r;
+    std::string text;
+    size_t caret = 999;
+    r.d().type(101, cafe).key(winui::kKeyEnd);
+    for (int k : c.keys) r.d().key(k);
+    r.d().then([&] {
+      text = textOf(101);
+      caret = caretOf(101);
+    }).click(346);
+    EXPECT_EQ(r.run(), 346) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(caret, c.caret) << c.name;
+  }
+}
+
 TEST(InputKeys, APasteLongerThanTheLimitIsRefusedAloud) {
   KeysRun r;
   std::vector<std::string> texts;

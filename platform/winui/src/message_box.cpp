@@ -31,8 +31,10 @@ INT_PTR messageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (GetDlgItem(dialog, id)) {
     EndDialog(dialog, id);
   } else if (id == IDCANCEL) {
-    // Esc on a box without Cancel: a lone OK button closes it, Yes / No boxes stay.
-    if (GetDlgItem(dialog, IDOK) && !GetDlgItem(dialog, IDNO)) EndDialog(dialog, IDOK);
+    // Esc on a box without Cancel: a lone OK button closes it, a question is answered No
+    // (the answer that changes nothing).
+    if (GetDlgItem(dialog, IDNO)) EndDialog(dialog, IDNO);
+    else if (GetDlgItem(dialog, IDOK)) EndDialog(dialog, IDOK);
   }
   return TRUE;
 }

@@ -26,8 +26,12 @@ struct SheetState {
   std::vector<const DialogTemplate*> templates;
   std::vector<HWND> pageWindows;      // null until created
   int current = -1;
-  std::set<HWND> changed;  // pages that reported changes (PSM_CHANGED) since the last apply
-  bool userEdited = false;  // the user changed a value since the last apply
+  // The layout for the screen (sheetLayout): frame size, the columns added to the page's
+  // width, the button row, and the first page row shown.
+  int width = 80, height = 24, extra = 0, buttonRow = 21, scroll = 0;
+  // Pages that reported changes (PSM_CHANGED: the user's edits, or values a page was
+  // given that the profile does not hold) since the last apply.
+  std::set<HWND> changed;
   bool ended = false;
   INT_PTR result = 0;
 };
@@ -35,7 +39,13 @@ struct SheetState {
 namespace {
 
 constexpr int kFrameWidth = 80, kFrameHeight = 24;
-constexpr int kPageX = 2, kPageY = 2;
+constexpr int kMinFrameHeight = 20, kMaxFrameWidth = 160;
+constexpr int kPageX = 2, kPageY = 2, kPageWidth = 76, kPageHeight = 18;
+// Rows of the frame besides the page: caption, tabs, the rules, buttons, status, border.
+constexpr int kFrameRows = kFrameHeight - kPageHeight;
+// A field or frame whose right edge comes this close to the page's right edge takes the
+// columns a wider screen adds.
+constexpr int kStretchMargin = 4;
 constexpr int kButtonRow = 21, kButtonWidth = 12;  // the Test Connect button takes this size too
 
 std::shared_ptr<SheetState> stateOf(HWND frame) {
@@ -57,11 +67,34 @@ LRESULT notify(HWND frame, HWND page, UINT code, LPARAM lParam = 0) {
   return GetWindowLongPtrA(page, DWLP_MSGRESULT);
 }
 
+// Places page index and its controls for the sheet's layout: the page scrolled by
+// s->scroll, its stretchable controls widened by s->extra. Caller holds the lock.
+void placePage(const SheetState& s, int index) {
+  Window* p = findWindow(s.pageWindows[index]);
+  const DialogTemplate* tmpl = s.templates[index];
+  if (!p || !tmpl) return;
+  const int top = kPageY - (index == s.current ? s.scroll : 0);
+  p->rect = RECT{kPageX, top, kPageX + tmpl->width + s.extra, top + tmpl->height};
+  for (int i = 0; i < tmpl->controlCount && i < static_cast<int>(p->children.size()); ++i) {
+    const ControlTemplate& c = tmpl->controls[i];
+    Window* w = findWindow(p->children[i]);
+    if (!w || w->id != c.id) continue;
+    const bool stretches = (w->kind == WindowKind::kEdit || w->kind == WindowKind::kGroupBox ||
+                            w->kind == WindowKind::kStatic) &&
+                           c.x + c.width >= tmpl->width - kStretchMargin;
+    w->rect = RECT{c.x, c.y, c.x + c.width + (stretches ? s.extra : 0), c.y + c.height};
+  }
+}
+
 HWND createPage(HWND frame, const std::shared_ptr<SheetState>& s, int index) {
   const DialogTemplate* tmpl = s->templates[index];
   HWND page = createDialogFromTemplate(*tmpl, frame, s->pages[index].pfnDlgProc, true, kPageX, kPageY);
   if (!page) return nullptr;
   s->pageWindows[index] = page;
+  {
+    ModelLock lock;
+    placePage(*s, index);
+  }
   initDialog(page, firstTabStop(page), reinterpret_cast<LPARAM>(&s->pages[index]));
   return page;
 }
@@ -70,7 +103,15 @@ HWND createPage(HWND frame, const std::shared_ptr<SheetState>& s, int index) {
 bool activate(HWND frame, const std::shared_ptr<SheetState>& s, int index) {
   HWND page = s->pageWindows[index];
   if (!page && !(page = createPage(frame, s, index))) return false;
-  s->current = index;
+  {
+    // A page shown anew starts at its top.
+    ModelLock lock;
+    const int previous = s->current;
+    s->current = index;
+    s->scroll = 0;
+    if (previous >= 0 && previous != index) placePage(*s, previous);
+    placePage(*s, index);
+  }
   notify(frame, page, PSN_SETACTIVE);
   ShowWindow(page, SW_SHOW);
   HWND focus;
@@ -125,6 +166,68 @@ void setApplyEnabled(HWND frame, bool enabled) {
 
 bool isSheet(HWND window) { return stateOf(window) != nullptr; }
 
+void sheetLayout(HWND frame) {
+  auto s = stateOf(frame);
+  if (!s) return;
+  int sw, sh;
+  screenSize(&sw, &sh);
+  const int width = std::clamp(sw, kFrameWidth, kMaxFrameWidth);
+  const int height = std::clamp(sh, kMinFrameHeight, kFrameHeight);
+  {
+    ModelLock lock;
+    Window* f = findWindow(frame);
+    if (!f) return;
+    const int addedColumns = width - s->width, buttonRow = height - 3;
+    f->rect = RECT{f->rect.left, f->rect.top, f->rect.left + width, f->rect.top + height};
+    // The buttons of the frame keep their row above the status line; the sheet's own
+    // stay right-aligned, a button a page put there keeps its column.
+    for (HWND c : f->children) {
+      Window* w = findWindow(c);
+      if (!w || w->kind != WindowKind::kButton || w->rect.top != s->buttonRow) continue;
+      const bool own = w->id == IDOK || w->id == IDCANCEL || w->id == IDAPPLY_NOW || w->id == IDHELP_SHEET;
+      const int dx = own ? addedColumns : 0;
+      w->rect = RECT{w->rect.left + dx, buttonRow, w->rect.right + dx, buttonRow + 1};
+    }
+    s->width = width;
+    s->height = height;
+    s->extra = width - kFrameWidth;
+    s->buttonRow = buttonRow;
+    s->scroll = std::clamp(s->scroll, 0, std::max(0, kPageHeight - (height - kFrameRows)));
+    for (size_t i = 0; i < s->pageWindows.size(); ++i) placePage(*s, static_cast<int>(i));
+  }
+  centreOnScreen(frame);
+}
+
+void sheetPageView(HWND frame, RECT* area, bool* moreAbove, bool* moreBelow) {
+  auto s = stateOf(frame);
+  *area = RECT{};
+  *moreAbove = *moreBelow = false;
+  if (!s || s->current < 0) return;
+  ModelLock lock;
+  Window* f = findWindow(frame);
+  Window* p = findWindow(s->pageWindows[s->current]);
+  if (!f || !p) return;
+  // Scrolled no further than its lowest visible control needs (blank rows below it are
+  // not worth a scroll).
+  int contentBottom = 0;
+  for (HWND c : p->children)
+    if (Window* w = findWindow(c); w && w->visible) contentBottom = std::max<int>(contentBottom, w->rect.bottom);
+  const int rows = s->height - kFrameRows, maxScroll = std::max(0, std::min(kPageHeight, contentBottom) - rows);
+  // Page row 0 lies under the tab row's rule: rows scroll + 1 up to scroll + rows show.
+  // The focused control of the page (and a row around it, for its frame) comes into view.
+  if (Window* focus = findWindow(f->focus); focus && focus->parent == p->handle) {
+    if (focus->rect.top - 1 < s->scroll + 1) s->scroll = focus->rect.top - 2;
+    if (focus->rect.bottom + 1 > s->scroll + rows) s->scroll = focus->rect.bottom + 1 - rows;
+  }
+  s->scroll = std::clamp(s->scroll, 0, maxScroll);
+  placePage(*s, s->current);
+  const RECT fr = screenRect(f);
+  *area = RECT{fr.left + kPageX, fr.top + kPageY + 1, fr.left + kPageX + kPageWidth + s->extra,
+               fr.top + kPageY + rows};
+  *moreAbove = s->scroll > 0;
+  *moreBelow = s->scroll < maxScroll;
+}
+
 HWND sheetActivePage(HWND frame) {
   auto s = stateOf(frame);
   return s && s->current >= 0 ? s->pageWindows[s->current] : nullptr;
@@ -172,13 +275,9 @@ bool sheetSelectPage(HWND frame, int index) {
   return true;
 }
 
-void sheetNoteUserEdit(HWND frame) {
-  if (auto s = stateOf(frame)) s->userEdited = true;
-}
-
 bool sheetHasUnappliedEdits(HWND frame) {
   auto s = stateOf(frame);
-  return s && s->userEdited && !s->changed.empty();
+  return s && !s->changed.empty();
 }
 
 bool sheetHasEnded(HWND frame, INT_PTR* result) {
@@ -222,7 +321,6 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDAPPLY_NOW:
           if (applyAll(frame, s, false)) {
             s->changed.clear();
-            s->userEdited = false;
             setApplyEnabled(frame, false);
           }
           return 0;
@@ -240,10 +338,7 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case PSM_UNCHANGED:
       s->changed.erase(reinterpret_cast<HWND>(wParam));
-      if (s->changed.empty()) {
-        s->userEdited = false;
-        setApplyEnabled(frame, false);
-      }
+      if (s->changed.empty()) setApplyEnabled(frame, false);
       return TRUE;
     case PSM_SETCURSEL: return sheetSelectPage(frame, static_cast<int>(wParam)) ? TRUE : FALSE;
     case PSM_GETCURRENTPAGEHWND: return reinterpret_cast<LRESULT>(sheetActivePage(frame));
@@ -286,7 +381,7 @@ extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
   frameWindow->kind = WindowKind::kSheet;
   frameWindow->text = header->pszCaption ? header->pszCaption : "";
   frameWindow->owner = IsWindow(header->hwndParent) ? header->hwndParent : nullptr;
-  frameWindow->rect = RECT{0, 0, kFrameWidth, kFrameHeight};
+  frameWindow->rect = RECT{0, 0, kFrameWidth, kFrameHeight};  // sheetLayout fits it to the screen
   frameWindow->font = sheetFont();
   frameWindow->sheet = s;
   HWND frame;
@@ -316,6 +411,7 @@ extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
     SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(sheetFont()), TRUE);
     x += width + 2;
   }
+  sheetLayout(frame);
   INT_PTR result = -1;
   int start = header->nStartPage < header->nPages ? static_cast<int>(header->nStartPage) : 0;
   if (activate(frame, s, start)) {

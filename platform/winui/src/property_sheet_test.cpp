@@ -195,7 +195,7 @@ TEST(PropertySheet, EscAsksBeforeUnappliedEditsAreDiscarded) {
   }
 }
 
-TEST(PropertySheet, GreyingTheFocusedApplyNowMovesTheFocusOnAndSwallowsNoKey) {
+TEST(PropertySheet, GreyingTheFocusedApplyNowGivesTheFocusToTheDefaultButton) {
   ScriptScope scope;
   Sheet sheet;
   std::vector<std::string> seen;
@@ -208,15 +208,14 @@ TEST(PropertySheet, GreyingTheFocusedApplyNowMovesTheFocusOnAndSwallowsNoKey) {
       .type(101, "x")
       .then(look)
       .then([] { SetFocus(GetDlgItem(GetActiveWindow(), IDAPPLY_NOW)); })
-      .key(' ')  // presses Apply Now: it applies and greys out
+      .key(' ')  // presses Apply Now: it applies and greys out; OK takes the focus
       .then(look)
-      .key(' ')  // the next key goes to the control that has the focus now: Help
       .type(101, "y")  // a later edit on the same page lights Apply Now again
       .then(look)
       .cancel();
   EXPECT_EQ(sheet.run(), 0);
-  EXPECT_EQ(seen, (std::vector<std::string>{"disabled 101", "enabled 101", "disabled 9", "enabled 101"}));
-  EXPECT_EQ(sheet.pages[0].recorder.joined(), "INIT, SETACTIVE, KILLACTIVE, APPLY, HELP, RESET");
+  EXPECT_EQ(seen, (std::vector<std::string>{"disabled 101", "enabled 101", "disabled 1", "enabled 101"}));
+  EXPECT_EQ(sheet.pages[0].recorder.joined(), "INIT, SETACTIVE, KILLACTIVE, APPLY, RESET");
 }
 
 TEST(PropertySheet, FrameControlsReachTheActivePageAndHelpSendsPsnHelp) {

@@ -79,6 +79,9 @@ Scene buildScene() {
     HWND page = sheet ? sheetActivePage(handle) : nullptr;
     std::vector<std::string> titles = sheet ? sheetTitlesOf(handle) : std::vector<std::string>{};
     int current = sheet ? sheetCurrentIndex(handle) : -1;
+    RECT pageArea{};
+    bool moreAbove = false, moreBelow = false;
+    if (sheet) sheetPageView(handle, &pageArea, &moreAbove, &moreBelow);
     ModelLock lock;
     Window* w = findWindow(handle);
     if (!w) continue;
@@ -89,9 +92,14 @@ Scene buildScene() {
     sw.caption = w->text;
     sw.tabs = titles;
     sw.activeTab = current;
+    sw.tabsFocused = sheet && w->focus == handle;
     sw.messageBoxStyle = w->messageBoxStyle;
+    sw.pageArea = pageArea;
+    sw.moreAbove = moreAbove;
+    sw.moreBelow = moreBelow;
     HWND focus = w->focus;
     if (Window* p = findWindow(page)) addControls(p, focus, &sw);
+    for (SceneControl& c : sw.controls) c.onPage = true;
     addControls(w, focus, &sw);
     sw.statusIsResult = !w->statusText.empty();
     sw.status = sw.statusIsResult ? w->statusText : keyHints(w, sheet);

@@ -84,6 +84,11 @@ ScriptedDisplay& ScriptedDisplay::answer(int buttonId) {
   return *this;
 }
 
+ScriptedDisplay& ScriptedDisplay::answerKey(int key) {
+  answers_.push_back(-key);
+  return *this;
+}
+
 void ScriptedDisplay::render(const Scene& scene) {
   ++renders;
   lastScene = scene;
@@ -103,6 +108,13 @@ void ScriptedDisplay::modalStarted(const ModalInfo& info) {
 }
 
 bool ScriptedDisplay::nextEvent(const ModalInfo& active, InputEvent* event) {
+  // A key queued as an answer is pressed in the message box or help viewer.
+  if ((active.kind == kSceneMessageBox || active.kind == kSceneHelp) && !answers_.empty() && answers_.front() < 0) {
+    *event = make(InputEvent::kKey);
+    event->key = -answers_.front();
+    answers_.pop_front();
+    return true;
+  }
   if (active.kind == kSceneMessageBox) {
     int answer;
     if (!answers_.empty()) {

@@ -216,7 +216,7 @@ TEST_F(ShippedTemplates, LogonDialogOpensInTheStateOfAnEmptyUserId) {
     if (c.id != 347) {
       EXPECT_FALSE(has(c, winuiStylePassword)) << describe(kLogon, c);
     }
-    EXPECT_TRUE(c.id == 0 || c.id == 344 || c.id == 345 || c.id == 346 || c.id == 347)
+    EXPECT_TRUE(c.id == 0 || c.id == 354 || c.id == 344 || c.id == 345 || c.id == 346 || c.id == 347)
         << describe(kLogon, c);
   }
 }

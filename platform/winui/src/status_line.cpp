@@ -34,7 +34,8 @@ void clearStatusResult(HWND modal) {
 }
 
 std::string keyHints(Window* modal, bool sheet) {
-  if (modal->dialogKind == kSceneHelp) return "\xE2\x86\x91\xE2\x86\x93 PgUp PgDn Home End scroll \xC2\xB7 Enter or Esc close";
+  if (modal->dialogKind == kSceneHelp)
+    return "\xE2\x86\x91\xE2\x86\x93 PgUp PgDn Space Home End scroll \xC2\xB7 q, Esc or Enter close";
   Window* focus = findWindow(modal->focus);
   std::string hints;
   if (modal->dialogKind == kSceneMessageBox) {
@@ -45,15 +46,17 @@ std::string keyHints(Window* modal, bool sheet) {
     if (focus && focus->kind == WindowKind::kButton) append(&hints, "Enter " + plainLabel(focus->text));
     if (childWithId(modal, IDYES)) append(&hints, "Y or N");
     if (childWithId(modal, IDCANCEL)) append(&hints, "Esc cancel");
+    else if (childWithId(modal, IDNO)) append(&hints, "Esc No");
     else if (buttons == 1) append(&hints, "Esc close");
     return hints;
   }
+  if (sheet && modal->focus == modal->handle) append(&hints, "\xE2\x86\x90\xE2\x86\x92 page");
   append(&hints, "Tab next");
   WindowKind kind = focus ? focus->kind : WindowKind::kStatic;
   if (kind == WindowKind::kComboBox && focus->dropped)
     return "\xE2\x86\x91\xE2\x86\x93 choose \xC2\xB7 Enter or Space take \xC2\xB7 Esc close list";
   switch (kind) {
-    case WindowKind::kComboBox: append(&hints, "\xE2\x86\x91\xE2\x86\x93 change \xC2\xB7 Space open list"); break;
+    case WindowKind::kComboBox: append(&hints, "\xE2\x86\x90\xE2\x86\x92 change \xC2\xB7 Space list"); break;
     case WindowKind::kCheckBox: append(&hints, "Space toggle"); break;
     case WindowKind::kRadioButton: append(&hints, "\xE2\x86\x90\xE2\x86\x92 choose"); break;
     default: break;
@@ -74,6 +77,7 @@ std::string keyHints(Window* modal, bool sheet) {
   }
   if (canCancel) append(&hints, "Esc cancel");
   if (sheet || childWithId(modal, IDHELP_SHEET)) append(&hints, "F1 help");
+  if (sheet) append(&hints, "F6 page");
   return hints;
 }
 
@@ -98,4 +102,11 @@ extern "C" BOOL WinuiSetStatusText(HWND window, LPCSTR text) {
     if (Display* display = displayForWake()) display->statusShown(owner, shown);
   modelChanged();
   return TRUE;
+}
+
+extern "C" BOOL WinuiBusyCancelRequested(void) {
+  Display* display = displayForWake();
+  if (!display) return FALSE;
+  display->render(buildScene());
+  return display->cancelRequested() ? TRUE : FALSE;
 }

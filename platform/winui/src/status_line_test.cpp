@@ -96,7 +96,7 @@ TEST(StatusLine, APageSetsTheLineOfItsSheet) {
       .cancel();
   EXPECT_EQ(PropertySheetA(&header), 0);
   winuiFreeResourceFile(module);
-  EXPECT_EQ(hints, "Tab next \xC2\xB7 Enter OK \xC2\xB7 Esc cancel \xC2\xB7 F1 help");
+  EXPECT_EQ(hints, "Tab next \xC2\xB7 Enter OK \xC2\xB7 Esc cancel \xC2\xB7 F1 help \xC2\xB7 F6 page");
   EXPECT_EQ(shown, "Packages bound to DB1");
 }
 

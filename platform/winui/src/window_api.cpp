@@ -304,7 +304,11 @@ HWND SetFocus(HWND window) {
     ModelLock lock;
     Window* w = findWindow(window);
     if (!w) return previous;
-    if (w->kind == WindowKind::kDialog || w->kind == WindowKind::kSheet) return previous;
+    if (w->kind == WindowKind::kDialog) return previous;
+    if (w->kind == WindowKind::kSheet) {
+      // The frame of a sheet focused is its tab row.
+      w->focus = window;
+    }
     if (!w->enabled) return previous;
     // Every dialog up the chain (a page and its sheet) remembers the focus.
     for (Window* d = owningDialog(findWindow(w->parent)); d; d = owningDialog(findWindow(d->parent))) {

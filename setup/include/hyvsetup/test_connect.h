@@ -12,6 +12,12 @@
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
 
+// The login timeout, in seconds, that every connection test sets on its connection
+// (SQL_ATTR_LOGIN_TIMEOUT): the environment variable HYV_LOGIN_TIMEOUT when it holds a
+// number (0: the driver's own, possibly none), else 15.
+inline constexpr unsigned long kDefaultLoginTimeout = 15;
+HYV_API unsigned long testConnectLoginTimeout();
+
 class HYV_API TestConnect {
  public:
   enum : uint32_t {

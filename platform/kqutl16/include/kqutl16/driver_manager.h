@@ -29,6 +29,8 @@ struct DriverManagerApi {
   SQLRETURN (*SQLGetDiagRec)(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
                              SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT messageMax,
                              SQLSMALLINT* messageLength);
+  // Last, so that tables written without it leave it null: callers check before use.
+  SQLRETURN (*SQLSetConnectAttr)(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
 };
 
 KQ_API const DriverManagerApi& driverManager();

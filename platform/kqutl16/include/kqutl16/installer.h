@@ -47,6 +47,13 @@ KQ_API const InstallerApi& installer();
 // test replaced it). Test wrappers call through this one.
 KQ_API const InstallerApi& installerBound();
 
+// Tells the binding which installer called: address is a return address into the caller
+// of ConfigDSN. When a loaded installer library (libodbcinst, libiodbcinst) holds it,
+// the table is bound to that library's functions, however the program loaded it (with
+// RTLD_LOCAL its functions are not in the process's global scope); a table bound to
+// another installer before is bound anew. Called at the start of a request, on its thread.
+KQ_API void installerNoteCaller(const void* address);
+
 // --- Test hooks ---------------------------------------------------------------------
 // Puts a table in place of the bound one (null restores the bound table).
 KQ_API void installerReplace(const InstallerApi* api);

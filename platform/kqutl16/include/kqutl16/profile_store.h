@@ -75,6 +75,9 @@ KQ_API int profileStoreHasSection(const ProfileStore* store, const char* section
 // is appended at the end of the file.
 KQ_API WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key,
                                 const char* value);
+// Takes every entry of key out of section (the other lines stay where they stand). A
+// missing section or key is not an error.
+KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key);
 // Takes the section (its header, entries, comments up to the next section) out. A
 // missing section is not an error.
 KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section);
@@ -82,6 +85,17 @@ KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* secti
 KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key);
 // Renames section from to to in place. 1 when from does not exist.
 KQ_API WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to);
+
+// Layout repairs that change no value a reader of the file sees, only whether every
+// reader sees it: profileRepairByteOrderMark drops a UTF-8 byte-order mark at the start
+// of the file (the installer cannot read a file that begins with one), and
+// profileRepairIndentedEntries takes the leading blanks off entry lines (the installer
+// drops such entries from the second file it reads). Every other byte stays. Only on a
+// store with nothing staged; the repaired text is then what profileStoreCommit writes.
+// 0 on success (also when there was nothing to repair; *changed says whether anything
+// was), 1 when changes are staged or memory runs out (the store is left as it was).
+enum : unsigned { profileRepairByteOrderMark = 1u, profileRepairIndentedEntries = 2u };
+KQ_API WvStatus profileStoreRepairLayout(ProfileStore* store, unsigned repairs, int* changed);
 
 // Writes the staged changes to the file (see above). 0 on success; 1 on failure with
 // error filled in and the file left as it was. The lock stays held until close.
@@ -101,6 +115,11 @@ KQ_API long profileStoreReadValue(const char* section, const char* key, char* ou
 // that fit whole. -1 when the section does not exist; -2 as profileStoreReadValue.
 KQ_API long profileStoreReadKeys(const char* section, char* out, size_t size);
 
+// Whether the profile file at path (absolute) holds section, read without the lock as
+// profileStoreReadValue reads: 1 yes, 0 no (also for a missing or unreadable file),
+// -1 out of memory.
+KQ_API int profileFileHasSection(const char* path, const char* section);
+
 // Makes the installer's per-process read cache forget what it read, so that
 // SQLGetPrivateProfileString in this process sees a commit at once.
 KQ_API void profileStoreRefreshInstallerCache();
@@ -118,6 +137,9 @@ struct ProfileSnapshot;
 // lack of memory. A file that does not exist, or that the installer refuses to read,
 // holds no section.
 KQ_API ProfileSnapshot* profileSnapshotOpen();
+// 1 when the files of the current mode can be resolved (profileSnapshotOpen then fails
+// only for lack of memory), 0 when the caller must ask the installer. Allocates nothing.
+KQ_API int profileSnapshotPossible();
 KQ_API void profileSnapshotClose(ProfileSnapshot* snapshot);
 // A value, as profileStoreReadValue reads it (the first file that holds the section).
 KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key,

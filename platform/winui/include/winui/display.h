@@ -37,6 +37,7 @@ enum Key : int {
   kKeyPageDown,
   kKeyF1,
   kKeyF4,
+  kKeyF6,  // with kModShift: Shift-F6
 };
 enum Modifier : unsigned {
   kModShift = 1,
@@ -97,6 +98,7 @@ struct SceneControl {
   std::vector<std::string> items;  // combo boxes
   int selected = -1;
   bool dropped = false;    // combo box list open
+  bool onPage = false;     // a control of a sheet's page: drawn only inside the window's pageArea
 };
 enum SceneWindowKind { kSceneDialog, kSceneSheet, kSceneMessageBox, kSceneHelp };
 struct SceneWindow {
@@ -106,6 +108,11 @@ struct SceneWindow {
   std::string caption;
   std::vector<std::string> tabs;  // property sheets: the page titles
   int activeTab = -1;
+  bool tabsFocused = false;  // property sheets: the tab row has the focus (Left / Right switch pages)
+  // Property sheets on a terminal lower than the page: the rows of the page shown (screen
+  // cells), and whether rows of it lie above or below them.
+  RECT pageArea{};
+  bool moreAbove = false, moreBelow = false;
   UINT messageBoxStyle = 0;
   std::vector<SceneControl> controls;  // visible controls, in tab order
   // The status line: the transient result a program set (statusIsResult), else the key
@@ -150,6 +157,10 @@ class Display {
   virtual void beep() {}
   // Wakes a blocked nextEvent (which then returns a kRedraw event). Any thread.
   virtual void wake() = 0;
+  // While the program is busy inside a command (a connection test), without waiting:
+  // true when the user pressed Esc since the last look. Other input typed meanwhile is
+  // dropped (the window cannot take it until the command has ended). On the loop's thread.
+  virtual bool cancelRequested() { return false; }
 };
 
 // The display that modal loops use. A display set here (tests) wins; otherwise the

@@ -8,8 +8,9 @@
 // action queue runs dry while a loop still waits for input, nextEvent reports that no
 // input can come, and the loop cancels its window — a test never hangs.
 //
-// A message box pops the next answer (a button id); without one queued, it is answered
-// with its first button and `unanswered` counts it. A help viewer is closed at once.
+// A message box pops the next answer (a button id, or a key to press there); without one
+// queued, it is answered with its first button and `unanswered` counts it. A help viewer
+// takes the keys queued as answers, else it is closed at once.
 //
 // Threads: build the script before the loop runs; the loop's thread plays it. wake() may
 // be called from any thread.
@@ -50,6 +51,15 @@ class WINUI_API ScriptedDisplay : public Display {
   ScriptedDisplay& then(std::function<void()> fn);
   // Queues the answer (IDOK, IDCANCEL, ...) for the next message box.
   ScriptedDisplay& answer(int buttonId);
+  // Queues a key (no modifiers) to press in the next message box or help viewer instead
+  // of an answer: the box then takes the following queued answers or keys as it goes on.
+  ScriptedDisplay& answerKey(int key);
+  // Presses Esc while the program is busy in a command (the next cancelRequested is
+  // true); independent of the action queue.
+  ScriptedDisplay& escapeWhileBusy() {
+    ++busyEscapes_;
+    return *this;
+  }
 
   // --- What was seen --------------------------------------------------------------
   struct MessageBoxSeen {
@@ -70,8 +80,10 @@ class WINUI_API ScriptedDisplay : public Display {
   int unanswered = 0;
   int beeps = 0;
   int renders = 0;
+  int busyChecks = 0;  // cancelRequested calls
   Scene lastScene;
   size_t pendingActions() const { return actions_.size(); }
+  size_t pendingAnswers() const { return answers_.size(); }
 
   // --- Display ----------------------------------------------------------------------
   void size(int* width, int* height) override {
@@ -88,12 +100,19 @@ class WINUI_API ScriptedDisplay : public Display {
   void statusShown(HWND, const std::string& text) override { statusTexts.push_back(text); }
   void wake() override { wakes_.fetch_add(1); }
   void beep() override { ++beeps; }
+  bool cancelRequested() override {
+    ++busyChecks;
+    if (busyEscapes_ == 0) return false;
+    --busyEscapes_;
+    return true;
+  }
   int wakes() const { return wakes_.load(); }
 
  private:
   std::deque<InputEvent> actions_;
   std::deque<int> answers_;
   std::atomic<int> wakes_{0};
+  int busyEscapes_ = 0;
   int width_ = 80, height_ = 24;
 };
 

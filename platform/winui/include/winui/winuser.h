@@ -89,6 +89,7 @@ struct MEASUREITEMSTRUCT {
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
+#define EN_MAXTEXT 0x0501  // a key or paste was refused: the text would pass the box's limit
 
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
@@ -328,6 +329,12 @@ WINUI_API INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
 // "" clears it, and the line shows the key hints of the focused control again. Line
 // breaks and tabs show as blanks. FALSE when window is not a window.
 WINUI_API BOOL WinuiSetStatusText(HWND window, LPCSTR text);
+
+// --- Busy commands (this layer's own) --------------------------------------------
+// For a command that runs long on the loop's thread (a connection test): draws the
+// windows as they are now (the status text the command set shows) and tells, without
+// waiting, whether the user pressed Esc since the last call. FALSE without a display.
+WINUI_API BOOL WinuiBusyCancelRequested(void);
 
 // --- Threads ---------------------------------------------------------------------
 WINUI_API HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE routine,

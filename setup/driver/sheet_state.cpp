@@ -1,0 +1,163 @@
+// What the sheet found in the profile and what its writes left there (see sheet_state.h).
+#include "driver/sheet_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/dsn_write.h"
+#include "hyvsetup/dsn_info.h"
+#include "kqutl16/installer.h"
+#include "kqutl16/profile_store.h"
+#include "kqutl16/text.h"
+
+namespace {
+
+const char kMissing[] = "\x01";
+
+struct SectionState {
+  std::string name;
+  SectionSeen seen;
+};
+
+SectionState found;    // when the sheet opened
+SectionState applied;  // after the last OK or Apply Now (else as found)
+SectionState written;  // after the sheet's last write (else as found)
+bool unaskedWrites = false;
+bool userApplied = false;
+int unaskedDepth = 0;
+
+bool sameName(const std::string& a, const std::string& b) { return strCompareCi(a.c_str(), b.c_str()) == 0; }
+
+// The keys of both sections, in the order of a's then b's new ones.
+std::vector<std::string> unionOfKeys(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> keys = a;
+  for (const std::string& k : b)
+    if (std::none_of(keys.begin(), keys.end(), [&](const std::string& x) { return sameName(x, k); }))
+      keys.push_back(k);
+  return keys;
+}
+
+bool sameEntries(const SectionSeen& a, const SectionSeen& b) {
+  if (a.exists != b.exists) return false;
+  for (const std::string& k : unionOfKeys(a.keys, b.keys))
+    if (seenValue(a, k) != seenValue(b, k)) return false;
+  return true;
+}
+
+// Puts the section back as target holds it, in one commit of the store. current is the
+// name the section stands under now. False after showing why it could not.
+bool restoreThroughStore(HWND page, const SectionState& target, const std::string& current,
+                         const std::vector<std::string>& keys) {
+  ProfileStoreError error{};
+  ProfileStore* store = profileStoreOpen(&error);
+  bool ok = store != nullptr;
+  if (ok && profileStoreUsesInstaller(store)) {
+    // An installer whose file cannot be named: its own entry-by-entry functions, under
+    // the store's lock.
+    const InstallerApi& in = installer();
+    if (!sameName(current, target.name) || !target.seen.exists) ok = in.SQLRemoveDSNFromIni(current.c_str());
+    for (size_t i = 0; ok && target.seen.exists && i < keys.size(); ++i) {
+      const std::string value = seenValue(target.seen, keys[i]);
+      ok = in.SQLWritePrivateProfileString(target.name.c_str(), keys[i].c_str(),
+                                           value == kMissing ? nullptr : value.c_str(), "ODBC.INI");
+    }
+    if (!ok) std::snprintf(error.message, sizeof error.message, "the installer refused a write");
+  } else if (ok) {
+    if (!target.seen.exists) {
+      ok = profileStoreRemoveSection(store, current.c_str()) == 0;
+    } else {
+      if (current != target.name && profileStoreHasSection(store, current.c_str()))
+        ok = profileStoreRenameSection(store, current.c_str(), target.name.c_str()) == 0;
+      for (size_t i = 0; ok && i < keys.size(); ++i) {
+        const std::string value = seenValue(target.seen, keys[i]);
+        ok = (value == kMissing ? profileStoreRemoveKey(store, target.name.c_str(), keys[i].c_str())
+                                : profileStoreSet(store, target.name.c_str(), keys[i].c_str(), value.c_str())) == 0;
+      }
+    }
+    if (!ok) std::snprintf(error.message, sizeof error.message, "out of memory");
+    ok = ok && profileStoreCommit(store, &error) == 0;
+  }
+  profileStoreClose(store);
+  if (ok) return true;
+  const std::string text = "The data source \"" + target.name +
+                           "\" could not be put back as the sheet found it: " + error.message +
+                           ". It keeps what the sheet saved for Test Connect or Bind Packages.";
+  MessageBoxA(page, text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> sheetOwnKeys(const DSNInfoStruct* record) {
+  std::vector<std::string> keys{"Driver"};
+  for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
+  return keys;
+}
+
+std::string seenValue(const SectionSeen& seen, const std::string& key) {
+  if (!seen.exists) return kMissing;
+  for (size_t i = 0; i < seen.keys.size() && i < seen.values.size(); ++i)
+    if (sameName(seen.keys[i], key)) return seen.values[i];
+  return kMissing;
+}
+
+void sheetStateOpen(const DSNInfoStruct* record) {
+  found.name = record && record->givenDsn ? record->givenDsn : "";
+  found.seen = record ? readOwnSection(record, found.name) : SectionSeen{};
+  applied = written = found;
+  unaskedWrites = userApplied = false;
+}
+
+const std::string& sheetNameInProfile() { return written.name; }
+const SectionSeen& sheetSectionSeen() { return written.seen; }
+void sheetSetSectionSeen(const SectionSeen& seen) { written.seen = seen; }
+
+void sheetStateWritten(const DSNInfoStruct* record) {
+  written.name = record->dsnName ? record->dsnName : "";
+  written.seen = readOwnSection(record, written.name);
+  if (UnaskedWrite::active()) {
+    unaskedWrites = true;
+    return;
+  }
+  applied = written;
+  unaskedWrites = false;
+  userApplied = true;
+}
+
+UnaskedWrite::UnaskedWrite() { ++unaskedDepth; }
+UnaskedWrite::~UnaskedWrite() { --unaskedDepth; }
+bool UnaskedWrite::active() { return unaskedDepth > 0; }
+
+bool sheetHasUnaskedWrites() { return unaskedWrites; }
+
+void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
+  if (!unaskedWrites) return;
+  const std::vector<std::string> keys =
+      unionOfKeys(unionOfKeys(sheetOwnKeys(record), applied.seen.keys), written.seen.keys);
+  const SectionSeen now = readSection(written.name, keys);
+  if (!sameEntries(now, written.seen)) {
+    const std::string text = "The data source \"" + written.name +
+                             "\" was changed by another program after Test Connect or Bind Packages saved it. "
+                             "Put it back as this sheet found it anyway? (No leaves it as it is now.)";
+    if (MessageBoxA(page, text.c_str(), "Data source changed",
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) != IDYES)
+      return;
+  }
+  if (!now.exists && !applied.seen.exists) {
+    unaskedWrites = false;
+    return;
+  }
+  if (restoreThroughStore(page, applied, written.name, keys)) {
+    written = applied;
+    written.seen = readSection(applied.name, keys);
+    unaskedWrites = false;
+  }
+}
+
+bool sheetFileAsFound(const DSNInfoStruct* record) {
+  const std::vector<std::string> keys = unionOfKeys(sheetOwnKeys(record), found.seen.keys);
+  if (!sameName(written.name, found.name) && readSection(written.name, keys).exists) return false;
+  return sameEntries(readSection(found.name, keys), found.seen);
+}
+
+bool sheetUserApplied() { return userApplied; }
