@@ -543,6 +543,63 @@ TEST(ProfileSafety, AWriteTakesNoRightAwayAndGivesNone) {
   }
 }
 
+// A group member's writes go in place through the journal: killed at any moment, the
+// next request puts the file back whole, and the file stays its owner's.
+TEST(ProfileSafety, AnInPlaceWriterKilledAtAnyMomentLosesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  ASSERT_NE(configDsn(), nullptr);
+  OdbcSandbox sandbox;
+  ASSERT_EQ(chmod(sandbox.dir().c_str(), 0711), 0);
+  std::string dir = sandbox.dir() + "/shared";
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::string ini = dir + "/odbc.ini";
+  hyvtest::writeFile(ini, manyDataSources(100) + dataSource("target", "start"));
+  ASSERT_EQ(chown(ini.c_str(), kAlice.uid, kStaff), 0);
+  ASSERT_EQ(chmod(ini.c_str(), 0664), 0);
+  const auto before = hyvtest::readIniFile(ini);
+  auto configure = [&](const std::string& value) {
+    setenv("ODBCINI", ini.c_str(), 1);
+    SQLSetConfigMode(ODBC_USER_DSN);
+    std::string list = hyvtest::attributeList(generation("target", value));
+    return configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data()) ? 0 : 1;
+  };
+  std::mt19937 random(20261226);
+  int journalsLeft = 0;
+  for (int run = 0; run < 40; ++run) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgroups(kBob.groups.size(), kBob.groups.data()) != 0 || setgid(kBob.gid) != 0 || setuid(kBob.uid) != 0)
+        _exit(100);
+      for (int i = 0;; ++i) configure("r" + std::to_string(run) + "g" + std::to_string(i));
+    }
+    timespec pause = {0, std::uniform_int_distribution<long>(200, 30000)(random) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (access((ini + ".journal").c_str(), F_OK) == 0) ++journalsLeft;
+    // The next request (bob's again) puts back what an interrupted rewrite left.
+    ASSERT_EQ(asAccount(kBob, [&] { return configure("after" + std::to_string(run)); }), 0) << run;
+    SCOPED_TRACE("kill " + std::to_string(run));
+    const auto now = hyvtest::readIniFile(ini);
+    for (const auto& section : before.sections) {
+      if (section.name == "target") continue;
+      const auto* found = now.find(section.name);
+      ASSERT_NE(found, nullptr) << section.name;
+      EXPECT_EQ(found->entries, section.entries) << section.name;
+    }
+    ASSERT_NE(now.find("target"), nullptr);
+    EXPECT_EQ(*now.find("target")->find("Description"), "after" + std::to_string(run));
+    struct stat after;
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kAlice.uid);
+    EXPECT_EQ(after.st_gid, kStaff);
+    EXPECT_NE(access((ini + ".journal").c_str(), F_OK), 0);
+  }
+  std::printf("kills that left a journal behind: %d of 40\n", journalsLeft);
+}
+
 // A lock file that another user linked to a file of hers is never given the profile's
 // mode or ACL, also by root; the lock file made for a group-shared profile lets the
 // group lock it.
@@ -579,6 +636,7 @@ TEST(ProfileSafety, ALockFileIsNeverChangedUnlessItIsTheLockFilesOwn) {
   EXPECT_EQ(after.st_mode & 07777, 0660u);
   EXPECT_EQ(after.st_uid, kMallory.uid);
   EXPECT_EQ(getxattr(hers.c_str(), "system.posix_acl_access", nullptr, 0), -1) << "her file got an ACL";
+  EXPECT_EQ(hyvtest::readFile(hers), "") << "her file's content changed";
 
   // A group-shared profile: the lock file bob's request makes is staff's, group-writable,
   // so that alice can lock it after him.

@@ -304,9 +304,16 @@ bool lastCommittedByUs(int lock, const struct stat& status) {
          std::memcmp(&stored, &now, sizeof(stored)) == 0;
 }
 
+// Only into a lock file that is the lock file's own (one link, owned by the caller, the
+// profile's owner or root): one that another user linked to a file of hers must not
+// have its content changed.
 void rememberCommit(int lock, const struct stat& status) {
+  struct stat file;
+  if (lock < 0 || fstat(lock, &file) != 0 || file.st_nlink != 1 ||
+      !(file.st_uid == geteuid() || file.st_uid == 0 || file.st_uid == status.st_uid))
+    return;
   CommitRecord record = recordOf(status);
-  if (lock >= 0) (void)!pwrite(lock, &record, sizeof(record), 0);
+  (void)!pwrite(lock, &record, sizeof(record), 0);
 }
 
 // A file that another program wrote moments ago may still be in the middle of its
