@@ -66,7 +66,7 @@ unsigned int removeDataSource(const char* name, ProfileStore* store) {
   bool listed = installerFamily() == InstallerFamily::iodbc &&
                 profileStoreGet(store, "ODBC Data Sources", name, nullptr, 0) >= 0;
   if (!profileStoreHasSection(store, name) && !listed) return 1;
-  ProfileStoreError error;
+  ProfileStoreError error{};  // code 0 until the store fills it
   if (profileStoreRemoveSection(store, name) != 0 ||
       (listed && profileStoreRemoveKey(store, "ODBC Data Sources", name) != 0) ||
       profileStoreCommit(store, &error) != 0) {

@@ -349,18 +349,19 @@ long millisecondsSince(const timespec& start) {
 
 // Reads the file until it has stayed unchanged for a while, when another program wrote
 // it moments ago: such a writer may be between two of its writes, or descheduled there.
-// A file that looks cut (it ends inside a line, or at a multiple of the block size in
-// which the C library writes) must stay still longer. Bounded: about 0.3 s.
+// A file that looks cut (empty, as a writer leaves it when it has just truncated it; it
+// ends inside a line, or at a multiple of the block size in which the C library writes)
+// must stay still longer. Bounded: about 0.5 s.
 bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
   if (!loadText(store, fd, expected, error)) return false;
   if (!store->exists || !freshlyWrittenByOthers(store->lock, store->original)) return true;
   timespec start, still;
   clock_gettime(CLOCK_MONOTONIC, &start);
   still = start;
-  while (millisecondsSince(start) < 300) {
+  while (millisecondsSince(start) < 500) {
     const ProfileText& text = store->text;
-    bool looksCut = text.size > 0 && (text.bytes[text.size - 1] != '\n' || text.size % 4096 == 0);
-    if (millisecondsSince(still) >= (looksCut ? 60 : 12)) break;
+    bool looksCut = text.size == 0 || text.bytes[text.size - 1] != '\n' || text.size % 4096 == 0;
+    if (millisecondsSince(still) >= (looksCut ? 100 : 15)) break;
     pauseMilliseconds(2);  // a retry delay while the other program may still be writing
     struct stat now;
     bool same = fd >= 0 ? fstat(fd, &now) == 0 : stat(store->path, &now) == 0;
