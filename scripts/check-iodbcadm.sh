@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A check by hand (not part of the test suite): iODBC's graphical administrator
 # iodbcadm-gtk, started without a terminal on a virtual X server, configures a data
-# source whose driver has this build's setup library as its Setup. The library cannot
-# show its sheet there, so the administrator's error box must say why, in the library's
-# words. The script takes a picture of the screen with that box:
+# source whose driver has this build's setup library as its Setup. The sheet is kept off
+# the desktop here (HYV_SETUP_DISPLAY=terminal; the desktop window has its own test,
+# tests/desktop/iodbcadm_e2e.sh), so the library cannot show it, and the administrator's
+# error box must say why, in the library's words. The script takes a picture of the screen with that box:
 #   scripts/check-iodbcadm.sh      -> build/iodbcadm-configure-without-terminal.png
 # Look at the picture: the box reads "The setup sheet cannot be shown: there is no
 # terminal to show the dialog on". Exit status 0 when the box appeared and the picture
@@ -76,6 +77,7 @@ INI
 cp "$work/odbc.ini" "$work/odbc.ini.before"
 export HOME="$work/home" ODBCINI="$work/odbc.ini" SYSODBCINI="$work/system.ini"
 export ODBCINSTINI="$work/odbcinst.ini" SYSODBCINSTINI="$work/odbcinst.ini"
+export HYV_SETUP_DISPLAY=terminal
 
 status=0
 timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' "$self" --inside-x </dev/null || status=$?

@@ -19,8 +19,17 @@ packages=(
   libiodbc2 iodbc
   # setfacl for the permission tests of the profile store
   acl
+  # the desktop display (GTK 3) and its tests on a virtual X server: xdotool for the
+  # keys, xprop for the window's owner, AT-SPI on a private D-Bus session, ImageMagick
+  # for the README's screenshots
+  libgtk-3-dev libxtst-dev xvfb xauth xdotool x11-utils imagemagick
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus dbus-x11 fonts-dejavu-core
   # a driver that connects over TCP, for the connection test's login timeout
   odbc-postgresql
+  # the Ansible collection: its playbook tests and ansible-test sanity (offline)
+  ansible-core python3-voluptuous yamllint pylint python3-pycodestyle
+  # the desired-state JSON Schema is checked against what export prints
+  python3-jsonschema
   "$@"
 )
 

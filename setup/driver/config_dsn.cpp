@@ -92,7 +92,23 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
   if (status == 0) return TRUE;
   // Not ODBC_ERROR_REQUEST_FAILED for these: iODBC's administrator shows every posted
   // error in its error box except those of that code, and the user must learn why.
-  if (!winui::currentDisplay()) {
+  const winui::DesktopDisplayOutcome desktop = winui::lastDesktopDisplayOutcome();
+  if (!desktop.failure.empty()) {
+    // The window could not be shown, or its display went away while it was open (the
+    // sheet was then cancelled: only what an Apply Now wrote stays).
+    outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
+    const std::string name = record.dsnName ? record.dsnName : "";
+    if (!desktop.lostWhileOpen)
+      outcome->message = "The setup sheet cannot be shown: " + desktop.failure;
+    else if (sheetFileAsFound(&record))
+      outcome->message = "The setup sheet was closed: " + desktop.failure + "; nothing was saved";
+    else if (sheetUserApplied())
+      outcome->message = "The setup sheet was closed: " + desktop.failure + "; the changes applied to '" + name +
+                         "' before stay";
+    else
+      outcome->message = "The setup sheet was closed: " + desktop.failure + "; the values written to '" + name +
+                         "' before stay";
+  } else if (!desktop.chosen && !winui::currentDisplay()) {
     outcome->errorCode = ODBC_ERROR_GENERAL_ERR;
     outcome->message = std::string("The setup sheet cannot be shown: ") + winui::displayUnavailableReason();
   } else if (!resourceModule) {

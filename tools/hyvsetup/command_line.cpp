@@ -26,7 +26,10 @@ enum : unsigned {
   cmdUnregister = 1u << 9,
   cmdDoctor = 1u << 10,
   cmdExport = 1u << 11,
+  cmdApply = 1u << 12,
+  cmdDrivers = 1u << 13,
   cmdRequests = cmdAdd | cmdConfigure | cmdEdit | cmdRemove,
+  cmdWrites = cmdAdd | cmdConfigure | cmdRemove | cmdRegister | cmdUnregister | cmdApply,
 };
 
 struct CommandWord {
@@ -47,11 +50,13 @@ constexpr CommandWord commandWords[] = {
     {"unregister-driver", ToolAction::unregisterDriver, cmdUnregister},
     {"doctor", ToolAction::doctor, cmdDoctor},
     {"export", ToolAction::exportDataSource, cmdExport},
+    {"apply", ToolAction::apply, cmdApply},
+    {"drivers", ToolAction::drivers, cmdDrivers},
 };
 
 enum class OptionId {
-  system, user, all, driver, interactive, ifExists, update, dryRun, json, names,
-  driverLib, setupLib, description, fix, fileDsn, fromFileDsn, timeout,
+  system, user, all, driver, interactive, gui, ifExists, update, dryRun, json, names,
+  driverLib, setupLib, description, fix, fileDsn, fromFileDsn, timeout, diff, check, ifMissing, values,
 };
 struct OptionInfo {
   const char* name;
@@ -61,15 +66,21 @@ struct OptionInfo {
   unsigned commands;  // the commands it applies to
 };
 constexpr OptionInfo knownOptions[] = {
-    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest | cmdExport},
-    {"--user", nullptr, OptionId::user, false, cmdList},
-    {"--all", nullptr, OptionId::all, false, cmdList},
+    {"--system", nullptr, OptionId::system, false, cmdRequests | cmdList | cmdShow | cmdTest | cmdApply | cmdExport},
+    {"--user", nullptr, OptionId::user, false, cmdList | cmdApply | cmdExport},
+    {"--all", nullptr, OptionId::all, false, cmdList | cmdExport},
     {"--driver", nullptr, OptionId::driver, true, cmdRequests},
     {"-i", "--interactive", OptionId::interactive, false, cmdAdd | cmdConfigure | cmdEdit | cmdRemove},
+    {"--gui", nullptr, OptionId::gui, false, cmdAdd | cmdConfigure | cmdEdit},
     {"--if-exists", nullptr, OptionId::ifExists, false, cmdConfigure | cmdEdit | cmdRemove},
     {"--update", nullptr, OptionId::update, false, cmdAdd},
     {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove | cmdDoctor},
-    {"--json", nullptr, OptionId::json, false, cmdList | cmdShow | cmdDoctor},
+    {"--json", nullptr, OptionId::json, false,
+     cmdList | cmdShow | cmdKeywords | cmdWrites | cmdExport | cmdDrivers | cmdDoctor},
+    {"--diff", nullptr, OptionId::diff, false, cmdAdd | cmdConfigure | cmdRemove | cmdApply},
+    {"--check", nullptr, OptionId::check, false, cmdApply},
+    {"--if-missing", nullptr, OptionId::ifMissing, false, cmdRegister},
+    {"--values", nullptr, OptionId::values, true, cmdKeywords},
     {"--names", nullptr, OptionId::names, false, cmdList | cmdKeywords},
     {"--driver-lib", nullptr, OptionId::driverLib, true, cmdRegister},
     {"--setup-lib", nullptr, OptionId::setupLib, true, cmdRegister},
@@ -125,6 +136,10 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::all: line->scope = Scope::all; break;
     case OptionId::driver: line->driver = value; break;
     case OptionId::interactive: line->interactive = true; break;
+    case OptionId::gui:
+      line->interactive = true;
+      line->gui = true;
+      break;
     case OptionId::ifExists: line->ifExists = true; break;
     case OptionId::update: line->update = true; break;
     case OptionId::dryRun: line->dryRun = true; break;
@@ -137,6 +152,10 @@ void apply(CommandLine* line, OptionId id, const char* value) {
     case OptionId::fileDsn: line->fileDsn = value; break;
     case OptionId::fromFileDsn: line->fromFileDsn = value; break;
     case OptionId::timeout: break;  // checked and set by the caller
+    case OptionId::diff: line->diff = true; break;
+    case OptionId::check: line->check = true; break;
+    case OptionId::ifMissing: line->ifMissing = true; break;
+    case OptionId::values: line->valuesOf = value; break;
   }
 }
 
@@ -152,7 +171,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   bool optionsEnded = false;
   for (int at = 1; at < argc; ++at) {
     const char* word = argv[at];
-    if (optionsEnded || word[0] != '-') {
+    // A lone "-" is standard input, a word (only apply takes it).
+    if (optionsEnded || word[0] != '-' || equals(word, "-")) {
       words.push_back(word);
       continue;
     }
@@ -189,6 +209,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     if (equals(command, c.word)) found = &c;
   if (!found) return failure(UsageError::unknownCommand, command);
 
+  if (found->bit != cmdApply)
+    for (const char* word : words)
+      if (equals(word, "-")) return failure(UsageError::unknownOption, word);
+
   CommandLine line;
   line.action = found->action;
   if (found->bit == cmdEdit) line.interactive = true;
@@ -213,13 +237,18 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     }
     apply(&line, seen.info->id, values[i]);
   }
+  line.scopeGiven = scopeSeen != nullptr;
   if (found->action == ToolAction::list && !scopeSeen) line.scope = Scope::all;
   if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);
+  if (line.valuesOf && (line.json || line.namesOnly)) return failure(UsageError::conflictingOptions, "--values", command);
   if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
+  if ((line.json || line.diff) && line.interactive)
+    return failure(UsageError::conflictingOptions, line.json ? "--json" : "--diff", command);
   if (line.action == ToolAction::remove && line.interactive)
     return failure(UsageError::interactiveRemove, nullptr, command);
-  if (line.action == ToolAction::exportDataSource && !line.fileDsn)
-    return failure(UsageError::missingOption, "--file-dsn", command);
+  // export --file-dsn writes one data source to a file; the plain export prints the state.
+  if (line.action == ToolAction::exportDataSource && line.fileDsn && (line.json || line.scope == Scope::all))
+    return failure(UsageError::conflictingOptions, line.json ? "--json" : "--all", command);
   if (line.action == ToolAction::doctor && line.fileDsn && line.fix)
     return failure(UsageError::conflictingOptions, "--fix", command);
   if (line.action == ToolAction::doctor && line.dryRun && !line.fix)
@@ -228,7 +257,13 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     return failure(UsageError::conflictingOptions, "--from-file-dsn", command);
 
   size_t next = 1;
-  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest | cmdExport);
+  if (found->bit == cmdApply) {
+    if (next >= words.size()) return failure(UsageError::missingFile, command, command);
+    line.dsn = words[next++];
+  }
+  if (found->bit == cmdExport && !line.fileDsn)
+    for (; next < words.size(); ++next) line.names.push_back(words[next]);
+  const bool takesName = found->bit & (cmdRequests | cmdShow | cmdTest) || (found->bit == cmdExport && line.fileDsn);
   // doctor takes one name or none (the installation); with --file-dsn none.
   if (found->bit == cmdDoctor) {
     if (next < words.size()) {
@@ -272,7 +307,7 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
     case UsageError::noCommand:
       std::snprintf(out, size,
                     "hyvsetup: no command given (add, configure, edit, remove, list, show, test, "
-                    "keywords, register-driver, unregister-driver, doctor or export)");
+                    "keywords, apply, export, drivers, register-driver, unregister-driver or doctor)");
       break;
     case UsageError::unknownCommand:
       std::snprintf(out, size, "hyvsetup: unknown command '%s'", culprit);
@@ -288,6 +323,9 @@ void describeUsageError(const ParseOutcome& outcome, char* out, size_t size) {
       break;
     case UsageError::missingDsn:
       std::snprintf(out, size, "hyvsetup: '%s' needs a data source name", culprit);
+      break;
+    case UsageError::missingFile:
+      std::snprintf(out, size, "hyvsetup: '%s' needs a file ('-' for standard input)", culprit);
       break;
     case UsageError::pairWithoutEquals:
       std::snprintf(out, size, "hyvsetup: '%s' is not of the form KEY=VALUE", culprit);

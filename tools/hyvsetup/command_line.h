@@ -5,8 +5,11 @@
 //   hyvsetup [options] remove NAME
 //   hyvsetup list [--system|--user|--all] [--json|--names]
 //   hyvsetup show NAME [--system] [--json]            hyvsetup test NAME [--system] [--timeout S]
-//   hyvsetup keywords [--names]
-//   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]
+//   hyvsetup keywords [--names|--json|--values KEY]
+//   hyvsetup apply FILE|- [--check] [--diff] [--json] [--system]
+//   hyvsetup export [NAME ...] [--system|--user|--all] [--json]
+//   hyvsetup drivers [--json]
+//   hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME] [--if-missing]
 //   hyvsetup unregister-driver [--description NAME]
 //   hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]
 //   hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]
@@ -43,7 +46,9 @@ enum class ToolAction {
   registerDriver,
   unregisterDriver,
   doctor,
-  exportDataSource,
+  exportDataSource,  // export: the desired state, or with --file-dsn a file data source
+  apply,
+  drivers,
 };
 
 // Which data sources a command works on. add, configure, edit, remove, show and test
@@ -54,21 +59,30 @@ struct CommandLine {
   ToolAction action = ToolAction::help;
   Scope scope = Scope::user;
   bool interactive = false;  // -i or edit: open the property sheet
+  bool gui = false;          // --gui: in a desktop window rather than the terminal
   const char* driver = nullptr;  // --driver; null when not given
   bool ifExists = false;     // --if-exists: a missing data source is not an error
   bool update = false;       // --update: add may change an existing data source
   bool dryRun = false;       // --dry-run: print what would be written, write nothing
   bool json = false;         // --json
+  bool diff = false;         // --diff: a unified diff of the section
+  bool check = false;        // --check (apply): report what would change, write nothing
+  bool ifMissing = false;    // --if-missing (register-driver): an existing entry is kept
+  bool scopeGiven = false;   // --system, --user or --all was given
   bool namesOnly = false;    // --names: one name per line (completion)
   const char* driverLib = nullptr;    // --driver-lib
   const char* setupLib = nullptr;     // --setup-lib
   const char* description = nullptr;  // --description
+  const char* valuesOf = nullptr;     // --values KEY (keywords): the values KEY takes
   bool fix = false;                   // --fix (doctor)
   const char* fileDsn = nullptr;      // --file-dsn PATH (export, doctor)
   const char* fromFileDsn = nullptr;  // --from-file-dsn PATH (add)
   long timeoutSeconds = 15;           // --timeout SECONDS (the connection test of doctor and test)
   bool timeoutGiven = false;          // --timeout was given (test: else HYV_LOGIN_TIMEOUT or 15)
-  const char* dsn = nullptr;          // the data-source name ("" for -i add without one)
+  const char* dsn = nullptr;          // the data-source name ("" for -i add without one);
+                                      // apply: the file ("-" for standard input);
+                                      // export --file-dsn: the one name
+  std::vector<const char*> names;     // export: the names asked for (none: all)
   std::vector<const char*> pairs;     // KEY=VALUE arguments, in order (borrowed)
 
   bool systemDsn() const { return scope == Scope::system; }
@@ -82,6 +96,7 @@ enum class UsageError {
   optionNotForCommand, // culprit: the option (e.g. --json with add)
   missingOptionValue,  // culprit: the option (--driver without a description)
   missingDsn,          // culprit: the command
+  missingFile,         // culprit: the command (apply without a file)
   pairWithoutEquals,   // culprit: the argument
   emptyKey,            // culprit: the argument
   dsnAsKey,            // culprit: the argument (the name is the positional argument)

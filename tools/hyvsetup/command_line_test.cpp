@@ -26,8 +26,8 @@ std::string shown(const std::vector<const char*>& args) {
   return text;
 }
 
-// The parts of a line a case checks; flags as letters: i interactive, e if-exists,
-// u update, d dry-run, j json, n names.
+// The parts of a line a case checks; flags as letters: i interactive, g gui, e if-exists,
+// u update, d dry-run, j json, n names, f diff, c check, m if-missing.
 struct ParseCase {
   std::vector<const char*> args;  // without the program name
   ToolAction action;
@@ -42,11 +42,15 @@ struct ParseCase {
 std::string flagsOf(const CommandLine& line) {
   std::string flags;
   if (line.interactive) flags += 'i';
+  if (line.gui) flags += 'g';
   if (line.ifExists) flags += 'e';
   if (line.update) flags += 'u';
   if (line.dryRun) flags += 'd';
   if (line.json) flags += 'j';
   if (line.namesOnly) flags += 'n';
+  if (line.diff) flags += 'f';
+  if (line.check) flags += 'c';
+  if (line.ifMissing) flags += 'm';
   return flags;
 }
 
@@ -67,6 +71,8 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"remove", "S"}, ToolAction::remove, Scope::user, "", nullptr, "S", {}, ODBC_REMOVE_DSN},
       {{"edit", "S", "DB=/x"}, ToolAction::configure, Scope::user, "i", nullptr, "S", {"DB=/x"}, ODBC_CONFIG_DSN},
       {{"-i", "add"}, ToolAction::add, Scope::user, "i", nullptr, "", {}, ODBC_ADD_DSN},
+      {{"--gui", "add"}, ToolAction::add, Scope::user, "ig", nullptr, "", {}, ODBC_ADD_DSN},
+      {{"edit", "S", "--gui"}, ToolAction::configure, Scope::user, "ig", nullptr, "S", {}, ODBC_CONFIG_DSN},
       {{"-i", "add", "DESC=x"}, ToolAction::add, Scope::user, "i", nullptr, "", {"DESC=x"}, ODBC_ADD_DSN},
       {{"--system", "add", "S"}, ToolAction::add, Scope::system, "", nullptr, "S", {}, ODBC_ADD_SYS_DSN},
       {{"--system", "configure", "S"}, ToolAction::configure, Scope::system, "", nullptr, "S", {},
@@ -94,6 +100,19 @@ TEST(ToolCommandLine, ParsesValidLines) {
       {{"keywords"}, ToolAction::keywords, Scope::user, "", nullptr, nullptr, {}, 0},
       {{"register-driver"}, ToolAction::registerDriver, Scope::user, "", nullptr, nullptr, {}, 0},
       {{"unregister-driver"}, ToolAction::unregisterDriver, Scope::user, "", nullptr, nullptr, {}, 0},
+      {{"register-driver", "--if-missing", "--json"}, ToolAction::registerDriver, Scope::user, "jm", nullptr, nullptr,
+       {}, 0},
+      // Every write reports as JSON and as a diff on request.
+      {{"add", "S", "--json", "--diff"}, ToolAction::add, Scope::user, "jf", nullptr, "S", {}, ODBC_ADD_DSN},
+      {{"remove", "S", "--json"}, ToolAction::remove, Scope::user, "j", nullptr, "S", {}, ODBC_REMOVE_DSN},
+      {{"keywords", "--json"}, ToolAction::keywords, Scope::user, "j", nullptr, nullptr, {}, 0},
+      {{"keywords", "--values", "PROT"}, ToolAction::keywords, Scope::user, "", nullptr, nullptr, {}, 0},
+      // The desired state: apply takes a file (or "-"), export names and a scope.
+      {{"apply", "-", "--check", "--json"}, ToolAction::apply, Scope::user, "jc", nullptr, "-", {}, 0},
+      {{"--system", "apply", "state.ini", "--diff"}, ToolAction::apply, Scope::system, "f", nullptr, "state.ini", {},
+       0},
+      {{"export", "--all", "--json"}, ToolAction::exportDataSource, Scope::all, "j", nullptr, nullptr, {}, 0},
+      {{"drivers", "--json"}, ToolAction::drivers, Scope::user, "j", nullptr, nullptr, {}, 0},
       // doctor takes a name or none; export a name and its file.
       {{"doctor"}, ToolAction::doctor, Scope::user, "", nullptr, nullptr, {}, 0},
       {{"doctor", "S", "--fix", "--dry-run", "--json"}, ToolAction::doctor, Scope::user, "dj", nullptr, "S", {}, 0},
@@ -117,6 +136,16 @@ TEST(ToolCommandLine, ParsesValidLines) {
   }
 }
 
+TEST(ToolCommandLine, ExportTakesTheNamesItIsGiven) {
+  const ParseOutcome outcome = parse({"export", "Sales", "--user", "-x"});
+  EXPECT_EQ(outcome.error, UsageError::unknownOption);
+  const ParseOutcome named = parse({"export", "Sales", "--user", "--", "-dash"});
+  ASSERT_EQ(named.error, UsageError::none);
+  EXPECT_EQ(std::vector<std::string>(named.line.names.begin(), named.line.names.end()),
+            (std::vector<std::string>{"Sales", "-dash"}));
+  EXPECT_TRUE(named.line.scopeGiven);
+}
+
 TEST(ToolCommandLine, ParsesTheDriverRegistrationOptions) {
   const ParseOutcome outcome =
       parse({"register-driver", "--driver-lib", "/opt/lib/libhyvodbc.so", "--setup-lib=/opt/s.so", "--description",
@@ -136,8 +165,8 @@ struct ErrorCase {
 TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
   const ErrorCase cases[] = {
       {{}, UsageError::noCommand,
-       "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
-       "unregister-driver, doctor or export)"},
+       "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, apply, export, "
+       "drivers, register-driver, unregister-driver or doctor)"},
       {{"--system"}, UsageError::noCommand, nullptr},
       {{"lsit"}, UsageError::unknownCommand, "hyvsetup: unknown command 'lsit'"},
       {{"Add", "S"}, UsageError::unknownCommand, nullptr},
@@ -155,12 +184,18 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
       {{"keywords", "x"}, UsageError::unexpectedArgument, nullptr},
       {{"-i", "remove", "S"}, UsageError::interactiveRemove, "hyvsetup: '-i' does not apply to 'remove'"},
       // Each command takes only the options that mean something to it.
-      {{"add", "S", "--json"}, UsageError::optionNotForCommand, "hyvsetup: option '--json' does not apply to 'add'"},
+      {{"test", "S", "--json"}, UsageError::optionNotForCommand, "hyvsetup: option '--json' does not apply to 'test'"},
+      {{"add", "S", "--check"}, UsageError::optionNotForCommand, nullptr},
+      {{"unregister-driver", "--if-missing"}, UsageError::optionNotForCommand, nullptr},
+      {{"apply"}, UsageError::missingFile, "hyvsetup: 'apply' needs a file ('-' for standard input)"},
+      {{"apply", "a", "b"}, UsageError::unexpectedArgument, nullptr},
+      {{"-i", "add", "S", "--json"}, UsageError::conflictingOptions, nullptr},
       {{"add", "S", "--if-exists"}, UsageError::optionNotForCommand, nullptr},
       {{"configure", "S", "--update"}, UsageError::optionNotForCommand, nullptr},
       {{"--user", "add", "S"}, UsageError::optionNotForCommand, nullptr},
       {{"show", "S", "--driver", "D"}, UsageError::optionNotForCommand, nullptr},
       {{"edit", "S", "--dry-run"}, UsageError::optionNotForCommand, nullptr},
+      {{"--gui", "remove", "S"}, UsageError::optionNotForCommand, nullptr},
       {{"register-driver", "--system"}, UsageError::optionNotForCommand, nullptr},
       {{"list", "--user", "--system"}, UsageError::conflictingOptions,
        "hyvsetup: option '--system' conflicts with an earlier option"},
@@ -173,8 +208,9 @@ TEST(ToolCommandLine, RefusesInvalidLinesNamingTheArgument) {
       {{"doctor", "--timeout", "0"}, UsageError::badOptionValue,
        "hyvsetup: option '--timeout' needs a whole number of seconds from 1 to 3600"},
       {{"doctor", "--timeout=5s"}, UsageError::badOptionValue, nullptr},
-      {{"export", "S"}, UsageError::missingOption, "hyvsetup: 'export' needs the option '--file-dsn'"},
-      {{"export"}, UsageError::missingOption, nullptr},
+      {{"export", "--file-dsn", "s.dsn"}, UsageError::missingDsn, "hyvsetup: 'export' needs a data source name"},
+      {{"export", "S", "T", "--file-dsn", "s.dsn"}, UsageError::unexpectedArgument, nullptr},
+      {{"export", "S", "--file-dsn", "s.dsn", "--json"}, UsageError::conflictingOptions, nullptr},
       {{"-i", "add", "S", "--from-file-dsn", "x"}, UsageError::conflictingOptions, nullptr},
       {{"show", "S", "--fix"}, UsageError::optionNotForCommand, nullptr},
   };

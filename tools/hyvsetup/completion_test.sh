@@ -31,15 +31,31 @@ complete_words() {
   fi
 }
 complete_words $'configure' con
+complete_words $'apply' app
 complete_words $'--driver' edit S --dr
 complete_words $'register-driver' reg
-complete_words $'Sales\nSalt Lake' configure Sal
+complete_words $'Sales\nSalt\\ Lake' configure Sal
+# A name with a blank is quoted: with backslashes, or within the quote begun.
+complete_words $'Salt\\ Lake' edit 'Salt\ '
+complete_words $'"Salt Lake"' remove '"Salt'
+complete_words $'Sales\nSalt\\ Lake' export --user Sa
 complete_words $'Pg' show P
 complete_words $'SRVR=' add Sales SR
+# Keywords in any letter case; the values of a list or a check setting.
+complete_words $'PROT=\nProtocol=' add Sales prot
+complete_words $'PROT=TCP/IP\nPROT=APPC' add Sales PROT=
+complete_words $'PROT=APPC' configure Sales PROT=a
+complete_words $'0\n1' configure Sales Trace =
+complete_words $'TCP/IP' configure Sales PROT = t
+complete_words '' configure Sales SRVR=
 complete_words $'Database=\nDB=\nDD=\nDecimalDelimiter=\nDecimalPrecision=\nDynamicSections=\nDP=\nDS=\nDESC=\nDescription=' configure Sales D
 complete_words $'--if-exists' remove Sales --if
 complete_words $'--json' list --j
-complete_words $'Sales\nSalt Lake' doctor Sal
+complete_words $'--json' add S --js
+complete_words $'--check' apply state.json --ch
+complete_words $'--if-missing' register-driver --if
+complete_words $'--names' keywords --na
+complete_words $'Sales\nSalt\\ Lake' doctor Sal
 complete_words $'--fix\n--file-dsn' doctor --f
 complete_words '' remove Sales x
 [ "$failed" = 0 ] && echo PASS

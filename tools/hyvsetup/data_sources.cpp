@@ -48,20 +48,25 @@ bool readWholeList(Read read, std::vector<std::string>* items) {
   return true;
 }
 
-// The parse of the files that "ODBC.INI" reads under the scope last set: taken at the
-// first read, so that a command that reads many values (list, show) reads each file
-// once, and dropped when another scope is set or the tool has written (a snapshot does
-// not follow later changes). Null after a try that failed: the installer is asked then.
-ProfileSnapshot* snapshot = nullptr;
-bool snapshotTaken = false;
+// The parse of the files that "ODBC.INI" reads, one per scope: taken at the first read
+// under that scope, so that a command that reads many values (list, show, apply, which
+// also looks into the other scope) reads each file once, and dropped when the tool has
+// written (a snapshot does not follow later changes). Null after a try that failed: the
+// installer is asked then.
+struct ScopeSnapshot {
+  ProfileSnapshot* snapshot = nullptr;
+  bool taken = false;
+};
+ScopeSnapshot snapshots[3];        // by Scope
 Scope snapshotScope = Scope::all;  // the installer's own default mode
 
 ProfileSnapshot* currentSnapshot() {
-  if (!snapshotTaken) {
-    snapshot = profileSnapshotOpen();
-    snapshotTaken = true;
+  ScopeSnapshot& current = snapshots[static_cast<int>(snapshotScope)];
+  if (!current.taken) {
+    current.snapshot = profileSnapshotOpen();
+    current.taken = true;
   }
-  return snapshot;
+  return current.snapshot;
 }
 
 bool isNameList(const std::string& section) {
@@ -76,13 +81,13 @@ bool namesExistingFile(const std::string& path) {
 }  // namespace
 
 void forgetProfileReads() {
-  profileSnapshotClose(snapshot);
-  snapshot = nullptr;
-  snapshotTaken = false;
+  for (ScopeSnapshot& s : snapshots) {
+    profileSnapshotClose(s.snapshot);
+    s = ScopeSnapshot{};
+  }
 }
 
 void useScope(Scope scope) {
-  if (scope != snapshotScope) forgetProfileReads();
   snapshotScope = scope;
   switch (scope) {
     case Scope::user:

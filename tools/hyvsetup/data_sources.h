@@ -6,8 +6,9 @@
 //
 // Reads only; nothing here writes. The installer's configuration mode decides which
 // odbc.ini "ODBC.INI" means, so every function that reads data sources takes the scope
-// and sets the mode first. The snapshot is taken at the first read after the scope is
-// set; after a write call forgetProfileReads so that the next read sees the new file.
+// and sets the mode first. Each scope's snapshot is taken at its first read and kept
+// while the scope changes; after a write call forgetProfileReads so that the next read
+// sees the new file.
 // Results are plain std::strings owned by the caller. One thread at a time (the
 // installer's mode is process-wide).
 #pragma once

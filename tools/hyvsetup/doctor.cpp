@@ -66,6 +66,7 @@ void printJson(const DoctorReport& report, int errors, int warnings) {
     json += std::string(", \"fixed\": ") + (f.fixed ? "true" : "false") + "}";
   }
   std::printf("%s]}\n", json.c_str());
+  noteJsonResult();  // the findings are the result, also when the status says warnings or errors
 }
 
 }  // namespace

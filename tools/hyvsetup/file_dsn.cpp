@@ -121,15 +121,16 @@ int runExportFileDsn(const CommandLine& line) {
   const std::string name = findDataSource(line.scope, line.dsn);
   if (name.empty()) {
     const std::string unreadable = unreadableProfile(line.scope);
-    return complain(exitRefused, unreadable.empty() ? std::string("there is no data source '") + line.dsn +
-                                                          "' among the " + scopeWords(line.systemDsn())
-                                                    : unreadable);
+    return complain(unreadable.empty() ? exitNotFound : exitFileError,
+                    unreadable.empty() ? std::string("there is no data source '") + line.dsn + "' among the " +
+                                             scopeWords(line.systemDsn())
+                                       : unreadable);
   }
   useScope(line.scope);
   std::string driver, problem;
   const std::string entry = profileValue(name, "Driver", "ODBC.INI");
-  if (entry.empty()) return complain(exitRefused, "the data source '" + name + "' names no driver");
-  if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitRefused, problem);
+  if (entry.empty()) return complain(exitDriverProblem, "the data source '" + name + "' names no driver");
+  if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitDriverProblem, problem);
   // The settings stored in the section, under the table's long keywords; defaults are
   // the driver's own and need no line. Entries of other programs stay behind.
   std::vector<std::pair<std::string, std::string>> settings{{"DRIVER", driver}};
@@ -149,7 +150,7 @@ int runExportFileDsn(const CommandLine& line) {
   if (fd < 0) {
     const std::string why = std::strerror(errno);
     const bool inFileDsnPath = std::strchr(line.fileDsn, '/') == nullptr;
-    return complain(exitRefused, "cannot write in " + (dir.empty() ? "/" : dir) + ": " + why +
+    return complain(exitFileError, "cannot write in " + (dir.empty() ? "/" : dir) + ": " + why +
                                      (inFileDsnPath ? " (the installer's file data source directory, FileDSNPath; "
                                                       "create it or give a path with a '/')"
                                                     : "") +
@@ -168,7 +169,7 @@ int runExportFileDsn(const CommandLine& line) {
   if (!written) {
     unlink(temporary.c_str());
     printInstallerErrors(stderr);
-    return complain(exitRefused, "the installer could not write " + path + "; nothing was written");
+    return complain(exitFileError, "the installer could not write " + path + "; nothing was written");
   }
   const int sync = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
   const bool synced = sync >= 0 && fsync(sync) == 0;
@@ -176,7 +177,7 @@ int runExportFileDsn(const CommandLine& line) {
   if (!synced || rename(temporary.c_str(), path.c_str()) != 0) {
     const int why = errno;
     unlink(temporary.c_str());
-    return complain(exitRefused, "cannot write " + path + ": " + std::strerror(why) + "; nothing was written");
+    return complain(exitFileError, "cannot write " + path + ": " + std::strerror(why) + "; nothing was written");
   }
   std::printf("File data source %s %s from '%s' (driver '%s', %zu settings).\n", printable(path).c_str(),
               replaces ? "replaced" : "written", printable(name).c_str(), printable(driver).c_str(),
@@ -188,7 +189,7 @@ int runAddFromFileDsn(const CommandLine& line) {
   std::string path, problem;
   if (!resolveFileDsnPath(line.fromFileDsn, odbcFiles(), &path, &problem)) return complain(exitUsage, problem);
   std::vector<std::pair<std::string, std::string>> entries;
-  if (!readFileDsn(path, &entries, &problem)) return complain(exitRefused, problem);
+  if (!readFileDsn(path, &entries, &problem)) return complain(exitFileError, problem);
   std::string driver;
   std::vector<std::string> pairs;
   for (const auto& [key, value] : entries) {
@@ -209,7 +210,7 @@ int runAddFromFileDsn(const CommandLine& line) {
     if (!given) pairs.push_back(key + "=" + value);
   }
   if (driver.empty() && !line.driver)
-    return complain(exitRefused, path + " names no DRIVER (give --driver to choose one)");
+    return complain(exitDriverProblem, path + " names no DRIVER (give --driver to choose one)");
   CommandLine add = line;
   add.fromFileDsn = nullptr;
   if (!add.driver) add.driver = driver.c_str();

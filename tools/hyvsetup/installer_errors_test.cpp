@@ -1,6 +1,7 @@
 #include "installer_errors.h"
 
 #include "common/installer_error.h"
+#include "kqutl16/profile_store.h"
 
 #include <gtest/gtest.h>
 #include <odbcinst.h>
@@ -120,6 +121,37 @@ TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
     EXPECT_EQ(printToText(&printed, &report), expected);
     EXPECT_EQ(report.cancelled, c.cancelled) << c.message;
     EXPECT_EQ(report.writtenBeforeCancel, c.written) << c.message;
+  }
+}
+
+// What a failed request's records mean for the exit status: a busy lock is worth a
+// retry, a file or a library is named, the rest is a refusal. Of several records the
+// most telling counts.
+TEST(ToolInstallerErrors, RecordsTellTheExitStatus) {
+  const std::string busy = std::string("Cannot lock /home/a/.odbc.ini: ") + profileLockBusyText + " (waited 10 s)";
+  const struct {
+    std::vector<Posted> posted;
+    int status;
+  } cases[] = {
+      {{{ODBC_ERROR_REQUEST_FAILED, busy.c_str()}}, 8},
+      {{{ODBC_ERROR_REQUEST_FAILED, "Cannot lock /etc/odbc.ini: its lock file /etc/odbc.ini.lock cannot be opened"}}, 7},
+      {{{ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write /etc/odbc.ini: No space left on device"}}, 7},
+      {{{ODBC_ERROR_COMPONENT_NOT_FOUND, "no driver"}}, 9},
+      {{{ODBC_ERROR_LOAD_LIB_FAILED, "cannot load"}}, 9},
+      {{{ODBC_ERROR_OUT_OF_MEM, "Out of memory"}}, 1},
+      {{{ODBC_ERROR_INVALID_KEYWORD_VALUE, "TcpPort: ..."}}, 10},
+      {{{ODBC_ERROR_GENERAL_ERR, "The setup sheet cannot be shown"}}, 10},
+      {{{ODBC_ERROR_REQUEST_FAILED, "Something else"}}, 10},
+      {{{ODBC_ERROR_USER_CANCELED, sheetCancelledText}}, 3},
+      {{{ODBC_ERROR_GENERAL_ERR, "first"}, {ODBC_ERROR_REQUEST_FAILED, busy.c_str()}}, 8},
+  };
+  for (const auto& c : cases) {
+    clearInstallerErrors();
+    for (const auto& p : c.posted) ASSERT_EQ(SQLPostInstallerError(p.code, p.message), SQL_SUCCESS);
+    int printed = 0;
+    InstallerErrorReport report;
+    printToText(&printed, &report);
+    EXPECT_EQ(report.status, c.status) << c.posted.back().message;
   }
 }
 

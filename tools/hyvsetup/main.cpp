@@ -15,6 +15,7 @@
 #include "doctor.h"
 #include "file_dsn.h"
 #include "hyvsetup/setup_info.h"
+#include "output.h"
 
 #ifndef HYV_VERSION
 #define HYV_VERSION "unknown"
@@ -32,8 +33,12 @@ void printUsage(std::FILE* out) {
       "       hyvsetup list [--system|--user|--all] [--json|--names]\n"
       "       hyvsetup show NAME [--system] [--json]\n"
       "       hyvsetup test NAME [--system] [--timeout SECONDS]\n"
-      "       hyvsetup keywords [--names]\n"
+      "       hyvsetup keywords [--names|--json]\n"
+      "       hyvsetup apply FILE|- [--check] [--diff] [--json] [--system|--user]\n"
+      "       hyvsetup export [NAME ...] [--system|--user|--all] [--json]\n"
+      "       hyvsetup drivers [--json]\n"
       "       hyvsetup register-driver [--driver-lib PATH] [--setup-lib PATH] [--description NAME]\n"
+      "                                [--if-missing]\n"
       "       hyvsetup unregister-driver [--description NAME]\n"
       "       hyvsetup doctor [NAME] [--json] [--fix [--dry-run]] [--timeout SECONDS]\n"
       "       hyvsetup doctor --file-dsn PATH [--json] [--timeout SECONDS]\n"
@@ -54,6 +59,10 @@ void printUsage(std::FILE* out) {
       "  show NAME                       every setting of a data source, defaults marked\n"
       "  test NAME                       connect once with the data source's settings\n"
       "  keywords                        the settings: keywords, page, default, choices\n"
+      "  apply FILE                      make the data sources of FILE (JSON, or the INI\n"
+      "                                  form that export and --dry-run print) as it says\n"
+      "  export [NAME ...]               the data sources in the form apply reads\n"
+      "  drivers                         the registered drivers and their libraries\n"
       "  register-driver                 register the driver in odbcinst.ini (usage-counted)\n"
       "  unregister-driver               undo one registration\n"
       "  doctor [NAME]                   why a connection fails: without NAME the installation,\n"
@@ -66,10 +75,14 @@ void printUsage(std::FILE* out) {
       "  --driver DESC     the driver as registered in odbcinst.ini (default: the data\n"
       "                    source's own driver; for add \"HYV ODBC Driver\")\n"
       "  -i, --interactive open the property sheet in the terminal\n"
+      "  --gui             open the property sheet as a desktop window (add, configure, edit)\n"
       "  --if-exists       configure, remove: a missing data source is no error\n"
       "  --update          add: change a data source that exists\n"
       "  --dry-run         add, configure, remove: print the section, write nothing\n"
-      "  --json            list, show: print JSON\n"
+      "  --diff            add, configure, remove, apply: a unified diff of each section\n"
+      "  --check           apply: report what would change, write nothing\n"
+      "  --json            print JSON (results, and errors as one object)\n"
+      "  --if-missing      register-driver: keep an entry that exists (no second count)\n"
       "  --names           list, keywords: the names only, one a line (for completion)\n"
       "  --driver-lib PATH, --setup-lib PATH, --description NAME   register-driver\n"
       "  --fix             doctor: make the safe repairs it lists (--dry-run: list only)\n"
@@ -93,9 +106,15 @@ void printUsage(std::FILE* out) {
       "  hyvsetup edit Sales\n"
       "  hyvsetup remove Sales --if-exists\n"
       "\n"
-      "Exit status: 0 done, 1 refused or failed, 2 usage error (nothing was tried),\n"
-      "3 the sheet was cancelled with nothing written, 4 it was cancelled after an\n"
-      "Apply Now had written changes. doctor: 0 nothing wrong, 20 warnings, 21 errors.\n"
+      "A write that would change nothing writes nothing and says \"unchanged\".\n"
+      "\n"
+      "Exit status: 0 done (or unchanged), 1 failed otherwise (connection test),\n"
+      "2 usage error (nothing was tried), 3 the sheet was cancelled with nothing\n"
+      "written, 4 it was cancelled after an Apply Now had written changes, 5 no such\n"
+      "data source, 6 it exists already, 7 a file cannot be read or written, 8 another\n"
+      "program holds the profile's lock (retry), 9 the driver is unknown or a library\n"
+      "of it is missing, 10 the setup library or the installer refused.\n"
+      "doctor: 0 nothing wrong, 20 warnings, 21 errors.\n"
       "\n"
       "The manual page: man hyvsetup. Bash completion of commands, data source names\n"
       "and keywords is installed with it.\n",
@@ -121,17 +140,17 @@ void printKeywords(std::FILE* out) {
   std::fputc('\n', out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const ParseOutcome outcome = parseCommandLine(argc, argv);
-  if (outcome.error != UsageError::none) {
-    char message[512];
-    describeUsageError(outcome, message, sizeof message);
-    std::fprintf(stderr, "%s\nTry 'hyvsetup --help'.\n", message);
-    return exitUsage;
+// True when --json stands among the options (before "--"), so that a usage error is
+// reported as JSON too.
+bool asksForJson(int argc, char** argv) {
+  for (int at = 1; at < argc; ++at) {
+    if (std::strcmp(argv[at], "--") == 0) return false;
+    if (std::strcmp(argv[at], "--json") == 0) return true;
   }
-  const CommandLine& line = outcome.line;
+  return false;
+}
+
+int run(const CommandLine& line) {
   switch (line.action) {
     case ToolAction::help:
       printUsage(stdout);
@@ -160,7 +179,27 @@ int main(int argc, char** argv) {
     case ToolAction::doctor:
       return runDoctor(line);
     case ToolAction::exportDataSource:
-      return runExportFileDsn(line);
+      return line.fileDsn ? runExportFileDsn(line) : runExport(line);
+    case ToolAction::apply:
+      return runApply(line);
+    case ToolAction::drivers:
+      return runDrivers(line);
   }
   return exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParseOutcome outcome = parseCommandLine(argc, argv);
+  if (outcome.error != UsageError::none) {
+    char message[512];
+    describeUsageError(outcome, message, sizeof message);
+    reportErrorsAsJson(asksForJson(argc, argv));
+    std::fprintf(stderr, "%s\nTry 'hyvsetup --help'.\n", message);
+    keepComplaint(message + std::strlen("hyvsetup: "));
+    return finishOutput(exitUsage);
+  }
+  reportErrorsAsJson(outcome.line.json);
+  return finishOutput(run(outcome.line));
 }

@@ -1,7 +1,11 @@
 // Text forms of results (see output.h).
 #include "output.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include "commands.h"
 
 namespace {
 
@@ -43,6 +47,36 @@ size_t cellWidth(const std::string& text) {
 }
 
 }  // namespace
+
+std::string printableLines(const std::string& text, const char* indent) {
+  std::string shown;
+  std::string line;
+  auto endLine = [&] {
+    shown += printable(line);
+    line.clear();
+  };
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '\n' && c != '\r') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    endLine();
+    if (at + 1 < text.size()) shown += std::string("\n") + indent;
+  }
+  endLine();
+  return shown;
+}
+
+bool isValidUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = utf8Length(text, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
 
 std::string printable(const std::string& text) {
   std::string shown = text;
@@ -95,8 +129,61 @@ void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& r
   }
 }
 
+namespace {
+
+// The complaints of this run, for the JSON error object.
+std::vector<std::string> complaints;
+bool jsonErrors = false;
+bool jsonResultPrinted = false;
+
+}  // namespace
+
 int complain(int status, const std::string& line) {
   std::fprintf(stderr, "hyvsetup: %s\n", printable(line).c_str());
+  complaints.push_back(line);
+  return status;
+}
+
+void reportErrorsAsJson(bool on) { jsonErrors = on; }
+void keepComplaint(const std::string& line) { complaints.push_back(line); }
+void noteJsonResult() { jsonResultPrinted = true; }
+
+const char* statusKind(int status) {
+  switch (status) {
+    case exitDone: return "done";
+    case exitFailed: return "failed";
+    case exitUsage: return "usage";
+    case exitCancelled: return "cancelled";
+    case exitCancelledAfterApply: return "cancelled_after_apply";
+    case exitNotFound: return "not_found";
+    case exitExists: return "exists";
+    case exitFileError: return "file";
+    case exitLockBusy: return "lock_busy";
+    case exitDriverProblem: return "driver";
+    case exitRefused: return "refused";
+  }
+  return "failed";
+}
+
+int finishOutput(int status) {
+  if (jsonErrors && status != exitDone && !jsonResultPrinted) {
+    std::string json = std::string("{\"changed\": false, \"error\": \"") + statusKind(status) +
+                       "\", \"status\": " + std::to_string(status) + ", \"message\": " +
+                       jsonString(complaints.empty() ? statusKind(status) : complaints.front()) +
+                       ", \"messages\": [";
+    for (size_t i = 0; i < complaints.size(); ++i) json += (i ? ", " : "") + jsonString(complaints[i]);
+    std::printf("%s]}\n", json.c_str());
+  }
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (!flushed || std::ferror(stdout)) {
+    const int why = errno;
+    std::clearerr(stdout);
+    // stderr only: stdout is what failed.
+    std::fprintf(stderr, "hyvsetup: standard output could not be written (%s)\n",
+                 why ? std::strerror(why) : "write error");
+    return exitFileError;
+  }
   return status;
 }
 

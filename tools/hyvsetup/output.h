@@ -1,7 +1,9 @@
-// Text forms of the tool's results: printable text, JSON strings, aligned columns, and
-// the words for a scope.
+// Text forms of the tool's results: printable text, JSON strings, aligned columns, the
+// words for a scope, and the complaints on stderr (with --json also one JSON error
+// object on stdout).
 //
-// No state; any thread.
+// The complaint log is process-wide state of the main thread (the tool runs one
+// command); the text helpers keep no state.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -11,6 +13,13 @@
 // drive the terminal.
 std::string printable(const std::string& text);
 
+// text as printable() shows it, but with its line breaks (LF, CR LF, CR) kept as line
+// breaks, each following line indented by indent; a break at the very end is dropped.
+std::string printableLines(const std::string& text, const char* indent);
+
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(const std::string& text);
+
 // text as a JSON string with its quotes. Bytes that do not form UTF-8 become U+FFFD.
 std::string jsonString(const std::string& text);
 
@@ -19,7 +28,27 @@ std::string jsonString(const std::string& text);
 void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
 
 // Prints "hyvsetup: " and line (as printable() shows it) on stderr; returns status.
+// Each complaint is also kept for the JSON error object (see finishOutput).
 int complain(int status, const std::string& line);
+
+// With --json, a failed command prints one JSON error object on stdout:
+//   {"changed": false, "error": KIND, "status": N, "message": FIRST, "messages": [...]}
+// unless the command printed its own JSON result (noteJsonResult).
+void reportErrorsAsJson(bool on);
+// Keeps line as a complaint without printing it (it was printed elsewhere).
+void keepComplaint(const std::string& line);
+void noteJsonResult();
+
+// The word of a status in the JSON error object: "failed", "usage", "cancelled",
+// "cancelled_after_apply", "not_found", "exists", "file", "lock_busy", "driver",
+// "refused" (and "done" for 0).
+const char* statusKind(int status);
+
+// Ends the command's output: prints the JSON error object where one is due, flushes
+// stdout and turns a failed write of it (a full disk, a closed pipe) into status 7 with
+// a complaint, so that a cut-off result never looks like success. Returns the status to
+// exit with.
+int finishOutput(int status);
 
 // "user data sources" / "system data sources".
 const char* scopeWords(bool system);

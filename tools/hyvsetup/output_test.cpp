@@ -35,4 +35,19 @@ TEST(ToolOutput, ColumnsAlignByCharactersAndShowNoControlCharacters) {
   EXPECT_EQ(text, "NAME  VALUE\ncaf\xc3\xa9  x\na?b\n");
 }
 
+// A driver's message keeps its line breaks (each further line indented); every other
+// control character still shows as '?'.
+TEST(ToolOutput, MessagesKeepTheirLineBreaks) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"one line", "one line"},
+      {"could not connect\nIs the server running?", "could not connect\n  Is the server running?"},
+      {"a\r\nb\rc", "a\n  b\n  c"},
+      {"ends with a break\n", "ends with a break"},
+      {"\x1b[2Jbell\a", "?[2Jbell?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printableLines(c.text, "  "), c.shown) << c.text;
+}
+
 }  // namespace

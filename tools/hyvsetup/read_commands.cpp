@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +19,50 @@
 #include "kqutl16/driver_manager.h"
 #include "loaded_record.h"
 #include "output.h"
+#include "setting_arguments.h"
 
 namespace {
 
-// The data source named by line in its scope, or "" after saying that there is none.
-std::string existingDataSource(const CommandLine& line) {
+// The data source named by line in its scope, or "" after saying that there is none
+// (naming the other scope when it has one of that name); *status receives the exit status.
+std::string existingDataSource(const CommandLine& line, int* status) {
   const std::string name = findDataSource(line.scope, line.dsn);
   if (!name.empty()) return name;
-  const std::string unreadable = unreadableProfile(line.scope);
-  complain(exitRefused, unreadable.empty() ? std::string("there is no data source '") + line.dsn + "' among the " +
-                                                 scopeWords(line.systemDsn())
-                                           : unreadable);
+  if (const std::string unreadable = unreadableProfile(line.scope); !unreadable.empty()) {
+    *status = complain(exitFileError, unreadable);
+    return name;
+  }
+  std::string message = std::string("there is no data source '") + line.dsn + "' among the " +
+                        scopeWords(line.systemDsn());
+  const std::string elsewhere = findDataSource(line.systemDsn() ? Scope::user : Scope::system, line.dsn);
+  if (!elsewhere.empty())
+    message += std::string(", but the ") + scopeWords(!line.systemDsn()) + " have '" + elsewhere + "' (" +
+               (line.systemDsn() ? "without --system" : "--system") + " shows it)";
+  *status = complain(exitNotFound, message);
   return name;
+}
+
+// What a row takes, as JSON members: "defaultValue", "kind" (text, list, check,
+// number) and "choices" or "range".
+std::string rowRulesJson(const SetupInfo& row) {
+  std::string json = "\"defaultValue\": " + jsonString(row.defaultValue ? row.defaultValue : "");
+  const SettingRule* rule = settingRuleOf(row);
+  if (row.controlType == ctlComboList) {
+    json += ", \"kind\": \"list\", \"choices\": [";
+    const std::string choices = row.choices ? row.choices : "";
+    size_t start = 0;
+    for (bool first = true; start <= choices.size(); first = false) {
+      const size_t comma = std::min(choices.find(',', start), choices.size());
+      json += (first ? "" : ", ") + jsonString(choices.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return json + "]";
+  }
+  if (row.controlType == ctlCheck) return json + ", \"kind\": \"check\", \"choices\": [\"0\", \"1\"]";
+  if (rule && rule->maximum > 0)
+    return json + ", \"kind\": \"number\", \"range\": {\"minimum\": " + std::to_string(rule->minimum) +
+           ", \"maximum\": " + std::to_string(rule->maximum) + "}";
+  return json + ", \"kind\": \"text\"";
 }
 
 struct Setting {
@@ -50,7 +83,7 @@ int runList(const CommandLine& line) {
     if (line.scope != Scope::all && line.scope != scope) continue;
     // A file that cannot be read is said, and the list of the other one still shown.
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
-      status = complain(exitRefused, unreadable);
+      status = complain(exitFileError, unreadable);
     for (const auto& name : dataSourceNames(scope))
       listed.push_back({name, scopeName(scope == Scope::system), profileValue(name, "Driver", "ODBC.INI"),
                         profileValue(name, "Description", "ODBC.INI")});
@@ -66,6 +99,7 @@ int runList(const CommandLine& line) {
               ", \"description\": " + jsonString(l.description) + "}";
     }
     std::printf("%s]\n", json.c_str());
+    noteJsonResult();
   } else {
     std::vector<std::vector<std::string>> rows{{"NAME", "SCOPE", "DRIVER", "DESCRIPTION"}};
     for (const auto& l : listed) rows.push_back({l.name, l.scope, l.driver, l.description});
@@ -75,12 +109,13 @@ int runList(const CommandLine& line) {
 }
 
 int runShow(const CommandLine& line) {
-  const std::string name = existingDataSource(line);
-  if (name.empty()) return exitRefused;
+  int status = exitDone;
+  const std::string name = existingDataSource(line, &status);
+  if (name.empty()) return status;
   useScope(line.scope);
   const std::string driver = profileValue(name, "Driver", "ODBC.INI");
   LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
-  if (!loaded.ok()) return complain(exitRefused, "the data source's settings could not be read");
+  if (!loaded.ok()) return complain(exitFailed, "the data source's settings could not be read");
   const DSNInfoStruct& record = loaded.record();
   std::vector<Setting> settings;
   for (uint16_t i = 0; i < record.infoCount; ++i) {
@@ -97,13 +132,15 @@ int runShow(const CommandLine& line) {
       const Setting& s = settings[i];
       json += std::string(i ? ",\n  " : "\n  ") + "{\"keyword\": " + jsonString(s.row->keyword) +
               ", \"shortKeyword\": " + jsonString(s.row->shortKeyword ? s.row->shortKeyword : "") +
-              ", \"value\": " + jsonString(s.value) + ", \"default\": " + (s.isDefault ? "true" : "false") + "}";
+              ", \"value\": " + jsonString(s.value) + ", \"default\": " + (s.isDefault ? "true" : "false") +
+              ", \"source\": " + (s.isDefault ? "\"default\"" : "\"file\"") + ", " + rowRulesJson(*s.row) + "}";
     }
     json += "],\n \"otherEntries\": [";
     for (size_t i = 0; i < others.size(); ++i)
       json += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(others[i].first) +
               ", \"value\": " + jsonString(others[i].second) + "}";
     std::printf("%s]}\n", json.c_str());
+    noteJsonResult();
     return exitDone;
   }
   std::printf("Data source '%s' (%s), driver '%s'\n", printable(name).c_str(), scopeName(line.systemDsn()),
@@ -123,12 +160,38 @@ int runShow(const CommandLine& line) {
 }
 
 int runKeywords(const CommandLine& line) {
+  if (line.valuesOf) {
+    // The values a list or check row takes, one a line (for completion); none for others.
+    const SetupInfo* row = findSettingRow(line.valuesOf);
+    if (!row) return complain(exitUsage, std::string(line.valuesOf) + ": unknown setting ('hyvsetup keywords' lists them)");
+    if (row->controlType == ctlCheck) std::printf("0\n1\n");
+    if (row->controlType == ctlComboList && row->choices)
+      for (const char* at = row->choices; *at;) {
+        const size_t length = std::strcspn(at, ",");
+        std::printf("%.*s\n", static_cast<int>(length), at);
+        at += length + (at[length] == ',' ? 1 : 0);
+      }
+    return exitDone;
+  }
   if (line.namesOnly) {
     for (uint16_t i = 0; i < setupInfoCount; ++i) {
       const SetupInfo& row = setupInfoTable[i];
       std::printf("%s\n", row.keyword);
       if (row.shortKeyword && std::strcmp(row.shortKeyword, row.keyword) != 0) std::printf("%s\n", row.shortKeyword);
     }
+    return exitDone;
+  }
+  if (line.json) {
+    std::string json = "[";
+    for (uint16_t i = 0; i < setupInfoCount; ++i) {
+      const SetupInfo& row = setupInfoTable[i];
+      const SettingRule* rule = settingRuleOf(row);
+      json += std::string(i ? ",\n " : "") + "{\"keyword\": " + jsonString(row.keyword) +
+              ", \"shortKeyword\": " + jsonString(row.shortKeyword ? row.shortKeyword : "") +
+              ", \"page\": " + jsonString(rule ? settingPageName(rule->page) : "") + ", " + rowRulesJson(row) + "}";
+    }
+    std::printf("%s]\n", json.c_str());
+    noteJsonResult();
     return exitDone;
   }
   std::vector<std::vector<std::string>> rows{{"KEYWORD", "SHORT", "PAGE", "DEFAULT", "CHOICES OR RANGE"}};
@@ -158,7 +221,7 @@ void printDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof message - 1] = '\0';
     std::printf("Diagnostic %d: [%s] (native %ld) %s\n", number, printable(reinterpret_cast<char*>(state)).c_str(),
-                static_cast<long>(native), printable(reinterpret_cast<char*>(message)).c_str());
+                static_cast<long>(native), printableLines(reinterpret_cast<char*>(message), "  ").c_str());
   }
 }
 
@@ -208,24 +271,25 @@ void stopHangingTest(int) {
       "hyvsetup: the connection test did not end after its login timeout; it was stopped\n";
   ssize_t n = write(2, said, sizeof(said) - 1);
   (void)n;
-  _exit(exitRefused);
+  _exit(exitFailed);  // the connection test failed
 }
 
 int runTest(const CommandLine& line) {
   // The command line's timeout (checked when parsed) is the test's login timeout.
   if (line.timeoutGiven) setenv("HYV_LOGIN_TIMEOUT", std::to_string(line.timeoutSeconds).c_str(), 1);
-  const std::string name = existingDataSource(line);
-  if (name.empty()) return exitRefused;
+  int status = exitDone;
+  const std::string name = existingDataSource(line, &status);
+  if (name.empty()) return status;
   useScope(line.scope);
   std::string driver, problem;
   const std::string entry = profileValue(name, "Driver", "ODBC.INI");
-  if (entry.empty()) return complain(exitRefused, "the data source '" + name + "' names no driver");
-  if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitRefused, problem);
+  if (entry.empty()) return complain(exitDriverProblem, "the data source '" + name + "' names no driver");
+  if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitDriverProblem, problem);
   LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
-  if (!loaded.ok()) return complain(exitRefused, "the data source's settings could not be read");
+  if (!loaded.ok()) return complain(exitFailed, "the data source's settings could not be read");
   // The connection string as the sheet's Test Connect builds it from the record.
   TestConnect test(&loaded.record());
-  if (test.buildAttrStr() != 0) return complain(exitRefused, "out of memory");
+  if (test.buildAttrStr() != 0) return complain(exitFailed, "out of memory");
   std::printf("Connection string: %s\n", printable(test.connectString).c_str());
   std::fflush(stdout);
   if (const unsigned long timeout = testConnectLoginTimeout(); timeout > 0) {
@@ -236,7 +300,7 @@ int runTest(const CommandLine& line) {
   alarm(0);
   if (!connected) {
     std::printf("Connection failed.\n");
-    return exitRefused;
+    return exitFailed;
   }
   std::printf("Connection established!\n");
   return exitDone;

@@ -1,201 +1,95 @@
 // add, configure, edit and remove (see commands.h).
 //
-// Everything that can be judged before the request is judged first, and nothing is
-// written when anything is wrong: the name, the settings against the attribute table,
-// the length of the attribute list (usage errors), then whether the data source exists
-// and which driver it belongs to (refusals). Only then does the tool call the
-// installer's SQLConfigDataSource, which hands the request to the driver's setup library.
-#include <odbcinst.h>
+// Everything that can be judged before the request is judged first (request_plan.h),
+// and nothing is written when anything is wrong or when the section would stay as it
+// is. Only then does the tool call the installer's SQLConfigDataSource, which hands the
+// request to the driver's setup library.
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <cstring>
-#include <vector>
 
-#include "attribute_list.h"
-#include "base/dsn_name.h"
-#include "base/numeric_cut.h"
 #include "commands.h"
-#include "data_sources.h"
-#include "installer_errors.h"
-#include "kqutl16/ram.h"
-#include "loaded_record.h"
 #include "output.h"
-#include "setting_arguments.h"
-#include "winui/windows.h"
+#include "request_plan.h"
+#include "section_plan.h"
 
 namespace {
 
-const char* dataSourceWords(const CommandLine& line) {
-  return line.systemDsn() ? "System data source" : "Data source";
+const char* dataSourceWords(const RequestPlan& plan) {
+  return plan.scope == Scope::system ? "System data source" : "Data source";
 }
 
-// The section as SetDSNAttributes would write it, in the order the profile store leaves
-// it: the entries of the existing section where they stand (Driver and the changed rows
-// with their new values, spelled as the table spells them; unchanged rows and the
-// entries the table does not write as they are), then what is new: Driver, and the rows with a value, in table
-// order. Every row's value is shown after the numeric cut where the row takes it.
-void printSectionToWrite(LoadedRecord& loaded, const std::string& driver, const std::string& existing) {
-  DSNInfoStruct& record = loaded.record();
-  auto rowOf = [&](const std::string& key) -> int {
-    for (uint16_t i = 0; i < record.infoCount; ++i)
-      if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
-    return -1;
-  };
-  // A row that keeps the value it got from the profile is not written: its entry stays
-  // as stored.
-  std::vector<bool> unchanged(record.infoCount, false);
-  for (uint16_t i = 0; i < record.infoCount; ++i)
-    unchanged[i] = !existing.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
-                   std::strcmp(record.storedValues[i], record.values[i]) == 0;
-  for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
-      applyNumericCut(record.values[i]);
-  std::printf("[%s]\n", printable(existing.empty() ? record.dsnName : existing).c_str());
-  std::vector<std::string> shown;  // keys printed so far (the installer reads the first of duplicates)
-  auto printEntry = [&](const std::string& key, const std::string& value) {
-    for (const auto& done : shown)
-      if (strcasecmp(done.c_str(), key.c_str()) == 0) return;
-    shown.push_back(key);
-    std::printf("%s=%s\n", printable(key).c_str(), printable(value).c_str());
-  };
-  const std::vector<std::string> keys = existing.empty() ? std::vector<std::string>{} : sectionKeys(existing, "ODBC.INI");
-  for (const auto& key : keys) {
-    const int row = rowOf(key);
-    if (strcasecmp(key.c_str(), "Driver") == 0) {
-      printEntry("Driver", driver);
-    } else if (row >= 0 && record.values[row] && !unchanged[row]) {
-      printEntry(record.setupInfo[row].keyword, record.values[row]);
-    } else {
-      printEntry(key, profileValue(existing, key.c_str(), "ODBC.INI"));
-    }
+// The human line of a request that was made (or needed nothing).
+void printDone(const RequestPlan& plan, const std::string& name) {
+  const bool isAdd = plan.action == ToolAction::add;
+  const char* verb = plan.action == ToolAction::remove ? "removed"
+                     : isAdd && plan.existing.empty() ? "added"
+                     : isAdd                          ? "updated"
+                                                      : "configured";
+  const char* what = dataSourceWords(plan);
+  if (plan.unchanged && !plan.beforePresent) {
+    std::printf("%s '%s' does not exist; nothing was changed.\n", what, printable(plan.given).c_str());
+  } else if (plan.unchanged) {
+    std::printf("%s '%s' unchanged; nothing was written.\n", what, printable(plan.existing).c_str());
+  } else if (name.empty()) {
+    std::printf("%s %s.\n", what, verb);
+  } else if (!plan.existing.empty() && strcasecmp(name.c_str(), plan.existing.c_str()) != 0) {
+    std::printf("%s '%s' renamed to '%s' and %s.\n", what, printable(plan.existing).c_str(), printable(name).c_str(),
+                verb);
+  } else {
+    std::printf("%s '%s' %s.\n", what, printable(name).c_str(), verb);
   }
-  printEntry("Driver", driver);
-  for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i]) printEntry(record.setupInfo[i].keyword, record.values[i]);
 }
 
-void printSectionToRemove(const std::string& name) {
-  std::printf("[%s]\n", printable(name).c_str());
-  for (const auto& key : sectionKeys(name, "ODBC.INI"))
-    std::printf("%s=%s\n", printable(key).c_str(), printable(profileValue(name, key.c_str(), "ODBC.INI")).c_str());
-}
-
-// The name a request left behind: the given one, or after an interactive request in
-// which the name was typed or changed, the one data source that is new in the file.
-std::string nameAfterwards(const CommandLine& line, const std::string& target,
-                           const std::vector<std::string>& before) {
-  if (!line.interactive) return target;
-  const std::vector<std::string> after = dataSourceNames(line.scope);
-  std::vector<std::string> added;
-  for (const auto& name : after)
-    if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
-  bool givenStays = false;
-  for (const auto& name : after) givenStays = givenStays || strcasecmp(name.c_str(), line.dsn) == 0;
-  if (added.size() == 1 && !givenStays) return added[0];
-  return target;
+void printDryRun(const RequestPlan& plan) {
+  const bool system = plan.scope == Scope::system;
+  if (plan.unchanged && !plan.beforePresent) {
+    std::printf("; hyvsetup --dry-run: nothing would change (there is no such data source).\n");
+    return;
+  }
+  const bool removing = plan.action == ToolAction::remove;
+  const char* verb = removing ? "would lose" : plan.unchanged ? "would keep, unchanged," : "would get";
+  std::printf("%s\n", sectionHeader("--dry-run: nothing was written. The", system, verb).c_str());
+  std::fputs(sectionText(plan.target, removing || plan.unchanged ? plan.before : plan.after).c_str(), stdout);
 }
 
 }  // namespace
 
 int runRequest(const CommandLine& line) {
-  const bool isAdd = line.action == ToolAction::add;
-  const bool isRemove = line.action == ToolAction::remove;
-  const std::string given = line.dsn;
-
-  // What was typed.
-  if (!isRemove && !(line.interactive && given.empty()) &&
-      (!dsnNameIsSafe(given.c_str()) || !SQLValidDSN(given.c_str()))) {
-    char message[400];
-    formatDsnNameError(given.c_str(), message, sizeof message);
-    return complain(exitUsage, message);
-  }
-  std::vector<std::string> pairs;
-  std::string problem;
-  if (!checkSettingArguments(line.pairs, &pairs, &problem)) return complain(exitUsage, problem);
-  {
-    size_t size = 0;
-    char* list = buildAttributeList(given, pairs, &size);
-    if (!list) return complain(exitRefused, "out of memory");
-    ramFree(list);
-    if (!attributeListFits(size, &problem)) return complain(exitUsage, problem);
-  }
-
-  // What the installer knows.
-  const std::vector<std::string> namesBefore = dataSourceNames(line.scope);
-  const std::string existing = given.empty() ? "" : findDataSource(line.scope, given);
-  if (isAdd && !existing.empty() && !line.update)
-    return complain(exitRefused, "data source '" + existing + "' exists already among the " +
-                                     scopeWords(line.systemDsn()) + " (--update changes it)");
-  if (!isAdd && existing.empty()) {
-    // Not found in a file that cannot be read is not "does not exist".
-    if (const std::string unreadable = unreadableProfile(line.scope); !unreadable.empty())
-      return complain(exitRefused, unreadable + "; nothing was changed");
-    if (line.ifExists) {
-      std::printf("%s '%s' does not exist; nothing was changed.\n", dataSourceWords(line), printable(given).c_str());
-      return exitDone;
-    }
-    return complain(exitRefused, "there is no data source '" + given + "' among the " +
-                                     scopeWords(line.systemDsn()) + "; nothing was changed");
-  }
-  std::string driver;
-  if (line.driver) {
-    driver = line.driver;
-    if (!driverIsRegistered(driver, &problem)) return complain(exitRefused, problem);
-  } else {
-    const std::string entry = existing.empty() ? "" : profileValue(existing, "Driver", "ODBC.INI");
-    if (entry.empty()) {
-      driver = defaultDriverDescription;
-      if (!driverIsRegistered(driver, &problem)) return complain(exitRefused, problem);
-    } else if (!resolveDriverEntry(entry, &driver, &problem)) {
-      return complain(exitRefused, problem);
-    }
-  }
+  RequestPlan plan;
+  const Refusal refusal = planRequest(line, &plan);
+  if (refusal.status != 0) return complain(refusal.status, refusal.message);
+  for (const auto& note : plan.notes) std::fprintf(stderr, "hyvsetup: note: %s\n", printable(note).c_str());
+  const std::string name = plan.target.empty() ? plan.given : plan.target;
+  const std::string diff =
+      line.diff && !plan.unchanged
+          ? sectionDiff(plan.file, name, plan.before, plan.beforePresent, plan.after, plan.afterPresent)
+          : "";
 
   if (line.dryRun) {
-    std::printf("; hyvsetup --dry-run: nothing was written. The %s would %s this section:\n",
-                scopeWords(line.systemDsn()), isRemove ? "lose" : "get");
-    if (isRemove) {
-      printSectionToRemove(existing);
-      return exitDone;
+    if (line.json) {
+      std::printf("%s\n", requestJson(plan, line.diff, true).c_str());
+      noteJsonResult();
+    } else if (line.diff) {
+      std::fputs(diff.c_str(), stdout);
+    } else {
+      printDryRun(plan);
     }
-    useScope(line.scope);
-    LoadedRecord loaded(isAdd ? ODBC_ADD_DSN : ODBC_CONFIG_DSN, driver, given, pairs);
-    if (!loaded.ok()) return complain(exitRefused, "the data source's settings could not be read");
-    printSectionToWrite(loaded, driver, existing);
     return exitDone;
   }
 
-  size_t size = 0;
-  // A configure of another spelling of the name goes to the section as it is stored.
-  const std::string target = existing.empty() ? given : existing;
-  char* attributes = buildAttributeList(target, pairs, &size);
-  if (!attributes) return complain(exitRefused, "out of memory");
-  // The desktop window is the layer's own, so the setup library opens the sheet
-  // without an owner, on the terminal; a silent request passes no window at all.
-  HWND window = line.interactive ? GetDesktopWindow() : nullptr;
-  const BOOL done = SQLConfigDataSource(window, configRequest(line), driver.c_str(), attributes);
-  ramFree(attributes);
-  forgetProfileReads();  // what was read before the request may have changed
-  if (!done) {
-    const InstallerErrorReport report = printInstallerErrors(stderr);
-    if (report.writtenBeforeCancel) return exitCancelledAfterApply;
-    if (report.cancelled) return exitCancelled;
-    if (report.printed == 0) std::fputs("hyvsetup: the request failed\n", stderr);
-    return exitRefused;
+  std::string nameAfter = name;
+  if (!plan.unchanged) {
+    const int status = carryOutRequest(plan, &nameAfter);
+    if (status != exitDone) return status;
   }
-
-  const std::string name = nameAfterwards(line, target, namesBefore);
-  const char* verb = isRemove ? "removed" : (isAdd && existing.empty()) ? "added" : isAdd ? "updated" : "configured";
-  if (name.empty()) {
-    std::printf("%s %s.\n", dataSourceWords(line), verb);
-  } else if (!existing.empty() && strcasecmp(name.c_str(), existing.c_str()) != 0) {
-    std::printf("%s '%s' renamed to '%s' and %s.\n", dataSourceWords(line), printable(existing).c_str(),
-                printable(name).c_str(), verb);
-  } else {
-    std::printf("%s '%s' %s.\n", dataSourceWords(line), printable(name).c_str(), verb);
+  if (line.json) {
+    std::printf("%s\n", requestJson(plan, line.diff, false).c_str());
+    noteJsonResult();
+    return exitDone;
   }
+  std::fputs(diff.c_str(), stdout);
+  printDone(plan, nameAfter);
   return exitDone;
 }

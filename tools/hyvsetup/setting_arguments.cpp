@@ -109,7 +109,27 @@ bool checkSettingArguments(const std::vector<const char*>& pairs, std::vector<st
       *problem = line;
       return false;
     }
-    checked->push_back(key + "=" + std::string(spelling, length));
+    std::string canonical;
+    if (!canonicalValue(*row, std::string(spelling, length), &canonical, problem)) return false;
+    checked->push_back(key + "=" + canonical);
+  }
+  return true;
+}
+
+bool canonicalValue(const SetupInfo& row, const std::string& value, std::string* canonical, std::string* problem) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  if (!value.empty() && (isBlank(value.front()) || isBlank(value.back()))) {
+    *problem = std::string(row.keyword) + ": '" + printable(value) +
+               "' begins or ends with a blank, which the installer drops when it reads the value back; "
+               "give it without";
+    return false;
+  }
+  *canonical = value;
+  const SettingRule* rule = settingRuleOf(row);
+  if (rule && rule->maximum > 0) {
+    // A number is stored as it reads back: digits without leading zeros.
+    const size_t first = canonical->find_first_not_of('0');
+    canonical->erase(0, first == std::string::npos ? canonical->size() - 1 : first);
   }
   return true;
 }

@@ -4,7 +4,10 @@
 // A KEY is a row's long or short keyword in any case (as the setup library compares
 // them); an unknown one is refused with the nearest known keyword, a row given twice
 // (say SRVR= and ServerName=) is refused, and each value must pass the row's check
-// (driver/setting_rules.h). A value of a list row is handed on in the table's spelling.
+// (driver/setting_rules.h). Each value is handed on in the form it reads back as: a list
+// row's choice in the table's spelling, a number without leading zeros; a value that
+// begins or ends with a blank is refused, because the installer trims it when it reads
+// it back.
 // The attribute list the library receives may hold at most maxAttributeBytes before its
 // closing NUL: the library reads no further, so a longer list would lose its tail
 // without a word.
@@ -33,6 +36,10 @@ const char* nearestSettingKeyword(const std::string& key, const SetupInfo** row)
 // false with one line (without the "hyvsetup: " prefix and the newline) in *problem.
 bool checkSettingArguments(const std::vector<const char*>& pairs, std::vector<std::string>* checked,
                            std::string* problem);
+
+// The form of an accepted value (see above) in *canonical; false with one line in
+// *problem when the value cannot be stored so that it reads back as given.
+bool canonicalValue(const SetupInfo& row, const std::string& value, std::string* canonical, std::string* problem);
 
 // One line that says a list of size bytes (both closing NULs included) is too long.
 // True when the list fits.

@@ -20,6 +20,16 @@ TEST(ToolSettingArguments, ChecksKeywordsAndValuesAgainstTheTable) {
       // the table's spelling.
       {{"srvr=db1", "Protocol=tcp/ip", "qbs=16", "DESC="}, {"srvr=db1", "Protocol=TCP/IP", "qbs=16", "DESC="}, nullptr},
       {{"CharSubTypeType=mbcs"}, {"CharSubTypeType=MBCS"}, nullptr},
+      // Each value is handed on as it reads back: numbers without leading zeros.
+      {{"PORT=0080", "QBS=08", "DS=100"}, {"PORT=80", "QBS=8", "DS=100"}, nullptr},
+      {{"PORT=+80"}, {}, "TcpPort: '+80' is not a number from 1 to 65535"},
+      {{"PORT=000"}, {}, "TcpPort: '000' is not a number from 1 to 65535"},
+      // Blanks at either end would be read back trimmed: refused; a quoted value is text.
+      {{"DESC= sales"}, {}, "Description: ' sales' begins or ends with a blank, which the installer drops when it "
+                             "reads the value back; give it without"},
+      {{"SRVR=db1\t"}, {}, "ServerName: 'db1?' begins or ends with a blank, which the installer drops when it "
+                             "reads the value back; give it without"},
+      {{"DESC=\" sales \""}, {"DESC=\" sales \""}, nullptr},
       // Unknown keywords: the nearest known one when it is near enough.
       {{"SRVER=db1"}, {}, "SRVER: unknown setting; did you mean SRVR (ServerName)?"},
       {{"Databse=/x"}, {}, "Databse: unknown setting; did you mean Database (DB)?"},

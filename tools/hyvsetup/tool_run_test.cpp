@@ -23,58 +23,9 @@
 
 #include "hanging_server.h"
 #include "odbc_sandbox.h"
+#include "tool_runner.h"
 
 namespace {
-
-struct RunResult {
-  int status = -1;  // exit status; -1 when the program did not exit by itself
-  std::string out, err;
-};
-
-// Runs the tool with args, stdin from /dev/null. withoutTerminal detaches the child
-// from the controlling terminal (a new session), as under cron or a service. A run
-// that takes longer than 20 seconds is killed and reported with status -1. asUser
-// (when not 0) runs the child as that user and group.
-RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
-                  bool withoutTerminal = false, uid_t asUser = 0) {
-  const std::string outPath = sandbox.dir() + "/tool.out";
-  const std::string errPath = sandbox.dir() + "/tool.err";
-  std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    if (withoutTerminal) setsid();
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(125);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (asUser != 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
-    execv(argv[0], argv.data());
-    _exit(126);
-  }
-  RunResult result;
-  if (child < 0) return result;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = hyvtest::readFile(outPath);
-  result.err = hyvtest::readFile(errPath);
-  return result;
-}
 
 const std::string* entry(const hyvtest::IniFile& ini, const std::string& section,
                          const std::string& key) {
@@ -188,9 +139,11 @@ TEST(HyvsetupTool, SystemDataSourceGoesToTheSystemFile) {
   EXPECT_EQ(*entry(system, "Shared", "Description"), "for all");
   EXPECT_EQ(sandbox.user().find("Shared"), nullptr);
 
-  // The user's file has no such data source.
+  // The user's file has no such data source; the message names the system's.
   r = runTool(sandbox, {"remove", "Shared"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "hyvsetup: there is no data source 'Shared' among the user data sources, but the system data "
+                   "sources have 'Shared' (--system works on it); nothing was changed\n");
   r = runTool(sandbox, {"--system", "remove", "Shared"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "System data source 'Shared' removed.\n");
@@ -204,15 +157,15 @@ TEST(HyvsetupTool, ResultsAreHonest) {
     return [name](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(s.user().find(name), nullptr); };
   };
   const std::vector<ToolCase> cases = {
-      {"remove of a missing data source", {}, {"remove", "DoesNotExist"}, 1, "",
+      {"remove of a missing data source", {}, {"remove", "DoesNotExist"}, 5, "",
        "hyvsetup: there is no data source 'DoesNotExist' among the user data sources; nothing was changed\n", nullptr},
       {"remove --if-exists of a missing one", {}, {"remove", "DoesNotExist", "--if-exists"}, 0,
        "Data source 'DoesNotExist' does not exist; nothing was changed.\n", "", nullptr},
-      {"configure of a missing one creates nothing", {}, {"configure", "Ghost", "DESC=x"}, 1, "",
+      {"configure of a missing one creates nothing", {}, {"configure", "Ghost", "DESC=x"}, 5, "",
        "there is no data source 'Ghost'", absent("Ghost")},
       {"configure --if-exists", {}, {"configure", "Ghost", "DESC=x", "--if-exists"}, 0, "does not exist", "",
        absent("Ghost")},
-      {"add of an existing name", {{"add", "Dup", "DESC=first"}}, {"add", "Dup", "DESC=second"}, 1, "",
+      {"add of an existing name", {{"add", "Dup", "DESC=first"}}, {"add", "Dup", "DESC=second"}, 6, "",
        "hyvsetup: data source 'Dup' exists already among the user data sources (--update changes it)\n",
        [](const hyvtest::OdbcSandbox& s) { EXPECT_EQ(entryOr(s.user(), "Dup", "Description"), "first"); }},
       {"add --update of an existing name, in another case", {{"add", "Dup", "DESC=first", "SRVR=db1"}},
@@ -228,7 +181,7 @@ TEST(HyvsetupTool, ResultsAreHonest) {
          EXPECT_EQ(entryOr(s.user(), "Pg", "Driver"), "HYV PG Driver");
          EXPECT_EQ(entryOr(s.user(), "Pg", "QueryBlockSize"), "16");
        }},
-      {"a driver unknown to the installer", {}, {"--driver", "No Such Driver", "add", "S"}, 1, "",
+      {"a driver unknown to the installer", {}, {"--driver", "No Such Driver", "add", "S"}, 9, "",
        "hyvsetup: the driver 'No Such Driver' is not registered with the installer; registered drivers: HYV ODBC "
        "Driver",
        absent("S")},
@@ -264,7 +217,7 @@ TEST(HyvsetupTool, UsesTheDriverTheDataSourceNames) {
 
   const std::string before = hyvtest::readFile(sandbox.userIni());
   r = runTool(sandbox, {"remove", "Orphan"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 9);
   EXPECT_NE(r.err.find("hyvsetup: the driver 'Gone Driver' is not registered with the installer; registered drivers: "
                        "HYV ODBC Driver"),
             std::string::npos)
@@ -312,6 +265,11 @@ TEST(HyvsetupTool, InputIsCheckedBeforeAnythingIsWritten) {
        "and cannot contain control characters or any of the following characters:  [ ] { } ( ) ? * = ! @ , ; \\\n",
        nullptr},
       {"a name of 33 bytes", {}, {"add", std::string(33, 'n')}, 2, "", "the name has 1 to 32 bytes", nullptr},
+      {"an installer's own section", {}, {"add", "odbc"}, 2, "",
+       "hyvsetup: The name \"odbc\" is reserved for the installer's own sections and cannot name a data source\n",
+       nullptr},
+      {"a name that is not UTF-8", {}, {"add", "caf\xe9"}, 2, "",
+       "hyvsetup: the data source name 'caf\xe9' is not valid UTF-8\n", nullptr},
   };
   runCases(cases);
 }
@@ -324,15 +282,15 @@ struct UsageCase {
 TEST(HyvsetupTool, UsageErrorsExitWithStatusTwoAndTouchNothing) {
   hyvtest::OdbcSandbox sandbox;
   const UsageCase cases[] = {
-      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, register-driver, "
-           "unregister-driver, doctor or export)"},
+      {{}, "hyvsetup: no command given (add, configure, edit, remove, list, show, test, keywords, apply, export, "
+           "drivers, register-driver, unregister-driver or doctor)"},
       {{"lsit"}, "hyvsetup: unknown command 'lsit'"},
       {{"add"}, "hyvsetup: 'add' needs a data source name"},
       {{"add", "S", "DESC"}, "hyvsetup: 'DESC' is not of the form KEY=VALUE"},
       {{"add", "S", "=x"}, "hyvsetup: '=x' has an empty KEY"},
       {{"add", "S", "DSN=T"},
        "hyvsetup: 'DSN=T': the data source name is given after the command, not as DSN="},
-      {{"add", "S", "--json"}, "hyvsetup: option '--json' does not apply to 'add'"},
+      {{"keywords", "--check"}, "hyvsetup: option '--check' does not apply to 'keywords'"},
   };
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args);
@@ -425,14 +383,20 @@ TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   EXPECT_EQ(shown["scope"], "user");
   EXPECT_EQ(shown["driver"], "HYV ODBC Driver");
   ASSERT_EQ(shown["settings"].size(), 32u);
-  EXPECT_EQ(shown["settings"][0], (nlohmann::json{{"keyword", "Description"}, {"shortKeyword", "DESC"},
-                                                  {"value", "mine"}, {"default", false}}));
+  // Each setting: both keywords, its value and where it came from, and what it takes.
+  EXPECT_EQ(shown["settings"][0],
+            (nlohmann::json{{"keyword", "Description"}, {"shortKeyword", "DESC"}, {"value", "mine"},
+                            {"default", false}, {"source", "file"}, {"defaultValue", ""}, {"kind", "text"}}));
+  EXPECT_EQ(shown["settings"][3]["choices"], (nlohmann::json{"TCP/IP", "APPC"}));
+  EXPECT_EQ(shown["settings"][15]["range"], (nlohmann::json{{"minimum", 1}, {"maximum", 65535}}));
+  EXPECT_EQ(shown["settings"][15]["defaultValue"], "5179");
   EXPECT_EQ(shown["settings"][2]["keyword"], "Location");
   EXPECT_EQ(shown["settings"][2]["default"], true);
+  EXPECT_EQ(shown["settings"][2]["source"], "default");
   EXPECT_EQ(shown["settings"][15]["value"], "6000");
   EXPECT_EQ(shown["otherEntries"], (nlohmann::json{{{"key", "Colour"}, {"value", "blue"}}}));
 
-  EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 1);
+  EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 5);
 
   // More other entries than the installer lists (it stops at about 4 KB of key names).
   std::string many;
@@ -457,7 +421,7 @@ TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
   EXPECT_NE(r.out.find("\nConnection established!\n"), std::string::npos) << r.out;
 
   r = runTool(sandbox, {"test", "Broken"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // the connection failed
   EXPECT_NE(r.out.find("\nDiagnostic 1: [HY000] (native 14) [SQLite]connect failed\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nConnection failed.\n"), std::string::npos) << r.out;
 }
@@ -514,6 +478,10 @@ TEST(HyvsetupTool, DryRunPrintsTheSectionAndWritesNothing) {
   for (const char* line : {"\nDescription=15 - fifteen\n", "\nServerName=10-0-0-5.db.internal\n",
                            "\nDatabase=2024-sales.db\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  r = runTool(sandbox, {"configure", "S", "--dry-run", "desc=kept"});
+  EXPECT_NE(r.out.find("would keep, unchanged, this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
+            std::string::npos)
+      << r.out;
   r = runTool(sandbox, {"remove", "S", "--dry-run"});
   EXPECT_NE(r.out.find("would lose this section:\n[S]\nDriver=HYV ODBC Driver\nDescription=kept\n"),
             std::string::npos)
@@ -560,6 +528,13 @@ TEST(HyvsetupTool, KeywordsListTheTable) {
   EXPECT_NE(r.out.find("\nProtocol                PROT             General   TCP/IP            TCP/IP, APPC\n"),
             std::string::npos)
       << r.out;
+  r = runTool(sandbox, {"keywords", "--json"});
+  const nlohmann::json keywords = nlohmann::json::parse(r.out);
+  ASSERT_EQ(keywords.size(), 32u);
+  EXPECT_EQ(keywords[3], (nlohmann::json{{"keyword", "Protocol"}, {"shortKeyword", "PROT"}, {"page", "General"},
+                                         {"defaultValue", "TCP/IP"}, {"kind", "list"}, {"choices", {"TCP/IP", "APPC"}}}));
+  EXPECT_EQ(keywords[5]["range"], (nlohmann::json{{"minimum", 1}, {"maximum", 64}}));
+  EXPECT_EQ(keywords[11]["choices"], (nlohmann::json{"0", "1"}));
   r = runTool(sandbox, {"keywords", "--names"});
   EXPECT_EQ(r.out.rfind("Description\nDESC\nServerName\nSRVR\n", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find("CharSubTypeType\nCharSubTypeType\n"), std::string::npos);  // the same word once
@@ -603,7 +578,7 @@ TEST(HyvsetupTool, RegistersAndUnregistersTheDriverByUsageCount) {
   EXPECT_NE(registered().find("HYV ODBC Driver"), nullptr);
 
   r = runTool(sandbox, unregisterArgs);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 9);
   EXPECT_NE(r.err.find("the driver 'HYV Reg Test' is not registered"), std::string::npos) << r.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), dataSources);
 
@@ -623,11 +598,10 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   const std::string before = hyvtest::readFile(sandbox.systemIni());
   const uid_t nobody = 65534;
   const RunResult r = runTool(sandbox, {"--system", "remove", "Shared"}, false, nobody);
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 7) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(realPath(sandbox.systemIni())), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "hyvsetup: system data sources need root (sudo): " + realPath(sandbox.systemIni()) +
+                       " cannot be written by this user (Permission denied); nothing was changed\n");
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
   // What the user may read, the user may show and test.
   const RunResult shown = runTool(sandbox, {"--system", "show", "Shared", "--json"}, false, nobody);
@@ -637,7 +611,7 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   // The driver's registration names the file it could not write.
   const std::string drivers = hyvtest::readFile(sandbox.odbcinstIni());
   const RunResult reg = runTool(sandbox, {"register-driver", "--description", "HYV Denied"}, false, nobody);
-  EXPECT_EQ(reg.status, 1) << reg.out << reg.err;
+  EXPECT_EQ(reg.status, 7) << reg.out << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: installer error "), std::string::npos) << reg.err;
   EXPECT_NE(reg.err.find("hyvsetup: the driver's entry was not written to " + sandbox.odbcinstIni() + "\n"),
             std::string::npos)
@@ -673,7 +647,7 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   const uid_t nobody = 65534;
   for (const auto& c : cases) {
     const RunResult r = runTool(sandbox, c.args, false, nobody);
-    EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
+    EXPECT_EQ(r.status, 7) << c.args[1] << r.out << r.err;
     EXPECT_EQ(r.err, c.err) << c.args[1];
     if (c.outHas.empty()) {
       EXPECT_EQ(r.out, "") << c.args[1];
@@ -705,11 +679,11 @@ TEST(HyvsetupTool, AProfileThatIsNoRegularFileIsSaid) {
     };
     for (const auto& c : cases) {
       const RunResult r = runTool(sandbox, c.args);
-      EXPECT_EQ(r.status, 1) << c.args[0];
+      EXPECT_EQ(r.status, 7) << c.args[0];  // a file error
       EXPECT_EQ(r.err, c.err) << c.args[0];
     }
     const RunResult added = runTool(sandbox, {"add", "S"});
-    EXPECT_EQ(added.status, 1);
+    EXPECT_EQ(added.status, 10);  // the setup library refused it
     EXPECT_NE(added.err.find(ini + " is not a regular file"), std::string::npos) << added.err;
     if (std::string(kind) == "fifo") unlink(ini.c_str()); else rmdir(ini.c_str());
   }
@@ -731,7 +705,7 @@ TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
       {{"show", "S"}, 0, "Description             DESC             file     kept\n"},
       {{"test", "S"}, 0, "\nConnection established!\n"},
       {{"--dry-run", "configure", "S", "QBS=16"}, 0, "\nDescription=kept\n"},
-      {{"configure", "S", "QBS=16"}, 1, "another program is changing it"},
+      {{"configure", "S", "QBS=16"}, 8, "another program is changing it"},  // worth a retry
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -750,7 +724,7 @@ TEST(HyvsetupTool, EditWithoutATerminalFailsCleanly) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept"}).status, 0);
   const RunResult r = runTool(sandbox, {"edit", "S", "DESC=changed"}, /*withoutTerminal=*/true);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 10);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hyvsetup: installer error ", 0), 0u) << r.err;
   EXPECT_EQ(*entry(sandbox.user(), "S", "Description"), "kept");

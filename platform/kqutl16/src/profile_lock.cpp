@@ -19,6 +19,8 @@
 #include "kqutl16/profile_store.h"
 #include "profile_error.h"
 
+const char profileLockBusyText[] = "another program is changing it";
+
 namespace kqutl16 {
 
 namespace {
@@ -185,8 +187,8 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
       }
       if (elapsedSince(start) >= waitMilliseconds) {
         close(fd);
-        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: another program is changing it (waited %g s)", realPath,
-                      static_cast<double>(waitMilliseconds) / 1000.0);
+        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
+                      profileLockBusyText, static_cast<double>(waitMilliseconds) / 1000.0);
         return -1;
       }
       sleepMilliseconds(pause);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "display_registry.h"
+#include "request_display.h"
 #include "window_procs.h"
 
 namespace winui {
@@ -259,7 +260,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   int id = static_cast<int>(reinterpret_cast<uintptr_t>(templateName));
   const DialogTemplate* tmpl = winuiFindDialogTemplate(instance, id);
   if (!tmpl) return -1;
-  Display* display = currentDisplay();
+  DisplayScope displayScope(owner);
+  Display* display = displayScope.display();
   if (!display) return -1;
   HWND dialog = createDialogFromTemplate(*tmpl, owner, proc, false, 0, 0);
   if (!dialog) return -1;

@@ -1,5 +1,7 @@
 #include "display_registry.h"
 
+#include "request_display.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,6 +74,7 @@ void setDisplay(Display* display) { explicitDisplay.store(display); }
 
 Display* currentDisplay() {
   if (Display* d = explicitDisplay.load()) return d;
+  if (Display* d = requestDesktopDisplay()) return d;
   if (Display* d = terminalDisplay.load()) return d;
   std::lock_guard<std::mutex> lock(creationMutex);
   if (Display* d = terminalDisplay.load()) return d;
@@ -82,8 +85,11 @@ Display* currentDisplay() {
 
 const char* displayUnavailableReason() { return unavailableReason; }
 
+Display* displaySetByTest() { return explicitDisplay.load(); }
+
 Display* displayForWake() {
   if (Display* d = explicitDisplay.load()) return d;
+  if (Display* d = requestDesktopDisplay()) return d;
   return terminalDisplay.load();
 }
 

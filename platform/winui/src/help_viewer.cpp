@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "request_display.h"
 #include "dialogs.h"
 #include "display_registry.h"
 #include "help_file.h"
@@ -38,7 +39,8 @@ using namespace winui;
 extern "C" BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
   if (command == HELP_QUIT) return TRUE;
   if (command != HELP_CONTEXT || !helpFile) return FALSE;
-  Display* display = currentDisplay();
+  DisplayScope displayScope(window);
+  Display* display = displayScope.display();
   if (!display) return FALSE;
   std::string fileText;
   HelpTopic topic;

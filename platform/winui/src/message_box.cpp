@@ -4,6 +4,7 @@
 
 #include "dialogs.h"
 #include "display_registry.h"
+#include "request_display.h"
 #include "text_layout.h"
 #include "window_procs.h"
 
@@ -98,7 +99,8 @@ void layoutMessageBox(HWND dialog) {
 }  // namespace winui
 
 extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-  Display* display = currentDisplay();
+  DisplayScope displayScope(owner);
+  Display* display = displayScope.display();
   if (!display) return 0;
   std::string body = text ? text : "";
   std::string title = caption ? caption : "Error";

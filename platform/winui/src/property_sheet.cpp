@@ -13,6 +13,7 @@
 
 #include "dialogs.h"
 #include "display_registry.h"
+#include "request_display.h"
 #include "handles.h"
 #include "input.h"
 #include "text_layout.h"
@@ -359,6 +360,7 @@ LRESULT sheetProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace winui;
 
 extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
+  forgetDesktopDisplayOutcome();
   if (!header || header->nPages == 0 || !header->ppsp) return -1;
   auto s = std::make_shared<SheetState>();
   for (UINT i = 0; i < header->nPages; ++i) {
@@ -374,7 +376,8 @@ extern "C" INT_PTR PropertySheetA(const PROPSHEETHEADERA* header) {
                                                                      : (tmpl->caption ? tmpl->caption : ""));
   }
   s->pageWindows.assign(s->pages.size(), nullptr);
-  Display* display = currentDisplay();
+  DisplayScope displayScope(header->hwndParent);
+  Display* display = displayScope.display();
   if (!display) return -1;
 
   auto frameWindow = std::make_unique<Window>();

@@ -11,6 +11,7 @@
 
 #include "dialogs.h"
 #include "display_registry.h"
+#include "request_display.h"
 #include "window_procs.h"
 
 namespace winui {
@@ -106,7 +107,8 @@ using namespace winui;
 extern "C" INT_PTR winuiTranslatorDialog(HWND owner, const WinuiTranslatorChoice* choices, int count,
                                          const char* selectedName, int* chosen, DWORD* option) {
   if (count < 0 || (count > 0 && !choices) || !chosen || !option) return -1;
-  Display* display = currentDisplay();
+  DisplayScope displayScope(owner);
+  Display* display = displayScope.display();
   if (!display) return -1;
   TranslatorDialogState state{choices, count, -1, *option};
   HWND dialog = createEmptyDialog("Select Translator", kWidth, kHeight, translatorDialogProc, kSceneDialog);

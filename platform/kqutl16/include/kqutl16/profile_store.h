@@ -39,6 +39,11 @@ struct ProfileStoreError {
   char message[640];   // names the file and the reason
 };
 
+// The words that the error of a lock held too long by another program holds ("Cannot
+// lock PATH: another program is changing it (waited N s)"), so that a program reading
+// the posted error can tell a busy lock, worth a retry, from the other failures.
+KQ_API extern const char profileLockBusyText[];
+
 // Opens "ODBC.INI" of the current configuration mode. Null on failure (the lock could
 // not be had, the file could not be read, out of memory), with error filled in.
 KQ_API ProfileStore* profileStoreOpen(ProfileStoreError* error);

@@ -172,6 +172,26 @@ WINUI_API Display* currentDisplay();
 // Why currentDisplay() returned null, for error messages.
 WINUI_API const char* displayUnavailableReason();
 
+// How the last modal request fared with the desktop window: whether it was chosen for
+// the request, and, when it could not be shown or went away while it was open
+// (lostWhileOpen), why. Kept until the next request starts.
+struct DesktopDisplayOutcome {
+  bool chosen = false;
+  bool lostWhileOpen = false;
+  std::string failure;  // empty: it did not fail
+};
+WINUI_API DesktopDisplayOutcome lastDesktopDisplayOutcome();
+
+// For measurements: called on the modal loop's thread each time the desktop window
+// reports a scene drawn on the screen (serial: the scenes of the request, from 1), and
+// with the display process's id when it has started. Null: nobody is told.
+struct DesktopObserver {
+  void (*started)(int pid, void* context) = nullptr;
+  void (*frameShown)(unsigned serial, void* context) = nullptr;
+  void* context = nullptr;
+};
+WINUI_API void setDesktopObserver(const DesktopObserver& observer);
+
 // The screen size of the display in use, without creating one (80 x 24 without one).
 WINUI_API void screenSize(int* width, int* height);
 

@@ -1,0 +1,83 @@
+// Runs the built hyvsetup program (HYVSETUP_TOOL) for the tool's tests in a private ODBC
+// configuration (odbc_sandbox.h), and collects its exit status, stdout and stderr.
+//
+// Test support only; the functions are inline so that each test file of the binary can
+// use them. One run at a time (the sandbox's files are shared).
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "odbc_sandbox.h"
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when the program did not exit by itself
+  std::string out, err;
+};
+
+struct RunOptions {
+  bool withoutTerminal = false;  // a new session: no controlling terminal (cron, a service)
+  uid_t asUser = 0;              // run as this user and group (0: as the caller)
+  std::string input;             // standard input (empty: /dev/null)
+  std::string stdoutPath;        // where stdout goes ("" for a file that is read back)
+};
+
+// Runs the tool with args. A run that takes longer than 20 seconds is killed and
+// reported with status -1.
+inline RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  const std::string inPath = sandbox.dir() + "/tool.in";
+  const std::string outPath = options.stdoutPath.empty() ? sandbox.dir() + "/tool.out" : options.stdoutPath;
+  const std::string errPath = sandbox.dir() + "/tool.err";
+  if (!options.input.empty()) hyvtest::writeFile(inPath, options.input);
+  std::vector<char*> argv{const_cast<char*>(HYVSETUP_TOOL)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (options.withoutTerminal) setsid();
+    const int in = open(options.input.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.asUser != 0 && (setgid(options.asUser) != 0 || setuid(options.asUser) != 0)) _exit(124);
+    execv(argv[0], argv.data());
+    _exit(126);
+  }
+  RunResult result;
+  if (child < 0) return result;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (options.stdoutPath.empty()) result.out = hyvtest::readFile(outPath);
+  result.err = hyvtest::readFile(errPath);
+  return result;
+}
+
+// The same with stdin from /dev/null; withoutTerminal and asUser as in RunOptions.
+inline RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<std::string>& args,
+                         bool withoutTerminal = false, uid_t asUser = 0) {
+  RunOptions options;
+  options.withoutTerminal = withoutTerminal;
+  options.asUser = asUser;
+  return runTool(sandbox, args, options);
+}
