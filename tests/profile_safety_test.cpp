@@ -638,8 +638,8 @@ TEST(ProfileSafety, ALockFileIsNeverChangedUnlessItIsTheLockFilesOwn) {
   EXPECT_EQ(getxattr(hers.c_str(), "system.posix_acl_access", nullptr, 0), -1) << "her file got an ACL";
   EXPECT_EQ(hyvtest::readFile(hers), "") << "her file's content changed";
 
-  // A group-shared profile: the lock file bob's request makes is staff's, group-writable,
-  // so that alice can lock it after him.
+  // A group-shared profile: its lock file is staff's and group-writable, so that alice
+  // and bob can lock it after each other.
   std::string shared = sandbox.dir() + "/group";
   ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
   ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
@@ -647,7 +647,11 @@ TEST(ProfileSafety, ALockFileIsNeverChangedUnlessItIsTheLockFilesOwn) {
   hyvtest::writeFile(groupIni, dataSource("existing", "v"));
   ASSERT_EQ(chown(groupIni.c_str(), kAlice.uid, kStaff), 0);
   ASSERT_EQ(chmod(groupIni.c_str(), 0664), 0);
-  for (const Account* writer : {&kBob, &kAlice, &kBob}) {
+  // A lock file alice made before without the group: her request gives it the group.
+  hyvtest::writeFile(groupIni + ".lock", "");
+  ASSERT_EQ(chown((groupIni + ".lock").c_str(), kAlice.uid, 42501), 0);
+  ASSERT_EQ(chmod((groupIni + ".lock").c_str(), 0600), 0);
+  for (const Account* writer : {&kAlice, &kBob, &kAlice, &kBob}) {
     EXPECT_EQ(asAccount(*writer, [&] {
                 setenv("ODBCINI", groupIni.c_str(), 1);
                 std::string list = hyvtest::attributeList({"DSN=existing", std::string("UID=") + writer->name});

@@ -133,8 +133,13 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
     followAclOfGuarded(realPath, fd);
     if (fstat(fd, &lock) != 0) lock.st_mode = 0;
   }
+  // Its own lock file also gets the profile's group, and the group's read and write
+  // where the group may write the profile (one made before without them would keep
+  // the group's writers out).
+  if (haveGuarded && ours && lock.st_gid != guarded.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
   mode_t current = lock.st_mode & 0777;
-  if (ours && (current & ~mode) != 0) (void)fchmod(fd, current & mode);
+  mode_t wanted = (current & mode) | (haveGuarded && (mode & S_IWGRP) ? (S_IRGRP | S_IWGRP) : 0);
+  if (ours && wanted != current) (void)fchmod(fd, wanted);
   return fd;
 }
 
