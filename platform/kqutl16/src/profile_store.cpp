@@ -82,6 +82,18 @@ struct Operation {
 
 }  // namespace
 
+// The last section lookup of a store: a request looks up and sets many keys of one
+// section, and each lookup would otherwise compare the name with every section of the
+// file. Forgotten whenever the staged sections change (added, removed, renamed).
+struct SectionLookup {
+  bool valid;
+  char name[128];  // names that do not fit are not remembered
+  size_t nameLength;
+  bool found;
+  long stagedIndex;  // into the store's staged sections, -1 for none
+  long original;
+};
+
 struct ProfileStore {
   char path[PATH_MAX];
   int lock;
@@ -96,6 +108,7 @@ struct ProfileStore {
   bool spacedEntries;  // entries written as "Key = value", as iODBC writes them
   Operation* operations;
   size_t operationCount, operationCapacity;
+  SectionLookup lookup;
 };
 
 namespace {
@@ -129,10 +142,38 @@ StagedSection* stagedFor(ProfileStore* store, long original) {
   return nullptr;
 }
 
+void forgetLookup(ProfileStore* store) { store->lookup.valid = false; }
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original);
+
 // The first section of that name as the file would read after a commit: a staged one
 // (returned in *staged) or a parsed one (its index). False when there is none.
 bool findSection(const ProfileStore* store, const char* name, StagedSection** staged, long* original) {
   size_t nameLength = std::strlen(name);
+  auto* self = const_cast<ProfileStore*>(store);
+  SectionLookup& last = self->lookup;
+  if (last.valid && kqutl16::profileNamesEqual(last.name, last.nameLength, name, nameLength)) {
+    *staged = last.stagedIndex >= 0 ? &self->staged[last.stagedIndex] : nullptr;
+    *original = last.original;
+    return last.found;
+  }
+  *staged = nullptr;
+  *original = -1;
+  const bool found = scanForSection(store, name, nameLength, staged, original);
+  if (nameLength < sizeof(last.name)) {
+    std::memcpy(last.name, name, nameLength);
+    last.nameLength = nameLength;
+    last.found = found;
+    last.stagedIndex = *staged ? static_cast<long>(*staged - self->staged) : -1;
+    last.original = *original;
+    last.valid = true;
+  }
+  return found;
+}
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original) {
   auto* self = const_cast<ProfileStore*>(store);
   for (size_t i = 0; i < store->text.sectionCount; ++i) {
     StagedSection* s = store->stagedCount ? stagedFor(self, static_cast<long>(i)) : nullptr;
@@ -165,6 +206,7 @@ bool growArray(void** block, size_t* capacity, size_t count, size_t elementSize)
 
 // Adds a staged section (lines not yet read). Null when out of memory.
 StagedSection* addStaged(ProfileStore* store, long original, const char* name) {
+  forgetLookup(store);
   void* block = store->staged;
   if (!growArray(&block, &store->stagedCapacity, store->stagedCount, sizeof(StagedSection))) return nullptr;
   store->staged = static_cast<StagedSection*>(block);
@@ -374,6 +416,7 @@ bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, Prof
 
 bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
   size_t sizeBefore = store->text.size;
+  forgetLookup(store);  // it names sections of the parse that goes now
   kqutl16::profileTextFree(&store->text);
   store->eol = "\n";
   int why = kqutl16::profileTextLoadSettled(store->path, fd, sizeBefore, &store->text, &store->original,
@@ -629,6 +672,7 @@ WvStatus stageSet(ProfileStore* store, const char* section, const char* key, con
   if (!text || !readLines(store, staged)) {
     // Undo a section staged just now, so that a failure leaves the state as it was.
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -650,6 +694,7 @@ WvStatus stageSet(ProfileStore* store, const char* section, const char* key, con
   }
   if (!insertLine(staged, insertAt, line)) {
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -663,6 +708,7 @@ WvStatus stageRemoveSection(ProfileStore* store, const char* section) {
   if (!staged) staged = addStaged(store, original, nullptr);
   if (!staged) return 1;
   staged->removed = true;
+  forgetLookup(store);
   return 0;
 }
 
@@ -675,6 +721,7 @@ WvStatus stageRemoveKey(ProfileStore* store, const char* section, const char* ke
   if (!staged) staged = addStaged(store, original, nullptr);
   if (!staged || !readLines(store, staged)) {
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     return 1;
   }
   size_t keyLength = std::strlen(key), kept = 0;
@@ -707,6 +754,7 @@ WvStatus stageRenameSection(ProfileStore* store, const char* from, const char* t
   ramFree(staged->name);
   staged->name = name;
   staged->nameLength = length;
+  forgetLookup(store);
   return 0;
 }
 
@@ -744,6 +792,7 @@ void dropLastOperation(ProfileStore* store) {
 void dropStaged(ProfileStore* store) {
   for (size_t i = 0; i < store->stagedCount; ++i) freeStaged(&store->staged[i]);
   store->stagedCount = 0;
+  forgetLookup(store);
 }
 
 WvStatus stageRepairLayout(ProfileStore* store, unsigned repairs, int* changed);
@@ -977,6 +1026,7 @@ WvStatus stageRepairLayout(ProfileStore* store, unsigned repairs, int* changed) 
   if (!kqutl16::profileTextParse(bytes, size, &repaired)) return 1;
   kqutl16::profileTextFree(&store->text);
   store->text = repaired;
+  forgetLookup(store);  // it names sections of the parse that went
   *changed = 1;
   return 0;
 }
@@ -1157,7 +1207,11 @@ constexpr long kIndexAfter = 256;
 
 }  // namespace
 
-ProfileSnapshot* profileSnapshotOpen() {
+namespace {
+
+// A snapshot of every file of the mode, each loaded by load(path, text, status, exists).
+template <typename Load>
+ProfileSnapshot* openSnapshot(Load load) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -1167,7 +1221,7 @@ ProfileSnapshot* profileSnapshotOpen() {
   for (int i = 0; i < count; ++i) {
     struct stat status;
     bool exists = false;
-    int why = kqutl16::profileTextLoad(paths[i], &snapshot->texts[i], &status, &exists);
+    int why = load(paths[i], &snapshot->texts[i], &status, &exists);
     if (why == ENOMEM) {
       profileSnapshotClose(snapshot);
       return nullptr;
@@ -1178,6 +1232,19 @@ ProfileSnapshot* profileSnapshotOpen() {
   }
   return snapshot;
 }
+
+}  // namespace
+
+ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(kqutl16::profileTextLoad); }
+
+ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
+  if (!section) return nullptr;
+  return openSnapshot([section](const char* path, ProfileText* text, struct stat* status, bool* exists) {
+    return kqutl16::profileTextLoadSection(path, section, text, status, exists);
+  });
+}
+
+void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
 
 int profileSnapshotPossible() {
   char paths[2][kInstallerPathSize];
@@ -1241,19 +1308,51 @@ long withSnapshot(Query query) {
 
 }  // namespace
 
+namespace {
+
+// Copies bytes[0, length) into out as the snapshot's readers do (cut to size, NUL-ended);
+// returns length.
+long copyOut(const char* bytes, size_t length, char* out, size_t size) {
+  if (out && size > 0) {
+    size_t n = length < size - 1 ? length : size - 1;
+    std::memcpy(out, bytes, n);
+    out[n] = '\0';
+  }
+  return static_cast<long>(length);
+}
+
+long sectionNameOf(const ProfileText& text, size_t found, char* out, size_t size) {
+  const kqutl16::ProfileSection& s = text.sections[found];
+  return copyOut(text.bytes + s.nameStart, s.nameLength, out, size);
+}
+
+long valueIn(const ProfileText& text, size_t found, const char* key, char* out, size_t size) {
+  ProfileLine line;
+  if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
+  return copyOut(text.bytes + line.valueStart, line.valueLength, out, size);
+}
+
+// The text and section of the index-th section of the snapshot; null beyond the count.
+const ProfileText* sectionAt(const ProfileSnapshot* snapshot, size_t index, size_t* found) {
+  for (int i = 0; snapshot && i < snapshot->count; ++i) {
+    const ProfileText& text = snapshot->texts[i];
+    const size_t count = text.bytes ? text.sectionCount : 0;
+    if (index < count) {
+      *found = index;
+      return &text;
+    }
+    index -= count;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
                         size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    ProfileLine line;
-    if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
-    if (out && size > 0) {
-      size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
-      std::memcpy(out, text.bytes + line.valueStart, n);
-      out[n] = '\0';
-    }
-    return static_cast<long>(line.valueLength);
-  });
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return valueIn(text, found, key, out, size); });
 }
 
 long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
@@ -1268,6 +1367,34 @@ long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, c
     closeList(out, size, used);
     return static_cast<long>(whole);
   });
+}
+
+
+long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return sectionNameOf(text, found, out, size); });
+}
+
+size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot) {
+  size_t count = 0;
+  for (int i = 0; snapshot && i < snapshot->count; ++i)
+    if (snapshot->texts[i].bytes) count += snapshot->texts[i].sectionCount;
+  return count;
+}
+
+long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? sectionNameOf(*text, found, out, size) : -1;
+}
+
+long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? valueIn(*text, found, key, out, size) : -1;
 }
 
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
