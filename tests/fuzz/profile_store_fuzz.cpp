@@ -5,8 +5,11 @@
 // files the installer reads as the store does (no NUL byte, no line of 900 bytes or
 // more, nothing before the first section) the installer's own parser must find the
 // same values in the file read and in the file written.
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,9 +41,18 @@ const Scratch& scratch() {
   return files;
 }
 
+// Writes the file and dates it a minute back: a file another program wrote moments ago
+// is read until it stays still, which would make each run wait.
 void writeBytes(const std::string& path, const char* bytes, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes, static_cast<std::streamsize>(size));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes, static_cast<std::streamsize>(size));
+  }
+  timespec past[2];
+  clock_gettime(CLOCK_REALTIME, &past[0]);
+  past[0].tv_sec -= 60;
+  past[1] = past[0];
+  utimensat(AT_FDCWD, path.c_str(), past, 0);
 }
 
 // Points the installer's and the snapshot's "odbc.ini" at path, with no cached read.
