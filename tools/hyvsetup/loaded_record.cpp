@@ -1,6 +1,8 @@
 // Loading a record without writing (see loaded_record.h).
 #include "loaded_record.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "attribute_list.h"
@@ -34,10 +36,17 @@ bool givenByPairs(const SetupInfo& row, const std::vector<std::string>& pairs) {
   return false;
 }
 
+// The value of key among entries (keys without regard to case), or "".
+std::string storedValue(const LoadedRecord::Entries& entries, const char* key) {
+  for (const auto& [stored, value] : entries)
+    if (strcasecmp(stored.c_str(), key) == 0) return value;
+  return "";
+}
+
 }  // namespace
 
 LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const std::string& dsn,
-                           const std::vector<std::string>& pairs)
+                           const std::vector<std::string>& pairs, const Entries* stored)
     : driver_(driver) {
   size_t size = 0;
   // Under an empty name config() takes the values of the pairs and the defaults, and
@@ -59,7 +68,7 @@ LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const st
   for (uint16_t i = 0; i < record.infoCount && !dsn.empty(); ++i) {
     const SetupInfo& row = record.setupInfo[i];
     if (givenByPairs(row, pairs)) continue;
-    const std::string entry = profileValue(dsn, row.keyword, "ODBC.INI");
+    const std::string entry = stored ? storedValue(*stored, row.keyword) : profileValue(dsn, row.keyword, "ODBC.INI");
     char value[kProfileValueSize];
     strCopy(value, sizeof value, entry.empty() ? row.defaultValue : entry.c_str());
     if (!replaceText(&record.values[i], value)) return;

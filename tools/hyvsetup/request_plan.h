@@ -14,6 +14,7 @@
 
 #include "command_line.h"
 #include "installer_errors.h"
+#include "plan_cache.h"
 #include "section_plan.h"
 
 struct RequestPlan {
@@ -41,8 +42,11 @@ struct Refusal {
   std::string message;  // one line, without "hyvsetup: "
 };
 
-// Judges line (an add, configure, edit or remove; a remove's pairs are empty).
+// Judges line (an add, configure, edit or remove; a remove's pairs are empty). The
+// names of the data sources and the drivers' checks are read through cache, which may
+// serve many plans while nothing is written; the first form uses a cache of its own.
 Refusal planRequest(const CommandLine& line, RequestPlan* plan);
+Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache);
 
 // Makes a planned request through SQLConfigDataSource (the installer's errors are
 // printed). Returns the exit status; *renamedTo receives the name the data source has
