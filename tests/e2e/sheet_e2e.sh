@@ -30,10 +30,13 @@ printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_libra
 
 # Runs hyvsetup with the given arguments in an 80 x 24 pane (PANE_WIDTH, PANE_HEIGHT
 # choose another size); the shell around it keeps the pane open and records the exit
-# status.
+# status. Standard output goes to $work/out with the errors, or to $work/out.json
+# when SPLIT_OUTPUT is set.
 start() {
+  local stdout_file="$work/out" stderr_to="&1"
+  [ -n "${SPLIT_OUTPUT:-}" ] && { stdout_file="$work/out.json"; stderr_to="$work/out"; }
   cat > "$work/run.sh" <<SCRIPT
-"\$@" > "$work/out" 2>&1
+"\$@" > "$stdout_file" 2>$stderr_to
 echo "exit=\$?" > "$work/status.tmp"
 mv "$work/status.tmp" "$work/status"
 echo flow-ended
@@ -417,6 +420,40 @@ page_captures)
   done
   keys Escape
   expect_exit 3  # cancelled, nothing changed
+  ;;
+
+edit_json)
+  # With --json the sheet's outcome is one object on standard output: what changed,
+  # nothing when OK changed nothing, and a cancel after Apply Now as the error object
+  # that says the changes stayed.
+  silent_add Js DESC=before
+  json() { python3 -c "import json,sys; d=json.load(open(sys.argv[1])); print(eval(sys.argv[2]))" "$work/out.json" "$1"; }
+  run_edit() { tm kill-server >/dev/null 2>&1; rm -f "$work/status"; SPLIT_OUTPUT=1 start edit Js --json; wait_screen "$SHEET"; }
+  run_edit
+  keys M-d End
+  text " typed"
+  wait_screen "before typed"
+  keys Enter
+  expect_exit 0
+  [ "$(json "d['changed'], d['action'], d['before']['Description'], d['after']['Description']")" = \
+    "(True, 'configured', 'before', 'before typed')" ] || fail "edit --json said: $(cat "$work/out.json")"
+  run_edit
+  keys Enter
+  expect_exit 0
+  [ "$(json "d['changed'], d['action']")" = "(False, 'unchanged')" ] || fail "an untouched OK said: $(cat "$work/out.json")"
+  run_edit
+  keys M-d End
+  text " applied"
+  keys M-a
+  wait_screen "before typed applied"
+  text " not"
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 4
+  [ "$(json "d['changed'], d['error'], d['status']")" = "(True, 'cancelled_after_apply', 4)" ] ||
+    fail "a cancel after Apply Now said: $(cat "$work/out.json")"
+  expect_value Js Description "before typed applied"
   ;;
 
 *)

@@ -148,6 +148,7 @@ int runApply(const CommandLine& line) {
     std::string nameAfter;
     const int result = carryOutRequest(plan, &nameAfter);
     if (result != exitDone) {
+      if (!done.empty()) noteWrittenBeforeFailure();
       complain(result, entries[i].place + " '" + printable(entries[i].name) + "' failed" +
                            (done.empty() ? "; nothing was written" : "; written before it: " + joinNames(done)));
       return result;

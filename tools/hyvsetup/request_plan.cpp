@@ -70,8 +70,8 @@ std::string writeFileOf(Scope scope) {
 }  // namespace
 
 const char* RequestPlan::actionWord() const {
-  if (interactive) return action == ToolAction::add ? "added" : "configured";
   if (unchanged) return "unchanged";
+  if (interactive) return action == ToolAction::add ? "added" : "configured";
   if (action == ToolAction::remove) return "removed";
   return beforePresent ? "changed" : "added";
 }
@@ -210,6 +210,15 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
     if (added.size() == 1 && !givenStays) *nameAfter = added[0];
   }
   return exitDone;
+}
+
+void readSheetOutcome(RequestPlan* plan, const std::string& nameAfter) {
+  const std::string stored = nameAfter.empty() ? "" : findDataSource(plan->scope, nameAfter);
+  useScope(plan->scope);
+  plan->target = stored.empty() ? nameAfter : stored;
+  plan->after = storedSection(stored);
+  plan->afterPresent = !stored.empty();
+  plan->unchanged = plan->beforePresent && plan->afterPresent && stored == plan->existing && plan->before == plan->after;
 }
 
 std::string requestJson(const RequestPlan& plan, bool withDiff, bool dryRun) {

@@ -33,7 +33,8 @@ struct RequestPlan {
   bool unchanged = false;  // nothing to write (same section, or --if-exists on a missing one)
   std::vector<std::string> notes;  // printed on stderr as "hyvsetup: note: ..."
 
-  // "added", "changed", "removed" or "unchanged" (for an edit: "configured").
+  // "added", "changed", "removed" or "unchanged" (for a change on the sheet: "added" or
+  // "configured").
   const char* actionWord() const;
 };
 
@@ -52,6 +53,11 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache
 // printed). Returns the exit status; *renamedTo receives the name the data source has
 // afterwards (an interactive request may rename it).
 int carryOutRequest(const RequestPlan& plan, std::string* nameAfter);
+
+// After a request made on the sheet (plan->interactive), which decides itself what it
+// writes: the section as the sheet left it under nameAfter, and whether it differs from
+// the one before (entries compared as stored), so that the result says what happened.
+void readSheetOutcome(RequestPlan* plan, const std::string& nameAfter);
 
 // The request's result as one JSON object (see the manual page).
 std::string requestJson(const RequestPlan& plan, bool withDiff, bool dryRun);
