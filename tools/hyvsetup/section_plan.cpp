@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/numeric_cut.h"
 #include "data_sources.h"
@@ -74,8 +75,15 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
       if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
     return -1;
   };
+  // A row that keeps the value it got from the profile is not written: its entry stays
+  // as stored.
+  std::vector<bool> unchanged(record.infoCount, false);
   for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i] && rowTakesNumericCut(record.setupInfo[i])) applyNumericCut(record.values[i]);
+    unchanged[i] = !stored.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
+                   std::strcmp(record.storedValues[i], record.values[i]) == 0;
+  for (uint16_t i = 0; i < record.infoCount; ++i)
+    if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
+      applyNumericCut(record.values[i]);
   SectionEntries entries;
   std::unordered_set<std::string> added;  // folded keys
   auto add = [&](const std::string& key, const std::string& value) {
@@ -85,7 +93,7 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
     const int row = rowOf(key);
     if (strcasecmp(key.c_str(), "Driver") == 0) {
       add("Driver", driver);
-    } else if (row >= 0 && record.values[row]) {
+    } else if (row >= 0 && record.values[row] && !unchanged[row]) {
       add(record.setupInfo[row].keyword, record.values[row]);
     } else {
       add(key, value);
