@@ -693,6 +693,23 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
             std::string::npos)
       << reg.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
+
+  // An apply stopped at the system file after it wrote the user's: the JSON error says
+  // that something changed, and the message names what stays written.
+  chmod(sandbox.dir().c_str(), 0777);
+  chmod(sandbox.userIni().c_str(), 0666);
+  RunOptions options;
+  options.asUser = nobody;
+  options.input = R"({"data_sources": [{"name": "Mine"}, {"name": "Shared", "scope": "system", "settings": {"DESC": "x"}}]})";
+  const RunResult applied = runTool(sandbox, {"apply", "-", "--json"}, options);
+  EXPECT_EQ(applied.status, 7) << applied.out << applied.err;
+  const Json error = Json::parse(applied.out, nullptr, false);
+  EXPECT_EQ(error["changed"], true) << applied.out;
+  EXPECT_EQ(error["error"], "file") << applied.out;
+  EXPECT_NE(applied.err.find("'Shared' failed; written before it: Mine"), std::string::npos) << applied.err;
+  EXPECT_NE(hyvtest::readIniFile(sandbox.userIni()).find("Mine"), nullptr);
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+  chmod(sandbox.dir().c_str(), 0700);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
