@@ -69,10 +69,12 @@ class SceneView {
   void clicked(uint64_t window, uint64_t control, long caret);
 
   static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean onListEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onPress(GtkWidget*, GdkEventButton*, gpointer data);
   static void onClicked(GtkButton*, gpointer data);
   static void onComboChanged(GtkComboBox*, gpointer data);
+  static void onPopupShown(GObject* combo, GParamSpec*, gpointer data);
   static void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer self);
   static void onAfterPaint(GdkFrameClock*, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);

@@ -178,6 +178,18 @@ mouse_edits)
   grep -qx "Trace=1" "$ODBCINI" || fail "odbc.ini does not hold Trace=1: $(cat "$ODBCINI")"
   ;;
 
+list_keys)
+  # A list opened from the keyboard pops up the toolkit's list; the keys stay the model's.
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  start_host
+  sheet_window > /dev/null
+  /usr/bin/python3 "$(dirname "$0")/list_flow.py" || fail "the list flow failed"
+  wait_host
+  expect_done 1
+  grep -qx "Protocol=APPC" "$ODBCINI" || fail "odbc.ini does not hold Protocol=APPC: $(cat "$ODBCINI")"
+  ;;
+
 layout_and_names)
   # The pages and dialogs through the accessibility bus (a private D-Bus session): the
   # toolkit's geometry and the names a screen reader reads, at GDK_SCALE (1 or 2).
