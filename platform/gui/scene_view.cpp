@@ -499,7 +499,8 @@ void SceneView::update(WindowView* view, const SceneWindow& scene) {
     gtk_widget_destroy(it->second->placed);
     it = view->controls.erase(it);
   }
-  if (view->status) gtk_label_set_text(GTK_LABEL(view->status), scene.statusIsResult ? scene.status.c_str() : "");
+  // The status line: the last action's result, else the focused field's key hints.
+  if (view->status) gtk_label_set_text(GTK_LABEL(view->status), scene.status.c_str());
   if (!view->placed) {
     gtk_widget_show_all(view->window);
     view->placed = true;

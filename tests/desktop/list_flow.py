@@ -13,6 +13,10 @@ import pyatspi
 
 from mouse_flow import fail, find, sheet, state_of, wait_for
 
+OPEN_HINTS = "\u2191\u2193 choose \u00b7 Enter or Space take \u00b7 Esc close list"
+CLOSED_HINTS = ("Tab next \u00b7 \u2190\u2192 change \u00b7 Space list \u00b7 Enter OK \u00b7 Esc cancel \u00b7 F1 help"
+                " \u00b7 F6 page")
+
 
 def keys(*names):
     subprocess.run(["xdotool", "key", *names], check=True)
@@ -42,10 +46,13 @@ def main():
         fail("the list is open before it was asked for")
     keys("alt+p", "F4")
     expect_list(menu, True, "F4")
+    # The status line shows the keys of the open list, then those of the closed box.
+    wait_for("the open list's key hints", lambda: find(window, "label", OPEN_HINTS))
     keys("Down")
     wait_for("Down to choose APPC", lambda: menu[1].getState().contains(pyatspi.STATE_SELECTED))
     keys("Return")
     expect_list(menu, False, "Enter")
+    wait_for("the box's key hints", lambda: find(window, "label", CLOSED_HINTS))
     keys("space")
     expect_list(menu, True, "Space")
     keys("Escape")
