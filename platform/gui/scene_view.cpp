@@ -176,6 +176,10 @@ struct SceneView::WindowView {
   GtkWidget* fixed = nullptr;     // the window's own controls (a sheet's: its button row)
   GtkWidget* status = nullptr;
   Grid pageGrid, grid;
+  // A page's rows grow while it is shown and are kept for it; each page sizes the window
+  // to itself, so a short page after a tall one shrinks the window again.
+  std::map<int, Grid> pageGrids;
+  int pageGridTab = -1;  // the page pageGrid belongs to
   std::map<uint64_t, std::unique_ptr<ControlView>> controls;
   bool placed = false;
 };
@@ -412,6 +416,13 @@ void SceneView::layOut(WindowView* view, const SceneWindow& scene) {
   for (const SceneControl& c : scene.controls)
     if (!c.onPage) frameTop = std::min(frameTop, static_cast<int>(c.rect.top));
   const bool area = scene.pageArea.right > scene.pageArea.left && scene.pageArea.bottom > scene.pageArea.top;
+  if (view->notebook && scene.activeTab != view->pageGridTab) {
+    view->pageGrids[view->pageGridTab] = view->pageGrid;
+    const int cellWidth = view->pageGrid.cellWidth;
+    view->pageGrid = view->pageGrids[scene.activeTab];
+    view->pageGrid.cellWidth = std::max(view->pageGrid.cellWidth, cellWidth);
+    view->pageGridTab = scene.activeTab;
+  }
   view->grid.originColumn = scene.rect.left + 1;
   view->grid.originRow = view->notebook && frameTop != INT32_MAX ? frameTop : scene.rect.top + 1;
   view->pageGrid.originColumn = area ? scene.pageArea.left : scene.rect.left + 1;

@@ -4,7 +4,7 @@
 // gets a notebook with its page titles. Controls become native widgets placed on the
 // template's grid: columns are as wide as the window's proportional labels need, rows
 // as high as the tallest widget that starts on them (empty rows stay small), so fields
-// and their labels share a row and nothing overlaps. Widgets are kept by the handle of
+// and their labels share a row and nothing overlaps. The window fits the page shown. Widgets are kept by the handle of
 // their control and updated in place from each scene.
 //
 // The view shows; it never decides. Keys and clicks are sent to the dialog manager as
@@ -28,7 +28,8 @@
 namespace hyvgui {
 
 // The grid of one container: the cell its origin shows, column width and row heights
-// in pixels. Rows only grow, so a window does not shrink when its page changes.
+// in pixels. Rows only grow while the container is shown, so a field that appears does
+// not make the others jump.
 struct Grid {
   int originColumn = 0, originRow = 0;
   int cellWidth = 8;

@@ -70,6 +70,17 @@ sheet_window() {
 wait_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "$1" > /dev/null || fail "no window '$1' appeared"
 }
+window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
+# wait_height WINDOW OP PIXELS WHAT: waits (bounded) until the window's height OP PIXELS.
+wait_height() {
+  local height
+  for _ in $(seq 1 100); do
+    height=$(window_height "$1")
+    [ "$height" "$2" "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $4 (height $height)"
+}
 type_description() {
   xdotool key alt+d ctrl+e ctrl+u
   xdotool type --delay 20 "$1"
@@ -162,6 +173,22 @@ display_unreachable)
   wait_host
   expect_done 0
   expect_error "cannot open the display ':31999'"
+  expect_unchanged
+  ;;
+
+window_fits_page)
+  # The window takes the height of the page shown: taller on Advanced, and back to the
+  # General page's height when General is shown again.
+  start_host
+  id=$(sheet_window)
+  general=$(window_height "$id")
+  xdotool key ctrl+Next
+  wait_height "$id" -gt "$general" "Advanced to make the window taller than General's $general pixels"
+  xdotool key ctrl+Prior
+  wait_height "$id" -eq "$general" "General to bring the window back to $general pixels"
+  xdotool key Escape
+  wait_host
+  expect_done 0
   expect_unchanged
   ;;
 
