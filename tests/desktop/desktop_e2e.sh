@@ -25,8 +25,10 @@ done
 
 work=$(mktemp -d)
 host_pid=
+listener=
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2> /dev/null
+  [ -n "$listener" ] && kill "$listener" 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -173,6 +175,60 @@ display_unreachable)
   wait_host
   expect_done 0
   expect_error "cannot open the display ':31999'"
+  expect_unchanged
+  ;;
+
+test_connect_escape)
+  # Test Connect against a server that accepts the connection and never answers (through
+  # the PostgreSQL driver, the login timeout far away): Esc in the window ends the test at
+  # once, and Esc again cancels the sheet with nothing changed. The tool's window runs
+  # the test in its helper process, which Esc ends (a host's own window is the driver's
+  # to prompt with, so there the test runs in the host's process until its timeout).
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  pg_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -r "$pg_driver" ] || { echo "SKIP: the PostgreSQL ODBC driver (odbc-postgresql) is not installed"; exit 77; }
+  printf '[HYV PG Driver]\nDriver=%s\nSetup=%s\n' "$pg_driver" "$lib_dir/libhyvsetup.so" >> "$ODBCSYSINI/odbcinst.ini"
+  # Listens on the PostgreSQL port of the first free 127.0.20.x and never accepts.
+  /usr/bin/python3 - "$work/server" <<'PY' &
+import os, socket, sys, time
+for last in range(2, 250):
+    server = socket.socket()
+    try:
+        server.bind(("127.0.20.%d" % last, 5432))
+        server.listen(8)
+    except OSError:
+        server.close()
+        continue
+    with open(sys.argv[1] + ".tmp", "w") as out:
+        out.write("127.0.20.%d\n" % last)
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    time.sleep(600)
+PY
+  listener=$!
+  for _ in $(seq 1 100); do
+    [ -s "$work/server" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/server" ] || fail "no address to listen on"
+  "$hyvsetup" add PgHang --driver "HYV PG Driver" "SRVR=$(cat "$work/server")" UID=nobody DB=postgres > /dev/null ||
+    fail "the silent add of PgHang failed"
+  cp "$ODBCINI" "$work/before.ini"
+  HYV_LOGIN_TIMEOUT=600 setsid "$hyvsetup" edit PgHang --gui < /dev/null > "$work/out" 2>&1 &
+  host_pid=$!
+  sheet_window > /dev/null
+  xdotool key alt+t
+  /usr/bin/python3 "$(dirname "$0")/wait_label.py" "Testing the connection... (Esc ends the test)" ||
+    fail "the running test was not shown"
+  xdotool key Escape
+  /usr/bin/python3 "$(dirname "$0")/wait_label.py" "The connection test was ended; no connection was made" ||
+    fail "Esc did not end the running test"
+  xdotool key Escape
+  # The save that ran before the test is undone: the request was cancelled (status 3).
+  wait "$host_pid"
+  status=$?
+  host_pid=
+  [ "$status" -eq 3 ] || fail "hyvsetup edit --gui ended with status $status, not 3 (cancelled)"
   expect_unchanged
   ;;
 
