@@ -259,6 +259,7 @@ mouse_edits)
   expect_done 1
   grep -qx "Description=clicked and typed" "$ODBCINI" || fail "odbc.ini does not hold the description: $(cat "$ODBCINI")"
   grep -qx "Trace=1" "$ODBCINI" || fail "odbc.ini does not hold Trace=1: $(cat "$ODBCINI")"
+  grep -qx "Protocol=APPC" "$ODBCINI" || fail "odbc.ini does not hold Protocol=APPC: $(cat "$ODBCINI")"
   ;;
 
 list_keys)
