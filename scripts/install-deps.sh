@@ -11,12 +11,15 @@ packages=(
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux clang libclang-rt-14-dev hyperfine time
+  python3  # bench/compare_processes.py
   groff-base nlohmann-json3-dev
   dpkg-dev lintian
   # unixODBC 2.3.14 built from source for the installer-variant tests
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  # setfacl for the permission tests of the profile store
+  acl
   # the desktop display (GTK 3) and its tests on a virtual X server: xdotool for the
   # keys, xprop for the window's owner, AT-SPI on a private D-Bus session, ImageMagick
   # for the README's screenshots

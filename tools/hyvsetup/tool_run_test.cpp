@@ -123,6 +123,14 @@ TEST(HyvsetupTool, AddConfigureRemoveUserDataSource) {
   EXPECT_EQ(*entry(ini, "Sales", "Description"), "second");
   EXPECT_EQ(*entry(ini, "Sales", "Database"), db);
 
+  // Another spelling of the name reaches the section as it is stored.
+  r = runTool(sandbox, {"configure", "sALES", "DESC=third"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Data source 'Sales' configured.\n");
+  ini = sandbox.user();
+  EXPECT_EQ(ini.count("Sales"), 1u);
+  EXPECT_EQ(*entry(ini, "Sales", "Description"), "third");
+
   r = runTool(sandbox, {"remove", "Sales"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Data source 'Sales' removed.\n");
@@ -344,6 +352,25 @@ TEST(HyvsetupTool, ListsDataSourcesAsJson) {
   EXPECT_EQ(r.out, "Sales\nPg\n");
   r = runTool(sandbox, {"list"});
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "NAME    SCOPE   DRIVER           DESCRIPTION");
+}
+
+// The rows come in file order; a duplicated name (in any case) shows what a lookup of
+// that name reads, the first section's entries; "[]" and the installer's name list are
+// no data sources.
+TEST(HyvsetupTool, ListsInFileOrderAndADuplicatedNameWithTheFirstSectionsEntries) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[Zed]\nDriver=HYV ODBC Driver\nDescription=last letter\n[]\nDescription=nameless\n"
+                     "[ODBC Data Sources]\nZed=HYV ODBC Driver\n[alpha]\nDriver=HYV ODBC Driver\n"
+                     "Description=first alpha\n[ALPHA]\nDriver=Other\nDescription=second alpha\n");
+  RunResult r = runTool(sandbox, {"list", "--user", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json rows = nlohmann::json::parse(r.out);
+  const nlohmann::json expected = {
+      {{"name", "Zed"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "last letter"}},
+      {{"name", "alpha"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}},
+      {{"name", "ALPHA"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}}};
+  EXPECT_EQ(rows, expected) << r.out;
 }
 
 // The installer lists only about 4 KB of section names: in a file of 1,000 data sources
@@ -657,6 +684,36 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   }
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
+}
+
+// A FIFO or a directory in the place of the profile is said as such, never taken for a
+// file without the data source, and nothing waits on it.
+TEST(HyvsetupTool, AProfileThatIsNoRegularFileIsSaid) {
+  hyvtest::OdbcSandbox sandbox;
+  const std::string ini = realPath(sandbox.userIni());
+  const std::string said = "hyvsetup: " + ini + " is not a regular file";
+  for (const char* kind : {"fifo", "directory"}) {
+    SCOPED_TRACE(kind);
+    unlink(ini.c_str());
+    ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(ini.c_str(), 0600) : mkdir(ini.c_str(), 0700), 0);
+    const struct {
+      std::vector<std::string> args;
+      std::string err;
+    } cases[] = {
+        {{"show", "S"}, said + "\n"},
+        {{"configure", "S", "DESC=x"}, said + "; nothing was changed\n"},
+        {{"list", "--user"}, said + "\n"},
+    };
+    for (const auto& c : cases) {
+      const RunResult r = runTool(sandbox, c.args);
+      EXPECT_EQ(r.status, 7) << c.args[0];  // a file error
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    const RunResult added = runTool(sandbox, {"add", "S"});
+    EXPECT_EQ(added.status, 10);  // the setup library refused it
+    EXPECT_NE(added.err.find(ini + " is not a regular file"), std::string::npos) << added.err;
+    if (std::string(kind) == "fifo") unlink(ini.c_str()); else rmdir(ini.c_str());
+  }
 }
 
 TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
