@@ -4,12 +4,12 @@
 // gets a notebook with its page titles. Controls become native widgets placed on the
 // template's grid: columns are as wide as the window's proportional labels need, rows
 // as high as the tallest widget that starts on them (empty rows stay small), so fields
-// and their labels share a row and nothing overlaps. The window fits the page shown. Widgets are kept by the handle of
-// their control and updated in place from each scene.
+// and their labels share a row and nothing overlaps; the window fits the page shown.
+// Widgets are kept by the handle of their control and updated in place from each scene.
 //
 // The view shows; it never decides. Keys and clicks are sent to the dialog manager as
 // input events, and the next scene shows their effect, so the window keeps every rule
-// of the model (focus, Tab order, accelerators, the default button, Esc). Values are
+// of the model (focus, Tab order, accelerators, the default button, Esc, an open list). Values are
 // never logged.
 //
 // GTK's main thread only.
