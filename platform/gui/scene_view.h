@@ -9,8 +9,8 @@
 //
 // The view shows; it never decides. Keys and clicks are sent to the dialog manager as
 // input events, and the next scene shows their effect, so the window keeps every rule
-// of the model (focus, Tab order, accelerators, the default button, Esc, an open list). Values are
-// never logged.
+// of the model (focus, Tab order, accelerators, the default button, Esc, an open
+// list). Values are never logged.
 //
 // GTK's main thread only.
 #pragma once
