@@ -218,17 +218,22 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 }
 
 // True when the save may go on: the record's name is the sheet's own, or no other data
-// source holds it, or the user agreed to replace that one (No is the default). A name
-// that cannot name a data source is left to the write, which refuses it with its reason.
+// source holds it, or the user agreed to replace that one (No is the default; the sheet
+// state then keeps the replaced section, for a Cancel to bring back). A name that cannot
+// name a data source is left to the write, which refuses it with its reason.
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
+  sheetNoteReplacing("");
   const char* name = record->dsnName;
   if (!dsnNameAcceptable(name) || strCompareCi(name, sheetNameInProfile().c_str()) == 0) return true;
   if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
                            "Replace it?";
-  return MessageBoxA(page, text.c_str(), "Data source exists",
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+  if (MessageBoxA(page, text.c_str(), "Data source exists",
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) != IDYES)
+    return false;
+  sheetNoteReplacing(name);
+  return true;
 }
 
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }

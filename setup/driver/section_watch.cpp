@@ -65,6 +65,32 @@ SectionSeen readSection(const std::string& name, const std::vector<std::string>&
   return seen;
 }
 
+SectionSeen readWholeSection(const std::string& name) {
+  std::vector<std::string> keys;
+  if (name.empty()) return readSection(name, keys);
+  std::vector<char> list(4096);
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  long length = -1;
+  if (snapshot) {
+    length = profileSnapshotKeys(snapshot, name.c_str(), list.data(), list.size());
+    if (length > static_cast<long>(list.size())) {
+      list.assign(static_cast<size_t>(length), '\0');
+      length = profileSnapshotKeys(snapshot, name.c_str(), list.data(), list.size());
+    }
+    profileSnapshotClose(snapshot);
+  } else {
+    // The installer's key list, cut to what its buffer takes (it has no way to tell more).
+    length = installer().SQLGetPrivateProfileString(name.c_str(), nullptr, "", list.data(),
+                                                    static_cast<int>(list.size()) - 1, "ODBC.INI");
+    list.back() = '\0';
+  }
+  for (size_t at = 0; length > 0 && at < list.size() && list[at] != '\0';) {
+    keys.emplace_back(&list[at]);
+    at += keys.back().size() + 1;
+  }
+  return readSection(name, keys);
+}
+
 SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
   std::vector<std::string> keys{"Driver"};
   for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);

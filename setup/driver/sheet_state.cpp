@@ -44,14 +44,41 @@ bool sameEntries(const SectionSeen& a, const SectionSeen& b) {
   return true;
 }
 
-// Puts the section back as target holds it, in one commit of the store. current is the
-// name the section stands under now. False after showing why it could not.
-bool restoreThroughStore(HWND page, const SectionState& target, const std::string& current,
+// A data source that a save of the sheet replaced, as it stood before.
+struct ReplacedSection {
+  std::string name;
+  SectionSeen seen;  // every entry, in file order
+};
+ReplacedSection replacing;             // noted by the save now running ("" name: none)
+std::vector<ReplacedSection> replaced;  // replaced by unasked saves, not put back yet
+
+// Stages a replaced data source anew (through the store, or the installer's functions when
+// the store cannot read the file) where no section of its name stands. False when one
+// stands there (another program made it) or a write failed.
+bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
+  if (profileStoreUsesInstaller(store)) {
+    if (dataSourceExists(r.name)) return false;
+    for (size_t i = 0; i < r.seen.keys.size(); ++i)
+      if (!installer().SQLWritePrivateProfileString(r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str(),
+                                                    "ODBC.INI"))
+        return false;
+    return true;
+  }
+  if (profileStoreHasSection(store, r.name.c_str())) return false;
+  for (size_t i = 0; i < r.seen.keys.size(); ++i)
+    if (profileStoreSet(store, r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str()) != 0) return false;
+  return true;
+}
+
+// Puts the section back as target holds it (when restoreOwn) and the replaced data sources
+// that can be, in one commit of the store. current is the name the section stands under
+// now. Replaced data sources put back leave the list. False after showing what stays.
+bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target, const std::string& current,
                          const std::vector<std::string>& keys) {
   ProfileStoreError error{};
   ProfileStore* store = profileStoreOpen(&error);
   bool ok = store != nullptr;
-  if (ok && profileStoreUsesInstaller(store)) {
+  if (ok && restoreOwn && profileStoreUsesInstaller(store)) {
     // An installer whose file cannot be named: its own entry-by-entry functions, under
     // the store's lock.
     const InstallerApi& in = installer();
@@ -62,7 +89,7 @@ bool restoreThroughStore(HWND page, const SectionState& target, const std::strin
                                            value == kMissing ? nullptr : value.c_str(), "ODBC.INI");
     }
     if (!ok) std::snprintf(error.message, sizeof error.message, "the installer refused a write");
-  } else if (ok) {
+  } else if (ok && restoreOwn) {
     if (!target.seen.exists) {
       ok = profileStoreRemoveSection(store, current.c_str()) == 0;
     } else {
@@ -75,15 +102,28 @@ bool restoreThroughStore(HWND page, const SectionState& target, const std::strin
       }
     }
     if (!ok) std::snprintf(error.message, sizeof error.message, "out of memory");
-    ok = ok && profileStoreCommit(store, &error) == 0;
   }
+  std::vector<ReplacedSection> stays;
+  std::vector<ReplacedSection> putBack;
+  for (const ReplacedSection& r : replaced) (ok && putBackReplaced(store, r) ? putBack : stays).push_back(r);
+  if (ok && !profileStoreUsesInstaller(store)) ok = profileStoreCommit(store, &error) == 0;
   profileStoreClose(store);
-  if (ok) return true;
-  const std::string text = "The data source \"" + target.name +
-                           "\" could not be put back as the sheet found it: " + error.message +
-                           ". It keeps what the sheet saved for Test Connect or Bind Packages.";
+  if (ok) {
+    replaced = stays;
+  } else {
+    stays = replaced;
+  }
+  if (ok && stays.empty()) return true;
+  std::string text;
+  if (!ok) text = std::string("The ODBC profile could not be written: ") + error.message + ".";
+  if (!ok && restoreOwn)
+    text += " The data source \"" + current + "\" keeps what the sheet saved for Test Connect or Bind Packages.";
+  for (const ReplacedSection& r : stays)
+    text += (text.empty() ? "" : "\n") + std::string("The data source \"") + r.name +
+            "\", which Test Connect or Bind Packages replaced, could not be put back" +
+            (ok ? ": another data source of that name stands there now." : ".");
   MessageBoxA(page, text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  return false;
+  return ok;
 }
 
 }  // namespace
@@ -106,6 +146,13 @@ void sheetStateOpen(const DSNInfoStruct* record) {
   found.seen = record ? readOwnSection(record, found.name) : SectionSeen{};
   applied = written = found;
   unaskedWrites = userApplied = false;
+  replacing = ReplacedSection{};
+  replaced.clear();
+}
+
+void sheetNoteReplacing(const std::string& name) {
+  replacing.name = name;
+  replacing.seen = name.empty() ? SectionSeen{} : readWholeSection(name);
 }
 
 const std::string& sheetNameInProfile() { return written.name; }
@@ -115,10 +162,14 @@ void sheetSetSectionSeen(const SectionSeen& seen) { written.seen = seen; }
 void sheetStateWritten(const DSNInfoStruct* record) {
   written.name = record->dsnName ? record->dsnName : "";
   written.seen = readOwnSection(record, written.name);
+  if (!replacing.name.empty() && replacing.seen.exists && UnaskedWrite::active()) replaced.push_back(replacing);
+  replacing = ReplacedSection{};
   if (UnaskedWrite::active()) {
     unaskedWrites = true;
     return;
   }
+  // The user's apply holds its name now: what stood there before is not to come back.
+  std::erase_if(replaced, [](const ReplacedSection& r) { return sameName(r.name, written.name); });
   applied = written;
   unaskedWrites = false;
   userApplied = true;
@@ -131,23 +182,26 @@ bool UnaskedWrite::active() { return unaskedDepth > 0; }
 bool sheetHasUnaskedWrites() { return unaskedWrites; }
 
 void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
-  if (!unaskedWrites) return;
+  if (!unaskedWrites && replaced.empty()) return;
   const std::vector<std::string> keys =
       unionOfKeys(unionOfKeys(sheetOwnKeys(record), applied.seen.keys), written.seen.keys);
-  const SectionSeen now = readSection(written.name, keys);
-  if (!sameEntries(now, written.seen)) {
-    const std::string text = "The data source \"" + written.name +
-                             "\" was changed by another program after Test Connect or Bind Packages saved it. "
-                             "Put it back as this sheet found it anyway? (No leaves it as it is now.)";
-    if (MessageBoxA(page, text.c_str(), "Data source changed",
-                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) != IDYES)
-      return;
+  bool restoreOwn = unaskedWrites;
+  if (restoreOwn) {
+    const SectionSeen now = readSection(written.name, keys);
+    if (!sameEntries(now, written.seen)) {
+      const std::string text = "The data source \"" + written.name +
+                               "\" was changed by another program after Test Connect or Bind Packages saved it. "
+                               "Put it back as this sheet found it anyway? (No leaves it as it is now.)";
+      if (MessageBoxA(page, text.c_str(), "Data source changed",
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) != IDYES)
+        return;
+    }
+    if (!now.exists && !applied.seen.exists) {
+      unaskedWrites = restoreOwn = false;
+      if (replaced.empty()) return;
+    }
   }
-  if (!now.exists && !applied.seen.exists) {
-    unaskedWrites = false;
-    return;
-  }
-  if (restoreThroughStore(page, applied, written.name, keys)) {
+  if (restoreThroughStore(page, restoreOwn, applied, written.name, keys) && restoreOwn) {
     written = applied;
     written.seen = readSection(applied.name, keys);
     unaskedWrites = false;
@@ -155,6 +209,7 @@ void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
 }
 
 bool sheetFileAsFound(const DSNInfoStruct* record) {
+  if (!replaced.empty()) return false;
   const std::vector<std::string> keys = unionOfKeys(sheetOwnKeys(record), found.seen.keys);
   if (!sameName(written.name, found.name) && readSection(written.name, keys).exists) return false;
   return sameEntries(readSection(found.name, keys), found.seen);
