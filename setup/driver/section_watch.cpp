@@ -48,11 +48,11 @@ bool dataSourceExists(const std::string& name) {
   return exists;
 }
 
-SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
+SectionSeen readSectionIn(const ProfileSnapshot* snapshot, const std::string& name,
+                          const std::vector<std::string>& keys) {
   SectionSeen seen;
   seen.keys = keys;
   if (name.empty()) return seen;
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
   if (snapshot) {
     char unused[1];
     seen.exists = profileSnapshotKeys(snapshot, name.c_str(), unused, sizeof(unused)) >= 0;
@@ -61,6 +61,13 @@ SectionSeen readSection(const std::string& name, const std::vector<std::string>&
   }
   for (size_t k = 0; seen.exists && k < keys.size(); ++k)
     seen.values.push_back(snapshot ? snapshotValue(snapshot, name, keys[k]) : installerValue(name, keys[k]));
+  return seen;
+}
+
+SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
+  if (name.empty()) return readSectionIn(nullptr, name, keys);
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  SectionSeen seen = readSectionIn(snapshot, name, keys);
   profileSnapshotClose(snapshot);
   return seen;
 }
@@ -91,8 +98,12 @@ SectionSeen readWholeSection(const std::string& name) {
   return readSection(name, keys);
 }
 
-SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
+std::vector<std::string> ownSectionKeys(const DSNInfoStruct* record) {
   std::vector<std::string> keys{"Driver"};
   for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
-  return readSection(name, keys);
+  return keys;
+}
+
+SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
+  return readSection(name, ownSectionKeys(record));
 }

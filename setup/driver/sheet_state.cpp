@@ -22,6 +22,7 @@ struct SectionState {
 SectionState found;    // when the sheet opened
 SectionState applied;  // after the last OK or Apply Now (else as found)
 SectionState written;  // after the sheet's last write (else as found)
+std::string foundTranslator;  // TranslationName as the sheet found it ("" for none)
 bool unaskedWrites = false;
 bool userApplied = false;
 int unaskedDepth = 0;
@@ -128,11 +129,7 @@ bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target,
 
 }  // namespace
 
-std::vector<std::string> sheetOwnKeys(const DSNInfoStruct* record) {
-  std::vector<std::string> keys{"Driver"};
-  for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
-  return keys;
-}
+std::vector<std::string> sheetOwnKeys(const DSNInfoStruct* record) { return ownSectionKeys(record); }
 
 std::string seenValue(const SectionSeen& seen, const std::string& key) {
   if (!seen.exists) return kMissing;
@@ -141,14 +138,27 @@ std::string seenValue(const SectionSeen& seen, const std::string& key) {
   return kMissing;
 }
 
-void sheetStateOpen(const DSNInfoStruct* record) {
+void sheetStateOpen(DSNInfoStruct* record) {
   found.name = record && record->givenDsn ? record->givenDsn : "";
-  found.seen = record ? readOwnSection(record, found.name) : SectionSeen{};
+  found.seen = SectionSeen{};
+  foundTranslator.clear();
+  if (record) {
+    // The snapshot the record was loaded from, when there is one: the file is read once.
+    ProfileSnapshot* snapshot = record->loadSnapshot;
+    record->loadSnapshot = nullptr;
+    if (!snapshot && !found.name.empty() && profileSnapshotPossible()) snapshot = profileSnapshotOpen();
+    found.seen = readSectionIn(snapshot, found.name, sheetOwnKeys(record));
+    const std::string translator = seenValue(readSectionIn(snapshot, found.name, {"TranslationName"}), "TranslationName");
+    if (translator != kMissing) foundTranslator = translator;
+    profileSnapshotClose(snapshot);
+  }
   applied = written = found;
   unaskedWrites = userApplied = false;
   replacing = ReplacedSection{};
   replaced.clear();
 }
+
+const std::string& sheetFoundTranslator() { return foundTranslator; }
 
 void sheetNoteReplacing(const std::string& name) {
   replacing.name = name;

@@ -19,9 +19,12 @@
 
 class DSNInfoStruct;
 
-// At the General page's WM_INITDIALOG: reads the record's section once (under the name
-// the request gave) as what the sheet found.
-void sheetStateOpen(const DSNInfoStruct* record);
+// At the General page's WM_INITDIALOG: takes what the sheet found (the record's section
+// under the name the request gave) from the profile snapshot the record was loaded from,
+// and frees that snapshot; reads the file only when the record holds none.
+void sheetStateOpen(DSNInfoStruct* record);
+// The translator (TranslationName) the section held when the sheet opened; "" for none.
+const std::string& sheetFoundTranslator();
 
 // The name under which the sheet's data source stands in the profile: the name it was
 // opened with, then the name of each successful write.
