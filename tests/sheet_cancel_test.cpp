@@ -58,6 +58,9 @@ TEST(SheetCancel, TheFileAfterwardsHoldsWhatTheSheetFoundExceptWhatAnApplyWrote)
       {"a value of the request the file holds is no edit", {"DESC=found"},
        [](auto& d, auto&) { d.then([] { EXPECT_FALSE(applyNowEnabled()); }).escape(); },
        {}, kAsFound, "found", "/tmp/found.db"},
+      {"a list value in its long form, written as the file holds it, is no edit", {"DP=15 - fifteen"},
+       [](auto& d, auto&) { d.then([] { EXPECT_FALSE(applyNowEnabled()); }).escape(); },
+       {}, kAsFound, "found", "/tmp/found.db"},
       {"Test Connect, another program changes the section, Esc, Yes, No: its change stays", {},
        [](auto& d, auto& s) {
          d.replace(402, "mine").click(351).then([&s] {

@@ -9,6 +9,7 @@
 #include "base/attribute_list.h"
 #include "base/dsn_name.h"
 #include "base/dsn_write.h"
+#include "base/numeric_cut.h"
 #include "base/write_values.h"
 #include "common/installer_error.h"
 #include "common/modal_dialog.h"
@@ -238,8 +239,17 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
 
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
+// A row's value as a write stores it: a list choice or number in its long form
+// ("15 - fifteen") as its leading number.
+std::string valueAsWritten(const SetupInfo& row, const char* value) {
+  if (!value) return "";
+  const long cut = rowTakesNumericCut(row) ? numericCutPosition(value) : -1;
+  return cut >= 0 ? std::string(value, static_cast<size_t>(cut)) : std::string(value);
+}
+
 // Whether the request's attribute list (read as the record read it) sets a row to a value
-// that the data source's section, as the sheet found it, does not hold.
+// that, as it would be written, the data source's section as the sheet found it does not
+// hold.
 bool requestBringsEdits(const DSNInfoStruct* record) {
   if (!record->attributes || !record->values) return false;
   WvValueParser parser(WvSubString(record->attributes, scannedLength(record->attributes)), 0, nullptr, 0);
@@ -249,7 +259,7 @@ bool requestBringsEdits(const DSNInfoStruct* record) {
     const SetupInfo& row = record->setupInfo[i];
     const bool given = parser.getAttributeValue(row.keyword) ||
                        (row.shortKeyword && parser.getAttributeValue(row.shortKeyword));
-    if (given && seenValue(seen, row.keyword) != (record->values[i] ? record->values[i] : "")) return true;
+    if (given && seenValue(seen, row.keyword) != valueAsWritten(row, record->values[i])) return true;
   }
   return false;
 }
