@@ -48,7 +48,8 @@ bool sameEntries(const SectionSeen& a, const SectionSeen& b) {
 // A data source that a save of the sheet replaced, as it stood before.
 struct ReplacedSection {
   std::string name;
-  SectionSeen seen;  // every entry, in file order
+  SectionSeen seen;    // every entry, in file order
+  std::string listed;  // its driver in the installer's list of data sources ("\x01": not listed)
 };
 ReplacedSection replacing;             // noted by the save now running ("" name: none)
 std::vector<ReplacedSection> replaced;  // replaced by unasked saves, not put back yet
@@ -59,6 +60,9 @@ std::vector<ReplacedSection> replaced;  // replaced by unasked saves, not put ba
 bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
   if (profileStoreUsesInstaller(store)) {
     if (dataSourceExists(r.name)) return false;
+    // Listed again where it was listed (the list names the driver by its description,
+    // which the section's Driver entry need not be); its entries then as they were.
+    if (r.listed != kMissing) installer().SQLWriteDSNToIni(r.name.c_str(), r.listed.c_str());
     for (size_t i = 0; i < r.seen.keys.size(); ++i)
       if (!installer().SQLWritePrivateProfileString(r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str(),
                                                     "ODBC.INI"))
@@ -73,9 +77,9 @@ bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
 
 // Puts the section back as target holds it (when restoreOwn) and the replaced data sources
 // that can be, in one commit of the store. current is the name the section stands under
-// now. Replaced data sources put back leave the list. False after showing what stays.
+// now; driver the record's driver description. Replaced data sources put back leave the list. False after showing what stays.
 bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target, const std::string& current,
-                         const std::vector<std::string>& keys) {
+                         const std::vector<std::string>& keys, const std::string& driver) {
   ProfileStoreError error{};
   ProfileStore* store = profileStoreOpen(&error);
   bool ok = store != nullptr;
@@ -83,7 +87,10 @@ bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target,
     // An installer whose file cannot be named: its own entry-by-entry functions, under
     // the store's lock.
     const InstallerApi& in = installer();
-    if (!sameName(current, target.name) || !target.seen.exists) ok = in.SQLRemoveDSNFromIni(current.c_str());
+    const bool moved = !sameName(current, target.name);
+    if (moved || !target.seen.exists) ok = in.SQLRemoveDSNFromIni(current.c_str());
+    // Listed again under its own name (a failure leaves it unlisted, its entries written).
+    if (ok && moved && target.seen.exists) in.SQLWriteDSNToIni(target.name.c_str(), driver.c_str());
     for (size_t i = 0; ok && target.seen.exists && i < keys.size(); ++i) {
       const std::string value = seenValue(target.seen, keys[i]);
       ok = in.SQLWritePrivateProfileString(target.name.c_str(), keys[i].c_str(),
@@ -163,6 +170,7 @@ const std::string& sheetFoundTranslator() { return foundTranslator; }
 void sheetNoteReplacing(const std::string& name) {
   replacing.name = name;
   replacing.seen = name.empty() ? SectionSeen{} : readWholeSection(name);
+  replacing.listed = name.empty() ? kMissing : seenValue(readSection("ODBC Data Sources", {name}), name);
 }
 
 const std::string& sheetNameInProfile() { return written.name; }
@@ -211,7 +219,8 @@ void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
       if (replaced.empty()) return;
     }
   }
-  if (restoreThroughStore(page, restoreOwn, applied, written.name, keys) && restoreOwn) {
+  const std::string driver = record->driverName ? record->driverName : "";
+  if (restoreThroughStore(page, restoreOwn, applied, written.name, keys, driver) && restoreOwn) {
     written = applied;
     written.seen = readSection(applied.name, keys);
     unaskedWrites = false;

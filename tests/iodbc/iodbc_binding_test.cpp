@@ -76,6 +76,29 @@ TEST_F(IodbcTest, TheSheetAsksBeforeOverwritingThroughIodbcsReads) {
   EXPECT_EQ(hyvtest::entry(userIni(), "taken", "Description"), "other");
 }
 
+// Test Connect saves under the name of another data source (Yes to replacing it), then
+// Esc: through iODBC's own functions both data sources come back, each in iODBC's list.
+TEST_F(IodbcTest, CancelPutsBackADataSourceThatTestConnectReplaced) {
+  const std::string database = dir_ + "/sample.db";
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=mine", "DESC=found", "DB=" + database}));
+  ASSERT_TRUE(request(ODBC_ADD_DSN, {"DSN=taken", "DESC=theirs", "UID=them"}));
+  hyvtest::ScriptScope scope;
+  scope.display.replace(401, "taken").click(351).escape();
+  scope.display.answer(IDYES).answer(IDOK).answer(IDYES);  // replace it; the test's result; discard
+  std::string list = attributeList({"DSN=mine"});
+  EXPECT_FALSE(Iodbc::get().configDataSource(GetDesktopWindow(), ODBC_CONFIG_DSN, kIodbcDriver, list.data()));
+  EXPECT_EQ(scope.display.unanswered, 0);
+  EXPECT_EQ(hyvtest::entry(userIni(), "mine", "Description"), "found");
+  EXPECT_EQ(hyvtest::entry(userIni(), "mine", "Database"), database);
+  EXPECT_EQ(hyvtest::entry(userIni(), "taken", "Description"), "theirs");
+  EXPECT_EQ(hyvtest::entry(userIni(), "taken", "LogonID"), "them");
+  EXPECT_EQ(hyvtest::entry(userIni(), "ODBC Data Sources", "mine"), kIodbcDriver);
+  EXPECT_EQ(hyvtest::entry(userIni(), "ODBC Data Sources", "taken"), kIodbcDriver);
+  std::string messages;  // iODBC adds its own "Request failed" record
+  for (const auto& e : errors()) messages += e.message + "\n";
+  EXPECT_NE(messages.find("The setup was cancelled; nothing was changed\n"), std::string::npos) << messages;
+}
+
 // A user who may read iODBC's system file but not write it opens the sheet of a system
 // data source: it opens without a lock, OK says why nothing can be saved, Test Connect
 // connects with the values shown, and the file stays as it was. Run as the user nobody.
