@@ -77,7 +77,8 @@ bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
 
 // Puts the section back as target holds it (when restoreOwn) and the replaced data sources
 // that can be, in one commit of the store. current is the name the section stands under
-// now; driver the record's driver description. Replaced data sources put back leave the list. False after showing what stays.
+// now; driver is the record's driver description. The replaced data sources put back
+// leave the list. False after showing what stays.
 bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target, const std::string& current,
                          const std::vector<std::string>& keys, const std::string& driver) {
   ProfileStoreError error{};
@@ -155,7 +156,8 @@ void sheetStateOpen(DSNInfoStruct* record) {
     record->loadSnapshot = nullptr;
     if (!snapshot && !found.name.empty() && profileSnapshotPossible()) snapshot = profileSnapshotOpen();
     found.seen = readSectionIn(snapshot, found.name, sheetOwnKeys(record));
-    const std::string translator = seenValue(readSectionIn(snapshot, found.name, {"TranslationName"}), "TranslationName");
+    const std::string translator =
+        seenValue(readSectionIn(snapshot, found.name, {"TranslationName"}), "TranslationName");
     if (translator != kMissing) foundTranslator = translator;
     profileSnapshotClose(snapshot);
   }
