@@ -5,8 +5,9 @@
 // name its file), beside a plain one-rewrite baseline: lock, read, replace the section,
 // write a temporary file, flush it, rename it, flush the directory.
 //
-// Every benchmark reports median, minimum and maximum over its repetitions.
-// unixODBC's own tool is compared as a process by bench/compare_odbcinst.sh.
+// Every benchmark reports median, minimum and maximum over its repetitions. These are
+// in-process figures (no loading, no page faults of a new process): the comparisons that
+// count are made as processes, in interleaved rounds, by bench/compare_processes.py.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -14,11 +15,12 @@
 #include <odbcinst.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,17 +132,27 @@ void oneRewrite() {
   std::string ini = iniPath();
   int lock = open((ini + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   flock(lock, LOCK_EX);
-  std::ifstream in(ini, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
+  // One read into one buffer, as the store reads (no stream copies).
+  int in = open(ini.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status;
+  fstat(in, &status);
+  std::string text(static_cast<size_t>(status.st_size), '\0');
+  for (size_t used = 0; used < text.size();) {
+    ssize_t got = read(in, text.data() + used, text.size() - used);
+    if (got <= 0) break;
+    used += static_cast<size_t>(got);
+  }
+  close(in);
   size_t start = text.find("[target]\n");
   size_t end = text.find("\n[", start + 1);
   end = end == std::string::npos ? text.size() : end + 1;
-  text.replace(start, end - start, section("target"));
+  const std::string replacement = section("target");
+  iovec parts[3] = {{text.data(), start},
+                    {const_cast<char*>(replacement.data()), replacement.size()},
+                    {text.data() + end, text.size() - end}};
   std::string temporary = ini + ".tmp";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (write(fd, text.data(), text.size()) < 0) perror("write");
+  if (writev(fd, parts, 3) < 0) perror("writev");
   fsync(fd);
   close(fd);
   rename(temporary.c_str(), ini.c_str());

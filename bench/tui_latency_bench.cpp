@@ -1,8 +1,9 @@
-// Latency of the terminal display, measured over a pseudo-terminal: the time to open the
-// property sheet (program start to the sheet's last cell on the terminal) and the time
-// from a key press to the terminal receiving the updated screen (a typed character, a
-// page switch there and back). Runs tui_demo (beside this program, or $HYV_TUI_DEMO)
-// with the shipped resource file (../lib/hyvsetupR.rsc, or $HYV_TUI_RESOURCES).
+// Latency of the terminal display on a real profile, measured over a pseudo-terminal:
+// `hyvsetup edit target` with odbc.ini holding 1,000 data sources of 33 entries each,
+// the time from a key press to the terminal receiving the updated screen (a typed
+// character; a page switch there and back). The sheet's opening, the first visit of
+// each page and OK are timed as processes by bench/compare_processes.py. Runs the
+// hyvsetup beside this program (../bin/hyvsetup).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -15,23 +16,23 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
 
 using hyvbench::besideThisProgram;
 
-std::string demoPath() {
-  const char* env = std::getenv("HYV_TUI_DEMO");
-  return env ? env : besideThisProgram("tui_demo");
+void fillProfile(int count) {
+  std::ofstream ini(hyvbench::sandboxDir() + "/odbc.ini", std::ios::trunc);
+  for (int i = 0; i < count; ++i) {
+    ini << "[" << (i == count / 2 ? std::string("target") : "other" + std::to_string(i)) << "]\nDriver=HYV ODBC Driver\n";
+    for (int k = 0; k < 32; ++k) ini << "Key" << k << "=value" << k << "\n";
+    ini << "\n";
+  }
 }
 
-std::string resourcePath() {
-  const char* env = std::getenv("HYV_TUI_RESOURCES");
-  return env ? env : besideThisProgram("../lib/hyvsetupR.rsc");
-}
-
-struct Demo {
+struct Sheet {
   pid_t pid = -1;
   int master = -1;
   std::string output;
@@ -46,9 +47,8 @@ struct Demo {
       setenv("TERM", "xterm", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("NO_COLOR");
-      std::string demo = demoPath(), resources = resourcePath();
-      execl(demo.c_str(), demo.c_str(), "--log", "/dev/null", "--resources", resources.c_str(),
-            static_cast<char*>(nullptr));
+      std::string tool = besideThisProgram("hyvsetup");
+      execl(tool.c_str(), tool.c_str(), "edit", "target", static_cast<char*>(nullptr));
       _exit(127);
     }
     return true;
@@ -96,23 +96,8 @@ struct Demo {
   }
 };
 
-void BM_OpenSheet(benchmark::State& state) {
-  for (auto _ : state) {
-    Demo demo;
-    if (!demo.start() || !demo.waitForSheet()) {
-      state.SkipWithError("the sheet did not show");
-      demo.stop();
-      break;
-    }
-    state.PauseTiming();
-    demo.stop();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_OpenSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_KeyToScreen_TypeCharacter(benchmark::State& state) {
-  Demo demo;
+  Sheet demo;
   if (!demo.start() || !demo.waitForSheet()) {
     state.SkipWithError("the sheet did not show");
     demo.stop();
@@ -132,7 +117,7 @@ void BM_KeyToScreen_TypeCharacter(benchmark::State& state) {
 BENCHMARK(BM_KeyToScreen_TypeCharacter)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_KeyToScreen_SwitchPage(benchmark::State& state) {
-  Demo demo;
+  Sheet demo;
   if (!demo.start() || !demo.waitForSheet()) {
     state.SkipWithError("the sheet did not show");
     demo.stop();
@@ -151,4 +136,10 @@ BENCHMARK(BM_KeyToScreen_SwitchPage)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  fillProfile(1000);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

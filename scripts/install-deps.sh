@@ -11,6 +11,7 @@ packages=(
   libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux clang libclang-rt-14-dev hyperfine time
+  python3  # bench/compare_processes.py
   groff-base nlohmann-json3-dev
   dpkg-dev lintian
   # unixODBC 2.3.14 built from source for the installer-variant tests

@@ -2,6 +2,7 @@
 // the resource file and run by the dialog manager on the scripted display.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,41 @@ TEST(InteractiveConfigDsn, TitlesAndCaptionComeFromTheStringTableCutToTheirBuffe
   // 15 bytes for a title, 31 for the caption; a missing entry gives the empty title.
   EXPECT_EQ(seen.tabs, (std::vector<std::string>{"A very long pag", "", "Bind", "Über"}));
   EXPECT_EQ(seen.caption, "A caption that is much longer t");
+}
+
+// Opens of a file since the watch was set (inotify), read without waiting.
+struct OpenWatch {
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  explicit OpenWatch(const std::string& path) { EXPECT_GE(inotify_add_watch(fd, path.c_str(), IN_OPEN), 0); }
+  ~OpenWatch() { close(fd); }
+  int opens() {
+    alignas(inotify_event) char events[4096];
+    int count = 0;
+    for (ssize_t n; (n = read(fd, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len)
+        ++count;
+    return count;
+  }
+};
+
+// A silent request needs nothing of the resource file (dialog templates, string table):
+// it never opens it. The sheet does.
+TEST(InteractiveConfigDsn, OnlyARequestThatShowsTheSheetReadsTheResourceFile) {
+  OdbcSandbox sandbox;
+  LibraryCopy library(shippedTemplates());
+  ASSERT_NE(library.configDsn, nullptr);
+  OpenWatch watch(library.dir + "/hyvsetupR.rsc");
+  std::string attrs = hyvtest::attributeList({"DSN=quiet", "DESC=silent"});
+  EXPECT_TRUE(library.configDsn(nullptr, ODBC_ADD_DSN, OdbcSandbox::driverName(), attrs.data()));
+  EXPECT_TRUE(library.configDsn(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), attrs.data()));
+  EXPECT_EQ(hyvtest::entry(sandbox, "quiet", "Description"), "silent");
+  EXPECT_EQ(watch.opens(), 0);
+
+  ScriptScope scope;
+  scope.display.cancel();
+  attrs = hyvtest::attributeList({"DSN=quiet"});
+  EXPECT_FALSE(library.configDsn(GetDesktopWindow(), ODBC_CONFIG_DSN, OdbcSandbox::driverName(), attrs.data()));
+  EXPECT_EQ(watch.opens(), 1);
 }
 
 TEST(InteractiveConfigDsn, ASheetObjectThatCannotBeAllocatedIsNotRun) {

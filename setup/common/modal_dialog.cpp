@@ -8,6 +8,7 @@
 unsigned int runModalDialog(HWND parent, int16_t templateId, DLGPROC procedure, LPARAM initValue) {
   HWND active = GetActiveWindow();
   HWND owner = (!parent || IsChild(parent, active)) ? active : parent;
+  useCallResources();
   INT_PTR result = DialogBoxParamA(resourceModule, MAKEINTRESOURCEA(templateId), owner, procedure, initValue);
   if (IsWindow(active) && GetActiveWindow() != active) SetFocus(active);
   if ((static_cast<uintptr_t>(result) & 0xFFFF) == 0xFFFF) {

@@ -7,6 +7,7 @@
 #include "winui/windows.h"
 
 uint16_t loadResourceText(char* out, unsigned int id) {
+  useCallResources();
   char text[512];
   int count = LoadStringA(resourceModule, id & 0xFFFF, text, sizeof(text));
   if (count <= 0) {

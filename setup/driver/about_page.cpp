@@ -37,7 +37,7 @@ void startAnimation(HWND page, DSNInfoStruct* record) {
 // Stops the animation and returns once its thread has ended.
 void stopAnimation(DSNInfoStruct* record) {
   WvAboutDlgAnimate& a = record->aboutAnimation;
-  a.animStop.store(1);
+  wvStopAnimation(&a);
   if (!a.animThread) return;
   WaitForSingleObject(a.animThread, INFINITE);
   CloseHandle(a.animThread);

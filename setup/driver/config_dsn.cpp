@@ -24,6 +24,15 @@
 HINSTANCE moduleHandle = nullptr;
 HINSTANCE resourceModule = nullptr;
 DWORD resourceLoadState = 0;
+namespace {
+bool resourcesPending = false;  // a call runs and has not loaded its resource library yet
+}  // namespace
+
+void useCallResources() {
+  if (!resourcesPending) return;
+  resourcesPending = false;
+  bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
+}
 const char* profileFileName = "ODBC.INI";
 char sharedDsnName[256] = "";
 
@@ -59,6 +68,7 @@ const SheetPage* pageWithoutTemplate(const SheetPage* pages, int count) {
 
 // Assembles the four-page sheet over the record and runs it. TRUE when it closed with OK.
 BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
+  useCallResources();
   // Titles hold 15 characters and the caption 31: longer texts from the resource file are
   // cut to fit (at a character boundary), never written past their buffers.
   char titles[4][16];
@@ -142,7 +152,10 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
 // Releases the resource library however the request ends. Declared behind the record,
 // so that the library goes before the record does.
 struct ResourceLibraryRelease {
-  ~ResourceLibraryRelease() { bosFreeResourceDLL(&resourceModule, &resourceLoadState); }
+  ~ResourceLibraryRelease() {
+    resourcesPending = false;
+    bosFreeResourceDLL(&resourceModule, &resourceLoadState);
+  }
 };
 
 BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attributes) {
@@ -164,10 +177,10 @@ BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attri
   BOOL result = FALSE;
   SheetOutcome outcome;
   {
-    bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
     profileFileName = "ODBC.INI";
     DSNInfoStruct record(hwndParent, request, driver, attributes, setupInfoTable, setupInfoCount);
     ResourceLibraryRelease releaseResources;
+    resourcesPending = true;  // loaded by the first that needs it
     uint16_t showDialog = 0;
     if (record.config(&showDialog) != 0) result = showDialog == 0 ? TRUE : runSheet(record, &outcome);
   }

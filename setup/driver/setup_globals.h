@@ -7,6 +7,10 @@
 extern HINSTANCE moduleHandle;       // this library's module, stored at load time
 extern HINSTANCE resourceModule;     // the resource library of the current call
 extern DWORD resourceLoadState;      // what bosLoadResourceDLL did, for bosFreeResourceDLL
+// Loads the resource library of the current call when it is first needed (the sheet, a
+// dialog, a text of its string table), so that a silent request, which needs none of
+// it, never reads or parses the dialog templates. Does nothing outside a call.
+void useCallResources();
 extern const char* profileFileName;  // "ODBC.INI", the file name of profile reads
 // The data-source name as last typed on the General page (copied when the page is left);
 // the logon and bind code read the data source's entries under it.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include <cstring>
@@ -48,6 +50,19 @@ bool readWholeList(Read read, std::vector<std::string>* items) {
   return true;
 }
 
+// A text read by a profile-snapshot reader that returns its whole length (sized again
+// when that exceeds the buffer); "" when there is none (-1).
+template <typename Read>
+std::string readWholeText(Read read) {
+  char first[256];  // most texts fit: no allocation beyond the result's own
+  long length = read(first, sizeof first);
+  if (length < static_cast<long>(sizeof first)) return std::string(first, length > 0 ? static_cast<size_t>(length) : 0);
+  std::string whole(static_cast<size_t>(length) + 1, '\0');
+  length = read(whole.data(), whole.size());
+  whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return whole;
+}
+
 // The parse of the files that "ODBC.INI" reads, one per scope: taken at the first read
 // under that scope, so that a command that reads many values (list, show, apply, which
 // also looks into the other scope) reads each file once, and dropped when the tool has
@@ -59,14 +74,22 @@ struct ScopeSnapshot {
 };
 ScopeSnapshot snapshots[3];        // by Scope
 Scope snapshotScope = Scope::all;  // the installer's own default mode
+std::string focus;                 // the one section read (under every scope), or "" for all
 
 ProfileSnapshot* currentSnapshot() {
   ScopeSnapshot& current = snapshots[static_cast<int>(snapshotScope)];
   if (!current.taken) {
-    current.snapshot = profileSnapshotOpen();
+    current.snapshot = focus.empty() ? profileSnapshotOpen() : profileSnapshotOpenSection(focus.c_str());
     current.taken = true;
   }
   return current.snapshot;
+}
+
+void dropSnapshots() {
+  for (ScopeSnapshot& s : snapshots) {
+    profileSnapshotClose(s.snapshot);
+    s = ScopeSnapshot{};
+  }
 }
 
 bool isNameList(const std::string& section) {
@@ -81,10 +104,14 @@ bool namesExistingFile(const std::string& path) {
 }  // namespace
 
 void forgetProfileReads() {
-  for (ScopeSnapshot& s : snapshots) {
-    profileSnapshotClose(s.snapshot);
-    s = ScopeSnapshot{};
-  }
+  dropSnapshots();
+  focus.clear();
+}
+
+void focusProfileReads(const std::string& section) {
+  if (section == focus) return;
+  dropSnapshots();
+  focus = section;
 }
 
 void useScope(Scope scope) {
@@ -122,6 +149,58 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   return dataSources;
 }
 
+void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
+  useScope(scope);
+  const bool system = scope == Scope::system;
+  ProfileSnapshot* parsed = currentSnapshot();
+  if (!parsed) {
+    for (auto& name : dataSourceNames(scope)) {
+      std::string driver = profileValue(name, "Driver", "ODBC.INI");
+      std::string description = profileValue(name, "Description", "ODBC.INI");
+      rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+    }
+    return;
+  }
+  const size_t count = profileSnapshotSectionCount(parsed);
+  const size_t start = rows->size();
+  rows->reserve(start + count);
+  std::vector<std::pair<size_t, size_t>> hashes;  // hash of the name in lower case, row
+  hashes.reserve(count);
+  std::string folded;
+  for (size_t i = 0; i < count; ++i) {
+    std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
+    if (name.empty() || isNameList(name)) continue;
+    folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    hashes.emplace_back(std::hash<std::string>{}(folded), rows->size());
+    auto value = [&](const char* key) {
+      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, i, key, out, size); });
+    };
+    std::string driver = value("Driver");
+    std::string description = value("Description");
+    rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+  }
+  // A later row of a name that an earlier row has (in any case) takes the earlier one's
+  // entries: rows of equal hashes are compared in file order.
+  std::sort(hashes.begin(), hashes.end());
+  for (size_t group = 0; group < hashes.size();) {
+    size_t end = group + 1;
+    while (end < hashes.size() && hashes[end].first == hashes[group].first) ++end;
+    for (size_t later = group + 1; later < end; ++later) {
+      DataSourceRow& row = (*rows)[hashes[later].second];
+      for (size_t earlier = group; earlier < later; ++earlier) {
+        const DataSourceRow& first = (*rows)[hashes[earlier].second];
+        if (strcasecmp(first.name.c_str(), row.name.c_str()) == 0) {
+          row.driver = first.driver;
+          row.description = first.description;
+          break;
+        }
+      }
+    }
+    group = end;
+  }
+}
+
 std::string unreadableProfile(Scope scope) {
   if (scope == Scope::all) return "";
   useScope(scope);
@@ -137,6 +216,13 @@ std::string unreadableProfile(Scope scope) {
 }
 
 std::string findDataSource(Scope scope, const std::string& name) {
+  if (name.empty() || isNameList(name)) return "";
+  useScope(scope);
+  // Found through the parse's index of section headers: no list of every name is built.
+  if (ProfileSnapshot* parsed = currentSnapshot())
+    return readWholeText([&](char* out, size_t size) {
+      return profileSnapshotSectionName(parsed, name.c_str(), out, size);
+    });
   for (const auto& candidate : dataSourceNames(scope))
     if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
   return "";
@@ -144,16 +230,10 @@ std::string findDataSource(Scope scope, const std::string& name) {
 
 std::string profileValue(const std::string& section, const char* key, const char* file) {
   ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
-  if (parsed) {
-    std::string whole(256, '\0');
-    long length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
-    if (length >= static_cast<long>(whole.size())) {
-      whole.assign(static_cast<size_t>(length) + 1, '\0');
-      length = profileSnapshotGet(parsed, section.c_str(), key, whole.data(), whole.size());
-    }
-    whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return whole;
-  }
+  if (parsed)
+    return readWholeText([&](char* out, size_t size) {
+      return profileSnapshotGet(parsed, section.c_str(), key, out, size);
+    });
   char value[1024];  // the installer itself keeps values below about 1000 bytes
   value[0] = '\0';
   const int got = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);

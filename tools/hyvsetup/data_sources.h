@@ -23,12 +23,29 @@
 void useScope(Scope scope);
 
 // Drops what has been read of "ODBC.INI", so that the next read reads the files again
-// (after the tool has asked the installer to write).
+// (after the tool has asked the installer to write), and ends a focus.
 void forgetProfileReads();
+
+// Narrows the reads of "ODBC.INI" to the first section of that name in each file, until
+// forgetProfileReads: for a request about one data source, which then reads the files
+// in pieces and never holds them whole. Meanwhile every other section reads as missing.
+void focusProfileReads(const std::string& section);
 
 // The data sources of one file (Scope::user or Scope::system), in file order. The lists
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
 std::vector<std::string> dataSourceNames(Scope scope);
+
+// A data source as list shows it.
+struct DataSourceRow {
+  std::string name, driver, description;
+  bool system;  // of the system's file
+};
+
+// Appends to *rows the data sources of one file (as dataSourceNames) with their Driver
+// and Description entries, walked in file order rather than each found by its name. Of
+// duplicate names every row shows the first section's entries, as a lookup by name
+// reads them.
+void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows);
 
 // When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,
 // naming the file ("/etc/odbc.ini cannot be read: Permission denied"); else "". A data

@@ -74,35 +74,35 @@ struct Setting {
 }  // namespace
 
 int runList(const CommandLine& line) {
-  struct Listed {
-    std::string name, scope, driver, description;
-  };
-  std::vector<Listed> listed;
+  std::vector<DataSourceRow> listed;
   int status = exitDone;
   for (Scope scope : {Scope::user, Scope::system}) {
     if (line.scope != Scope::all && line.scope != scope) continue;
     // A file that cannot be read is said, and the list of the other one still shown.
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
       status = complain(exitFileError, unreadable);
-    for (const auto& name : dataSourceNames(scope))
-      listed.push_back({name, scopeName(scope == Scope::system), profileValue(name, "Driver", "ODBC.INI"),
-                        profileValue(name, "Description", "ODBC.INI")});
+    appendDataSourceRows(scope, &listed);
+    // Everything is copied out: the parse need not stay while the next file is read,
+    // nor while printing.
+    forgetProfileReads();
   }
   if (line.namesOnly) {
     for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());
   } else if (line.json) {
     std::string json = "[";
     for (size_t i = 0; i < listed.size(); ++i) {
-      const Listed& l = listed[i];
+      const DataSourceRow& l = listed[i];
       json += std::string(i ? ",\n " : "") + "{\"name\": " + jsonString(l.name) + ", \"scope\": " +
-              jsonString(l.scope) + ", \"driver\": " + jsonString(l.driver) +
+              jsonString(scopeName(l.system)) + ", \"driver\": " + jsonString(l.driver) +
               ", \"description\": " + jsonString(l.description) + "}";
     }
     std::printf("%s]\n", json.c_str());
     noteJsonResult();
   } else {
     std::vector<std::vector<std::string>> rows{{"NAME", "SCOPE", "DRIVER", "DESCRIPTION"}};
-    for (const auto& l : listed) rows.push_back({l.name, l.scope, l.driver, l.description});
+    rows.reserve(listed.size() + 1);
+    for (auto& l : listed)
+      rows.push_back({std::move(l.name), scopeName(l.system), std::move(l.driver), std::move(l.description)});
     printColumns(stdout, rows);
   }
   return status;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "attribute_list.h"
 #include "base/dsn_name.h"
@@ -185,9 +187,11 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
   HWND window = plan.interactive ? GetDesktopWindow() : nullptr;
   // --gui asks the dialog manager for the desktop window, as HYV_SETUP_DISPLAY=gui does.
   if (plan.gui) setenv("HYV_SETUP_DISPLAY", "gui", 1);
+  // What was read before the request may change, and the library reads the file itself:
+  // the tool's copy is dropped first, so that the two are never held at once.
+  forgetProfileReads();
   const BOOL done = SQLConfigDataSource(window, configRequest(request), plan.driver.c_str(), attributes);
   ramFree(attributes);
-  forgetProfileReads();  // what was read before the request may have changed
   if (!done) {
     const InstallerErrorReport report = printInstallerErrors(stderr);
     if (report.printed == 0) return complain(exitRefused, "the request failed");
@@ -196,10 +200,13 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
   if (plan.interactive) {
     // The name the sheet left: after a request in which the name was typed or changed,
     // the one data source that is new in the file.
+    // A hash of the names before keeps this linear in the file (the sheet's OK on a
+    // profile of tens of thousands of data sources).
     const std::vector<std::string> after = dataSourceNames(plan.scope);
+    const std::unordered_set<std::string_view> known(namesBefore.begin(), namesBefore.end());
     std::vector<std::string> added;
     for (const auto& name : after)
-      if (std::find(namesBefore.begin(), namesBefore.end(), name) == namesBefore.end()) added.push_back(name);
+      if (!known.count(name)) added.push_back(name);
     bool givenStays = false;
     for (const auto& name : after) givenStays = givenStays || strcasecmp(name.c_str(), plan.given.c_str()) == 0;
     if (added.size() == 1 && !givenStays) *nameAfter = added[0];

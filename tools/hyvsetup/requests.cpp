@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "data_sources.h"
 #include "output.h"
 #include "request_plan.h"
 #include "section_plan.h"
@@ -57,6 +58,9 @@ void printDryRun(const RequestPlan& plan) {
 }  // namespace
 
 int runRequest(const CommandLine& line) {
+  // A silent request is about one data source: only its section is read (in pieces; the
+  // file is never held whole here). The sheet's requests read the names of all.
+  if (!line.interactive) focusProfileReads(line.dsn);
   RequestPlan plan;
   const Refusal refusal = planRequest(line, &plan);
   if (refusal.status != 0) return complain(refusal.status, refusal.message);

@@ -123,6 +123,14 @@ TEST(HyvsetupTool, AddConfigureRemoveUserDataSource) {
   EXPECT_EQ(*entry(ini, "Sales", "Description"), "second");
   EXPECT_EQ(*entry(ini, "Sales", "Database"), db);
 
+  // Another spelling of the name reaches the section as it is stored.
+  r = runTool(sandbox, {"configure", "sALES", "DESC=third"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Data source 'Sales' configured.\n");
+  ini = sandbox.user();
+  EXPECT_EQ(ini.count("Sales"), 1u);
+  EXPECT_EQ(*entry(ini, "Sales", "Description"), "third");
+
   r = runTool(sandbox, {"remove", "Sales"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Data source 'Sales' removed.\n");
@@ -344,6 +352,25 @@ TEST(HyvsetupTool, ListsDataSourcesAsJson) {
   EXPECT_EQ(r.out, "Sales\nPg\n");
   r = runTool(sandbox, {"list"});
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "NAME    SCOPE   DRIVER           DESCRIPTION");
+}
+
+// The rows come in file order; a duplicated name (in any case) shows what a lookup of
+// that name reads, the first section's entries; "[]" and the installer's name list are
+// no data sources.
+TEST(HyvsetupTool, ListsInFileOrderAndADuplicatedNameWithTheFirstSectionsEntries) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[Zed]\nDriver=HYV ODBC Driver\nDescription=last letter\n[]\nDescription=nameless\n"
+                     "[ODBC Data Sources]\nZed=HYV ODBC Driver\n[alpha]\nDriver=HYV ODBC Driver\n"
+                     "Description=first alpha\n[ALPHA]\nDriver=Other\nDescription=second alpha\n");
+  RunResult r = runTool(sandbox, {"list", "--user", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json rows = nlohmann::json::parse(r.out);
+  const nlohmann::json expected = {
+      {{"name", "Zed"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "last letter"}},
+      {{"name", "alpha"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}},
+      {{"name", "ALPHA"}, {"scope", "user"}, {"driver", "HYV ODBC Driver"}, {"description", "first alpha"}}};
+  EXPECT_EQ(rows, expected) << r.out;
 }
 
 // The installer lists only about 4 KB of section names: in a file of 1,000 data sources

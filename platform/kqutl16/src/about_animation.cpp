@@ -2,11 +2,14 @@
 //
 // The animation runs on its own thread and touches nothing but the texts of the page's
 // static controls (which the dialog manager lets any thread set without waiting for the
-// page's thread) and the record's stop flag. A frame lasts 100 ms, slept in two slices
-// so that the flag is read at least every 50 ms.
+// page's thread) and the record's stop flag. A frame lasts 100 ms, waited in two slices
+// so that the flag is read at least every 50 ms; wvStopAnimation wakes the wait at once.
 #include "kqutl16/about_animation.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "winui/winuser.h"
 
@@ -40,12 +43,15 @@ void lightFrame(int frame, char* out) {
 
 bool stopped(const WvAboutDlgAnimate* a) { return a->animStop.load(std::memory_order_acquire) != 0; }
 
-// Sleeps one frame in slices; false as soon as the stop flag is set.
+// The waits between frames of every animation, woken by wvStopAnimation.
+std::mutex frameMutex;
+std::condition_variable frameWake;
+
+// Waits one frame in slices; false as soon as the stop flag is set.
 bool waitFrame(const WvAboutDlgAnimate* a) {
-  for (int i = 0; i < kSlicesPerFrame; ++i) {
-    if (stopped(a)) return false;
-    Sleep(kSliceMs);
-  }
+  std::unique_lock<std::mutex> lock(frameMutex);
+  for (int i = 0; i < kSlicesPerFrame; ++i)
+    if (frameWake.wait_for(lock, std::chrono::milliseconds(kSliceMs), [a] { return stopped(a); })) return false;
   return !stopped(a);
 }
 
@@ -70,6 +76,15 @@ DWORD wvPerformAnimation(void* animation) {
   SetDlgItemTextA(page, lightId, kRestingLight);
   SetDlgItemTextA(page, hintId, kHints[0]);
   return 0;
+}
+
+void wvStopAnimation(WvAboutDlgAnimate* animation) {
+  if (!animation) return;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex);  // not between a waiter's look and its wait
+    animation->animStop.store(1, std::memory_order_release);
+  }
+  frameWake.notify_all();
 }
 
 BOOL wvAboutDlgPaint(HWND page) { return InvalidateRect(page, nullptr, TRUE); }

@@ -99,7 +99,7 @@ TEST(AboutAnimation, EndsAtOnceWhenStoppedBeforeItStartsAndToleratesMissingWindo
   animation.animStop = 0;
   HANDLE thread = CreateThread(nullptr, 0, wvPerformAnimation, &animation, 0, nullptr);
   Sleep(20);
-  animation.animStop = 1;
+  wvStopAnimation(&animation);  // wakes it from its wait between frames
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   CloseHandle(thread);
 }

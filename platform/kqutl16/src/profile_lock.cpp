@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <odbcinst.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -38,6 +40,73 @@ void sleepMilliseconds(long ms) {
   timespec pause = {ms / 1000, (ms % 1000) * 1000000};
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
+}
+
+// The blocking wait for a held lock runs on a short-lived thread that sits in
+// flock(LOCK_EX) until the holder lets go; the caller joins it with the deadline and
+// cancels it when the deadline passes. No signal disposition, timer or signal of the
+// host program is touched (a timer signal would have to replace a process-wide handler
+// that the host's other threads may rely on at that moment): the thread blocks every
+// signal, and cancelling uses the C library's own cancellation signal. flock is not a
+// cancellation point, so the thread allows asynchronous cancellation just around the
+// system call, where there is no state of ours to undo.
+struct LockWaiter {
+  int fd;
+  int result;  // 0 when locked, else the errno
+};
+
+extern "C" void* waitForLock(void* argument) {
+  auto* waiter = static_cast<LockWaiter*>(argument);
+  int previous = 0;
+  int rc;
+  do {
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &previous);
+    rc = flock(waiter->fd, LOCK_EX);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &previous);
+  } while (rc != 0 && errno == EINTR);
+  waiter->result = rc == 0 ? 0 : errno;
+  return nullptr;
+}
+
+// Polls for the lock until the deadline: only where no thread can be started.
+int pollForLock(int fd, const timespec& start, long waitMilliseconds) {
+  for (long pause = 1;; pause = pause < 20 ? pause * 2 : pause) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (elapsedSince(start) >= waitMilliseconds) return EWOULDBLOCK;
+    sleepMilliseconds(pause);
+  }
+}
+
+// Takes flock(LOCK_EX) on fd, waiting until start + waitMilliseconds at most. 0 when
+// locked, EWOULDBLOCK when the wait ran out, else the errno.
+int lockWithin(int fd, const timespec& start, long waitMilliseconds) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+  long left = waitMilliseconds - elapsedSince(start);
+  if (left <= 0) return EWOULDBLOCK;
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += left / 1000;
+  deadline.tv_nsec += (left % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  LockWaiter waiter{fd, EWOULDBLOCK};
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);  // the new thread inherits the full mask
+  pthread_t thread;
+  const int started = pthread_create(&thread, nullptr, waitForLock, &waiter);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (started != 0) return pollForLock(fd, start, waitMilliseconds);
+  if (pthread_clockjoin_np(thread, nullptr, CLOCK_MONOTONIC, &deadline) == 0) return waiter.result;
+  pthread_cancel(thread);
+  pthread_join(thread, nullptr);
+  // The lock may have come between the deadline and the cancel: it is ours then (the
+  // thread locked this same open file).
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
 }
 
 // The lock file's permissions: those of the guarded file without the read bits of the
@@ -160,33 +229,22 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
   }
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  long pause = 1;
   for (;;) {
     int fd = openLockFile(realPath, lockPath, error);
     if (fd < 0) return -1;
-    for (;;) {
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (stillAtPath(fd, lockPath)) return fd;
-        break;  // replaced while we waited: lock the file that is there now
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        int why = errno;
-        close(fd);
-        char reason[160];
-        std::snprintf(reason, sizeof(reason), "cannot be locked (%s)", std::strerror(why));
-        fail(error, realPath, lockPath, reason);
-        return -1;
-      }
-      if (elapsedSince(start) >= waitMilliseconds) {
-        close(fd);
-        kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
-                      profileLockBusyText, static_cast<double>(waitMilliseconds) / 1000.0);
-        return -1;
-      }
-      sleepMilliseconds(pause);
-      if (pause < 20) pause *= 2;
-    }
+    const int why = lockWithin(fd, start, waitMilliseconds);
+    if (why == 0 && stillAtPath(fd, lockPath)) return fd;
     close(fd);
+    if (why == 0) continue;  // replaced while we waited: lock the file that is there now
+    if (why == EWOULDBLOCK) {
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
+                            profileLockBusyText, static_cast<double>(waitMilliseconds) / 1000.0);
+    } else {
+      char reason[160];
+      std::snprintf(reason, sizeof(reason), "cannot be locked (%s)", std::strerror(why));
+      fail(error, realPath, lockPath, reason);
+    }
+    return -1;
   }
 }
 

@@ -6,8 +6,10 @@
 // When this process creates the lock file, it gets the permissions of the file it
 // guards minus every read bit of those who cannot write that file (and, where
 // permitted, its owner and group); an existing lock file of ours is corrected the same
-// way. The wait is bounded: a lock that cannot be had within it fails, never an
-// unlocked write. Because flock belongs to the open file, two stores of one process
+// way. The wait is bounded: a held lock is waited for in a blocking flock (on a
+// short-lived thread of its own, cancelled at the deadline; no signal or handler of the
+// host program is touched), and a lock that cannot be had within the bound fails, never
+// an unlocked write. Because flock belongs to the open file, two stores of one process
 // exclude each other too. Thread-safe.
 #pragma once
 

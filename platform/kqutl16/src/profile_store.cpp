@@ -53,6 +53,18 @@ struct StagedSection {
 
 }  // namespace
 
+// The last section lookup of a store: a request looks up and sets many keys of one
+// section, and each lookup would otherwise compare the name with every section of the
+// file. Forgotten whenever the staged sections change (added, removed, renamed).
+struct SectionLookup {
+  bool valid;
+  char name[128];  // names that do not fit are not remembered
+  size_t nameLength;
+  bool found;
+  long stagedIndex;  // into the store's staged sections, -1 for none
+  long original;
+};
+
 struct ProfileStore {
   char path[PATH_MAX];
   int lock;
@@ -63,6 +75,7 @@ struct ProfileStore {
   const char* eol;  // line end of lines we add: that of the file's first line
   StagedSection* staged;
   size_t stagedCount, stagedCapacity;
+  SectionLookup lookup;
 };
 
 namespace {
@@ -96,10 +109,38 @@ StagedSection* stagedFor(ProfileStore* store, long original) {
   return nullptr;
 }
 
+void forgetLookup(ProfileStore* store) { store->lookup.valid = false; }
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original);
+
 // The first section of that name as the file would read after a commit: a staged one
 // (returned in *staged) or a parsed one (its index). False when there is none.
 bool findSection(const ProfileStore* store, const char* name, StagedSection** staged, long* original) {
   size_t nameLength = std::strlen(name);
+  auto* self = const_cast<ProfileStore*>(store);
+  SectionLookup& last = self->lookup;
+  if (last.valid && kqutl16::profileNamesEqual(last.name, last.nameLength, name, nameLength)) {
+    *staged = last.stagedIndex >= 0 ? &self->staged[last.stagedIndex] : nullptr;
+    *original = last.original;
+    return last.found;
+  }
+  *staged = nullptr;
+  *original = -1;
+  const bool found = scanForSection(store, name, nameLength, staged, original);
+  if (nameLength < sizeof(last.name)) {
+    std::memcpy(last.name, name, nameLength);
+    last.nameLength = nameLength;
+    last.found = found;
+    last.stagedIndex = *staged ? static_cast<long>(*staged - self->staged) : -1;
+    last.original = *original;
+    last.valid = true;
+  }
+  return found;
+}
+
+bool scanForSection(const ProfileStore* store, const char* name, size_t nameLength, StagedSection** staged,
+                    long* original) {
   auto* self = const_cast<ProfileStore*>(store);
   for (size_t i = 0; i < store->text.sectionCount; ++i) {
     StagedSection* s = store->stagedCount ? stagedFor(self, static_cast<long>(i)) : nullptr;
@@ -132,6 +173,7 @@ bool growArray(void** block, size_t* capacity, size_t count, size_t elementSize)
 
 // Adds a staged section (lines not yet read). Null when out of memory.
 StagedSection* addStaged(ProfileStore* store, long original, const char* name) {
+  forgetLookup(store);
   void* block = store->staged;
   if (!growArray(&block, &store->stagedCapacity, store->stagedCount, sizeof(StagedSection))) return nullptr;
   store->staged = static_cast<StagedSection*>(block);
@@ -435,6 +477,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   if (!text || !readLines(store, staged)) {
     // Undo a section staged just now, so that a failure leaves the state as it was.
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -456,6 +499,7 @@ WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* k
   }
   if (!insertLine(staged, insertAt, line)) {
     if (store->stagedCount > stagedBefore) freeStaged(&store->staged[--store->stagedCount]);
+    forgetLookup(store);
     ramFree(text);
     return 1;
   }
@@ -495,6 +539,7 @@ WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
   if (!staged) staged = addStaged(store, original, nullptr);
   if (!staged) return 1;
   staged->removed = true;
+  forgetLookup(store);
   return 0;
 }
 
@@ -515,6 +560,7 @@ WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const 
   ramFree(staged->name);
   staged->name = name;
   staged->nameLength = length;
+  forgetLookup(store);
   return 0;
 }
 
@@ -658,7 +704,11 @@ constexpr long kIndexAfter = 256;
 
 }  // namespace
 
-ProfileSnapshot* profileSnapshotOpen() {
+namespace {
+
+// A snapshot of every file of the mode, each loaded by load(path, text, status, exists).
+template <typename Load>
+ProfileSnapshot* openSnapshot(Load load) {
   char paths[2][kInstallerPathSize];
   int count = kqutl16::profileReadPaths(paths, 2);
   if (count == 0) return nullptr;
@@ -668,7 +718,7 @@ ProfileSnapshot* profileSnapshotOpen() {
   for (int i = 0; i < count; ++i) {
     struct stat status;
     bool exists = false;
-    int why = kqutl16::profileTextLoad(paths[i], &snapshot->texts[i], &status, &exists);
+    int why = load(paths[i], &snapshot->texts[i], &status, &exists);
     if (why == ENOMEM) {
       profileSnapshotClose(snapshot);
       return nullptr;
@@ -679,6 +729,19 @@ ProfileSnapshot* profileSnapshotOpen() {
   }
   return snapshot;
 }
+
+}  // namespace
+
+ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(kqutl16::profileTextLoad); }
+
+ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
+  if (!section) return nullptr;
+  return openSnapshot([section](const char* path, ProfileText* text, struct stat* status, bool* exists) {
+    return kqutl16::profileTextLoadSection(path, section, text, status, exists);
+  });
+}
+
+void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
 
 int profileSnapshotPossible() {
   char paths[2][kInstallerPathSize];
@@ -742,19 +805,51 @@ long withSnapshot(Query query) {
 
 }  // namespace
 
+namespace {
+
+// Copies bytes[0, length) into out as the snapshot's readers do (cut to size, NUL-ended);
+// returns length.
+long copyOut(const char* bytes, size_t length, char* out, size_t size) {
+  if (out && size > 0) {
+    size_t n = length < size - 1 ? length : size - 1;
+    std::memcpy(out, bytes, n);
+    out[n] = '\0';
+  }
+  return static_cast<long>(length);
+}
+
+long sectionNameOf(const ProfileText& text, size_t found, char* out, size_t size) {
+  const kqutl16::ProfileSection& s = text.sections[found];
+  return copyOut(text.bytes + s.nameStart, s.nameLength, out, size);
+}
+
+long valueIn(const ProfileText& text, size_t found, const char* key, char* out, size_t size) {
+  ProfileLine line;
+  if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
+  return copyOut(text.bytes + line.valueStart, line.valueLength, out, size);
+}
+
+// The text and section of the index-th section of the snapshot; null beyond the count.
+const ProfileText* sectionAt(const ProfileSnapshot* snapshot, size_t index, size_t* found) {
+  for (int i = 0; snapshot && i < snapshot->count; ++i) {
+    const ProfileText& text = snapshot->texts[i];
+    const size_t count = text.bytes ? text.sectionCount : 0;
+    if (index < count) {
+      *found = index;
+      return &text;
+    }
+    index -= count;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
                         size_t size) {
   if (out && size > 0) out[0] = '\0';
-  return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    ProfileLine line;
-    if (!key || !kqutl16::profileTextFindEntry(text, found, key, std::strlen(key), &line)) return -1L;
-    if (out && size > 0) {
-      size_t n = line.valueLength < size - 1 ? line.valueLength : size - 1;
-      std::memcpy(out, text.bytes + line.valueStart, n);
-      out[n] = '\0';
-    }
-    return static_cast<long>(line.valueLength);
-  });
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return valueIn(text, found, key, out, size); });
 }
 
 long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
@@ -769,6 +864,34 @@ long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, c
     closeList(out, size, used);
     return static_cast<long>(whole);
   });
+}
+
+
+long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  return readSection(snapshot, section,
+                     [&](const ProfileText& text, size_t found) { return sectionNameOf(text, found, out, size); });
+}
+
+size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot) {
+  size_t count = 0;
+  for (int i = 0; snapshot && i < snapshot->count; ++i)
+    if (snapshot->texts[i].bytes) count += snapshot->texts[i].sectionCount;
+  return count;
+}
+
+long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? sectionNameOf(*text, found, out, size) : -1;
+}
+
+long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  return text ? valueIn(*text, found, key, out, size) : -1;
 }
 
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {

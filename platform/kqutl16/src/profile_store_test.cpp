@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <odbcinst.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kqutl16/profile.h"
@@ -79,6 +81,12 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
       {"[a]\nK=1\n[b]\nK=2\n", {{Change::remove, "b", nullptr, nullptr}, {Change::rename, "a", "b", nullptr},
         {Change::set, "b", "L", "3"}},
        "[b]\nK=1\nL=3\n"},
+      // a name looked up again after its section was renamed or removed finds what is
+      // there now: the section of the new name, or a new section
+      {"[a]\nK=1\n[b]\nK=2\n", {{Change::set, "a", "K", "3"}, {Change::rename, "a", "c", nullptr},
+        {Change::set, "a", "K", "4"}, {Change::set, "c", "L", "5"}, {Change::remove, "b", nullptr, nullptr},
+        {Change::set, "b", "M", "6"}},
+       "[c]\nK=3\nL=5\n\n[a]\nK=4\n\n[b]\nM=6\n\n"},
   };
   TempDirectory dir;
   int n = 0;
@@ -194,6 +202,12 @@ TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
       {"[a]\nK=\t\n", "a", "K"},           {"[a\nK=v\n", "a", "K"},           {"[a]x\nK=v\n", "a", "K"},
       {"\n# c\n; d\n[a]\nK=v\n", "a", "K"}, {"K=v\n[a]\nK=1\n", "a", "K"},    {"[a]\n[b]\nK=v\n", "a", "K"},
       {"[a]\nK = \"q\" ; not a comment\n", "a", "K"}, {"[a]\nK=v\n", "b", "K"}, {"[a]\n=v\nK=w\n", "a", "K"},
+      // sections are found by their header lines only: a '[' inside a line opens none
+      {"[a]\nK=[x]\n  [b]\nL=2\n", "a", "K"}, {"[a]\nK=[x]\n  [b]\nL=2\n", "b", "L"},
+      {"[a]\nK=v [b]\nL=2\n", "a", "L"},       {"[a]\nK=v [b]\nL=2\n", "b", "L"},
+      {"[a]\nK=[ [b]\nL=2\n", "a", "L"},       {"[a]\nK=[ [b]\nL=2\n", "b", "L"},
+      {"[a]\n\t [b]\r\nL=2\r\n", "b", "L"},    {"[a]\n[[b]]\nL=2\n", "[b", "L"},
+      {" [a]\nK=1\n[b]\nL=2\n", "b", "L"},     {"[a]\nK=1\n[b]", "b", "K"},
   };
   TempDirectory dir;
   int n = 0;
@@ -436,6 +450,27 @@ TEST(ProfileStore, TheLockFileTakesTheWritersOfTheProfilesAcl) {
   EXPECT_EQ(lockAclNow(), "<none>");
 }
 
+// The threads of this process.
+size_t threadCount() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// True once the kernel lists a writer blocked on the flock of the file with that inode
+// (a "->" line of /proc/locks): one that waits in flock, not one that polls.
+bool aWriterIsBlockedOn(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string tail = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+        line.find(tail) != std::string::npos)
+      return true;
+  return false;
+}
+
+volatile sig_atomic_t hostAlarms = 0;
+void hostAlarmHandler(int) { hostAlarms = hostAlarms + 1; }
+
 TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTheFile) {
   TempDirectory dir;
   std::string path = dir.file("odbc.ini", "[a]\n");
@@ -445,16 +480,52 @@ TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTh
   ProfileStoreError error;
   ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
   ASSERT_NE(holder, nullptr);
+  const size_t threads = threadCount();
   EXPECT_EQ(profileStoreOpenFile(link.c_str(), &error), nullptr);
   std::string canonical = std::filesystem::canonical(path).string();
   EXPECT_EQ(std::string(error.message),
             "Cannot lock " + canonical + ": another program is changing it (waited 0.15 s)");
   EXPECT_EQ(error.code, static_cast<unsigned long>(ODBC_ERROR_REQUEST_FAILED));
+  EXPECT_EQ(threadCount(), threads);  // the cancelled wait leaves no thread behind
   profileStoreClose(holder);
   ProfileStore* next = profileStoreOpenFile(link.c_str(), &error);
   EXPECT_NE(next, nullptr) << error.message;
   profileStoreClose(next);
   profileStoreSetLockWait(-1);
+}
+
+// A writer behind a held lock sleeps in the kernel until the holder lets go, then gets
+// the lock at once; the wait leaves no thread behind, and the host program's own signal
+// handlers are neither replaced nor called.
+TEST(ProfileStore, AWriterBehindAHeldLockWaitsInTheKernelAndGoesOnWhenItIsReleased) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\n");
+  struct sigaction host{}, before{}, after{};
+  host.sa_handler = hostAlarmHandler;
+  sigemptyset(&host.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &host, &before), 0);
+  ProfileStoreError error;
+  ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(holder, nullptr) << error.message;
+  struct stat lock;
+  ASSERT_EQ(stat((std::filesystem::canonical(path).string() + ".lock").c_str(), &lock), 0);
+  const size_t threads = threadCount();
+  profileStoreSetLockWait(20000);
+  ProfileStore* waiter = nullptr;
+  ProfileStoreError waiterError{};
+  std::thread writer([&] { waiter = profileStoreOpenFile(path.c_str(), &waiterError); });
+  bool blocked = false;
+  for (int i = 0; i < 2000 && !(blocked = aWriterIsBlockedOn(lock.st_ino)); ++i) usleep(5000);
+  EXPECT_TRUE(blocked) << "no writer waits in flock";
+  profileStoreClose(holder);
+  writer.join();
+  profileStoreSetLockWait(-1);
+  ASSERT_NE(waiter, nullptr) << waiterError.message;
+  profileStoreClose(waiter);
+  EXPECT_EQ(threadCount(), threads);
+  ASSERT_EQ(sigaction(SIGALRM, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, &hostAlarmHandler);
+  EXPECT_EQ(hostAlarms, 0);
 }
 
 TEST(ProfileStore, TemporaryFilesOfAKilledWriterAreRemovedByTheNextCommit) {
@@ -627,9 +698,48 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   EXPECT_STREQ(value, "1");
   EXPECT_EQ(profileSnapshotGet(snapshot, "second", "A", value, sizeof(value)), -1);
   EXPECT_EQ(profileSnapshotGet(snapshot, "Missing", "A", value, sizeof(value)), -1);
+  // A section's name as the file spells it, cut to the buffer with its whole length.
+  const struct {
+    const char* asked;
+    size_t size;
+    long result;
+    const char* name;
+  } spellings[] = {{"FIRST", 8, 5, "First"}, {"second", 8, 6, "Second"}, {"second", 4, 6, "Sec"},
+                   {"Missing", 8, -1, ""}, {"Sys", 8, -1, ""}};
+  for (const auto& c : spellings) {
+    char name[8] = "x";
+    EXPECT_EQ(profileSnapshotSectionName(snapshot, c.asked, name, c.size), c.result) << c.asked;
+    EXPECT_STREQ(name, c.name) << c.asked;
+  }
+  // Walked in file order, each section reads its own entries.
+  EXPECT_EQ(profileSnapshotSectionCount(snapshot), 4u);
+  const struct {
+    size_t index;
+    long nameResult;
+    const char* name;
+    const char* key;
+    long valueResult;
+    const char* value;
+  } walk[] = {{0, 5, "First", "A", 1, "1"}, {1, 0, "", "B", 1, "2"}, {2, 6, "Second", "A", -1, ""},
+              {3, 5, "first", "A", -1, ""}, {4, -1, "", "A", -1, ""}};
+  for (const auto& c : walk) {
+    char name[8] = "x", got[8] = "x";
+    EXPECT_EQ(profileSnapshotNameAt(snapshot, c.index, name, sizeof(name)), c.nameResult) << c.index;
+    EXPECT_STREQ(name, c.name) << c.index;
+    EXPECT_EQ(profileSnapshotGetAt(snapshot, c.index, c.key, got, sizeof(got)), c.valueResult) << c.index;
+    EXPECT_STREQ(got, c.value) << c.index;
+  }
   profileSnapshotClose(snapshot);
 
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
+  snapshot = profileSnapshotOpen();
+  char sys[8] = "";
+  EXPECT_EQ(profileSnapshotSectionCount(snapshot), 5u);
+  EXPECT_EQ(profileSnapshotNameAt(snapshot, 4, sys, sizeof(sys)), 3);
+  EXPECT_STREQ(sys, "Sys");
+  EXPECT_EQ(profileSnapshotGetAt(snapshot, 4, "Driver", sys, sizeof(sys)), 1);
+  EXPECT_STREQ(sys, "d");
+  profileSnapshotClose(snapshot);
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     ramFailNth(n);
@@ -677,6 +787,87 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   std::ofstream(user) << "junk before any section\n[A]\n";
   EXPECT_EQ(sections(64, &result), Names{});
   EXPECT_EQ(result, 1);
+  SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
+// What a reader of one section sees, as text: its stored name, its keys and each key's
+// value (or "-" where there is no such section).
+std::string sectionAsSeen(const ProfileSnapshot* snapshot, const char* section) {
+  char name[64], keys[512];
+  if (profileSnapshotSectionName(snapshot, section, name, sizeof name) < 0) return "-";
+  std::string seen = std::string("[") + name + "]";
+  profileSnapshotKeys(snapshot, section, keys, sizeof keys);
+  for (const char* key = keys; *key; key += std::strlen(key) + 1) {
+    char value[64];
+    profileSnapshotGet(snapshot, section, key, value, sizeof value);
+    seen += std::string(" ") + key + "=" + value;
+  }
+  return seen;
+}
+
+// A snapshot of one section, read in pieces of any size, answers for that section
+// exactly as the snapshot of the whole files does: headers anywhere in a piece or across
+// two, indented headers, '[' inside values, duplicates (the first wins), CRLF lines, a
+// last line without a line end, a file the installer refuses, the user's and the
+// system's file in the mode that reads both.
+TEST(ProfileStore, ASnapshotOfOneSectionAnswersAsTheWholeFilesDo) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  const std::string user = ini.directory() + "/user.ini", system = ini.directory() + "/odbc.ini";
+  setenv("ODBCINI", user.c_str(), 1);
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "[s" + std::to_string(i) + "]\nK=v" + std::to_string(i) + "\nL=[x]\n\n";
+  const struct {
+    std::string user, system;
+    std::vector<const char*> sections;
+  } files[] = {
+      {many + "[Target]\nK=late\n", "", {"s0", "S57", "s199", "target", "missing"}},
+      {"; c\n\n[a]\nK=[b]\n  [b]\nK=2\n\t[c]\r\nK=3\r\n[A]\nK=dup\n", "", {"a", "b", "c", "x"}},
+      {"[a]\nK=1\nL=2", "", {"a"}},
+      {"junk\n[a]\nK=1\n", "[a]\nK=system\n", {"a"}},
+      {"[u]\nK=1\n", "[a]\nK=system\n[u]\nK=2\n", {"a", "u"}},
+      {"", "", {"a"}},
+  };
+  for (const UWORD mode : {ODBC_USER_DSN, ODBC_BOTH_DSN}) {
+    ASSERT_TRUE(SQLSetConfigMode(mode));
+    for (const auto& f : files) {
+      std::ofstream(user) << f.user;
+      std::ofstream(system) << f.system;
+      ProfileSnapshot* whole = profileSnapshotOpen();
+      ASSERT_NE(whole, nullptr);
+      for (const size_t piece : {1u, 2u, 7u, 64u, 0u}) {
+        profileStoreSetReadPiece(piece);
+        for (const char* section : f.sections) {
+          SCOPED_TRACE(f.user.substr(0, 40) + " | " + section + " piece " + std::to_string(piece) + " mode " +
+                       std::to_string(mode));
+          ProfileSnapshot* one = profileSnapshotOpenSection(section);
+          ASSERT_NE(one, nullptr);
+          EXPECT_EQ(sectionAsSeen(one, section), sectionAsSeen(whole, section));
+          profileSnapshotClose(one);
+        }
+      }
+      profileStoreSetReadPiece(0);
+      profileSnapshotClose(whole);
+    }
+  }
+  // Lacking memory at any point gives no snapshot and leaks nothing.
+  std::ofstream(user) << many;
+  profileStoreSetReadPiece(64);
+  long live = ramLiveBlocks();
+  for (long n = 1;; ++n) {
+    ramFailNth(n);
+    ProfileSnapshot* partial = profileSnapshotOpenSection("s100");
+    bool failed = ramFailureHappened();
+    ramFailNth(0);
+    EXPECT_EQ(partial == nullptr, failed) << n;
+    if (partial) {
+      EXPECT_EQ(sectionAsSeen(partial, "s100"), "[s100] K=v100 L=[x]");
+    }
+    profileSnapshotClose(partial);
+    EXPECT_EQ(ramLiveBlocks(), live) << n;
+    if (!failed) break;
+  }
+  profileStoreSetReadPiece(0);
   SQLSetConfigMode(ODBC_BOTH_DSN);
 }
 

@@ -57,37 +57,46 @@ bool isComment(char c) { return c == '#' || c == ';'; }
 
 namespace {
 
+// Opens the profile for reading: without waiting, and kept only when it is a regular
+// file (a FIFO in the place of the profile would block the request and every writer
+// behind its lock). 0 with *fd open, or with *fd -1 when the file does not exist; else
+// the errno.
+int openProfile(const char* path, int* fd, struct stat* status, bool* exists) {
+  *exists = false;
+  do {
+    *fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (*fd < 0 && errno == EINTR);
+  if (*fd < 0) return errno == ENOENT ? 0 : errno;
+  int why = 0;
+  int flags = fcntl(*fd, F_GETFL);
+  if (fstat(*fd, status) != 0 || flags < 0) {
+    why = errno;
+  } else if (!S_ISREG(status->st_mode)) {
+    why = EINVAL;
+  } else if (fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = errno;
+  }
+  if (why != 0) {
+    close(*fd);
+    *fd = -1;
+    return why;
+  }
+  *exists = true;
+  return 0;
+}
+
 // Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
 // empty (exists false). 0 on success, else the errno.
 int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists) {
   *bytes = nullptr;
   *size = 0;
-  *exists = false;
-  // Opened without waiting and kept only when it is a regular file: a FIFO in the
-  // place of the profile would block the request (and every writer behind its lock).
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  int why = openProfile(path, &fd, status, exists);
+  if (why != 0) return why;
   if (fd < 0) {
-    if (errno != ENOENT) return errno;
     *bytes = static_cast<char*>(ramAlloc(1));
     return *bytes ? 0 : ENOMEM;
   }
-  int why = 0;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, status) != 0 || flags < 0) {
-    why = errno;
-  } else if (!S_ISREG(status->st_mode)) {
-    why = EINVAL;
-  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    why = errno;
-  }
-  if (why != 0) {
-    close(fd);
-    return why;
-  }
-  *exists = true;
   size_t capacity = static_cast<size_t>(status->st_size) + 1;
   void* block = ramAlloc(capacity + 1);
   if (!block) {
@@ -123,45 +132,69 @@ int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* sta
 
 }  // namespace
 
+namespace {
+
+// The offset of the next header line at or behind body (a line start), or size: a line
+// whose first byte that is not a blank is '['. Jumps from '[' to '[' instead of
+// walking every line, and looks back from each '[' only over the blanks before it.
+size_t nextHeader(const char* bytes, size_t size, size_t body, size_t* bracket) {
+  for (size_t from = body; from < size;) {
+    const void* hit = std::memchr(bytes + from, '[', size - from);
+    if (!hit) break;
+    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    size_t lineStart = at;
+    while (lineStart > body && bytes[lineStart - 1] != '\n' && profileIsBlank(bytes[lineStart - 1])) --lineStart;
+    if (lineStart == body || bytes[lineStart - 1] == '\n') {
+      *bracket = at;
+      return lineStart;
+    }
+    from = at + 1;
+  }
+  return size;
+}
+
+}  // namespace
+
 bool profileTextParse(char* bytes, size_t size, ProfileText* text) {
   *text = ProfileText{};
   bytes[size] = '\0';
   text->bytes = bytes;
   text->size = size;
-  size_t capacity = 0;
-  bool inSection = false;
-  for (size_t pos = 0; pos < size;) {
+  // Before the first section only blank and comment lines are allowed, and the first
+  // section must begin in the first column.
+  size_t pos = 0;
+  while (pos < size && bytes[pos] != '[') {
     size_t eol = 0;
     size_t length = lineLength(bytes, size, pos, &eol);
-    // Inside a section the installer trims a line before it looks at it, so an indented
-    // '[' opens a section too; the first section must begin in the first column.
-    size_t first = pos;
-    if (inSection)
-      while (first < pos + length && bytes[first] != '\n' && profileIsBlank(bytes[first])) ++first;
-    if (bytes[first] == '[') {
-      if (text->sectionCount == capacity) {
-        void* grown = text->sections;
-        size_t more = capacity ? capacity * 2 : 64;
-        if (ramResize(&grown, more * sizeof(ProfileSection)) != 0) {
-          profileTextFree(text);
-          return false;
-        }
-        text->sections = static_cast<ProfileSection*>(grown);
-        capacity = more;
-      }
-      if (inSection) text->sections[text->sectionCount - 1].end = pos;
-      ProfileSection& section = text->sections[text->sectionCount++];
-      section.header = pos;
-      section.body = pos + length;
-      section.end = size;
-      nameOfHeader(bytes, first, pos + length - first, &section);
-      inSection = true;
-    } else if (!inSection) {
-      size_t start = pos, end = pos + length;
-      trim(bytes, &start, &end);
-      if (start < end && !isComment(bytes[start])) text->valid = false;
-    }
+    size_t start = pos, end = pos + length;
+    trim(bytes, &start, &end);
+    if (start < end && !isComment(bytes[start])) text->valid = false;
     pos += length;
+  }
+  // Inside a section the installer trims a line before it looks at it, so an indented
+  // '[' opens a section too. Only the header lines are read here; the lines of a body
+  // are classified when a lookup or a change reads that section.
+  size_t capacity = 0;
+  size_t bracket = pos;
+  while (pos < size) {
+    if (text->sectionCount == capacity) {
+      void* grown = text->sections;
+      size_t more = capacity ? capacity * 2 : 64;
+      if (ramResize(&grown, more * sizeof(ProfileSection)) != 0) {
+        profileTextFree(text);
+        return false;
+      }
+      text->sections = static_cast<ProfileSection*>(grown);
+      capacity = more;
+    }
+    size_t eol = 0;
+    size_t length = lineLength(bytes, size, pos, &eol);
+    ProfileSection& section = text->sections[text->sectionCount++];
+    section.header = pos;
+    section.body = pos + length;
+    nameOfHeader(bytes, bracket, pos + length - bracket, &section);
+    pos = nextHeader(bytes, size, section.body, &bracket);
+    section.end = pos;
   }
   return true;
 }
@@ -224,12 +257,153 @@ bool profileTextNextLine(const ProfileText& text, size_t end, size_t* pos, Profi
 bool profileTextFindEntry(const ProfileText& text, size_t section, const char* key,
                           size_t keyLength, ProfileLine* line) {
   const ProfileSection& s = text.sections[section];
-  for (size_t pos = s.body; profileTextNextLine(text, s.end, &pos, line);) {
+  const int first = keyLength ? std::tolower(static_cast<unsigned char>(key[0])) : -1;
+  for (size_t pos = s.body; pos < s.end;) {
+    // A line whose first byte that is not a blank cannot begin the key is passed over
+    // without being classified.
+    size_t at = pos;
+    while (at < s.end && text.bytes[at] != '\n' && profileIsBlank(text.bytes[at])) ++at;
+    if (first >= 0 && at < s.end && std::tolower(static_cast<unsigned char>(text.bytes[at])) != first) {
+      const void* newline = std::memchr(text.bytes + at, '\n', s.end - at);
+      pos = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.bytes) + 1 : s.end;
+      continue;
+    }
+    if (!profileTextNextLine(text, s.end, &pos, line)) break;
     if (line->kind == ProfileLine::entry &&
         profileNamesEqual(text.bytes + line->keyStart, line->keyLength, key, keyLength))
       return true;
   }
   return false;
+}
+
+namespace {
+
+size_t pieceSize = 1 << 20;
+
+// A growing block of ramAlloc that keeps one byte spare for the NUL of a parse.
+struct Captured {
+  char* bytes = nullptr;
+  size_t size = 0, capacity = 0;
+  bool append(const char* from, size_t length) {
+    if (size + length + 1 > capacity) {
+      size_t more = capacity ? capacity : 4096;
+      while (more < size + length + 1) more *= 2;
+      void* block = bytes;
+      if (ramResize(&block, more) != 0) return false;
+      bytes = static_cast<char*>(block);
+      capacity = more;
+    }
+    std::memcpy(bytes + size, from, length);
+    size += length;
+    return true;
+  }
+};
+
+// Walks the complete lines piece[pos, end) as the parse does and captures the first
+// section named name. State across pieces: inSections (a header has been seen), valid
+// (nothing but blank and comment lines before it), capturing, done (the section ended).
+struct SectionScan {
+  const char* name;
+  size_t nameLength;
+  bool inSections = false, valid = true, capturing = false, done = false;
+  Captured captured;
+
+  // A header line at lineStart with its '[' at bracket. False when out of memory.
+  bool header(const char* piece, size_t end, size_t lineStart, size_t bracket, size_t* next) {
+    size_t eol = 0;
+    const size_t lineEnd = lineStart + lineLength(piece, end, lineStart, &eol);
+    *next = lineEnd;
+    if (capturing) {
+      done = true;
+      return true;
+    }
+    ProfileSection section{};
+    nameOfHeader(piece, bracket, lineEnd - bracket, &section);
+    if (!profileNamesEqual(piece + section.nameStart, section.nameLength, name, nameLength)) return true;
+    capturing = true;  // kept from its '[', so that the capture parses as a file of one section
+    return captured.append(piece + bracket, lineEnd - bracket);
+  }
+
+  bool scan(const char* piece, size_t end) {
+    for (size_t pos = 0; pos < end && !done;) {
+      if (!inSections) {
+        size_t eol = 0;
+        size_t length = lineLength(piece, end, pos, &eol);
+        if (piece[pos] == '[') {
+          inSections = true;
+          if (!header(piece, end, pos, pos, &pos)) return false;
+          continue;
+        }
+        size_t start = pos, stop = pos + length;
+        trim(piece, &start, &stop);
+        if (start < stop && !isComment(piece[start])) valid = false;
+        pos += length;
+        continue;
+      }
+      size_t bracket = pos;
+      const size_t next = nextHeader(piece, end, pos, &bracket);
+      if (capturing && !captured.append(piece + pos, next - pos)) return false;
+      if (next == end) break;
+      if (!header(piece, end, next, bracket, &pos)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void profileTextSetPieceSize(size_t bytes) { pieceSize = bytes ? bytes : (1 << 20); }
+
+int profileTextLoadSection(const char* path, const char* name, ProfileText* text, struct stat* status,
+                           bool* exists) {
+  *text = ProfileText{};
+  int fd = -1;
+  int why = openProfile(path, &fd, status, exists);
+  if (why != 0) return why;
+  SectionScan scan;
+  scan.name = name;
+  scan.nameLength = std::strlen(name);
+  size_t capacity = pieceSize;
+  void* block = fd >= 0 ? ramAlloc(capacity) : nullptr;
+  if (fd >= 0 && !block) why = ENOMEM;
+  size_t used = 0;
+  for (bool end = fd < 0; !end && why == 0 && !scan.done;) {
+    if (used == capacity) {  // one line longer than the piece: the piece grows
+      capacity *= 2;
+      if (ramResize(&block, capacity) != 0) {
+        why = ENOMEM;
+        break;
+      }
+    }
+    char* piece = static_cast<char*>(block);
+    ssize_t got = read(fd, piece + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = errno;
+      break;
+    }
+    used += static_cast<size_t>(got);
+    end = got == 0;
+    // Only complete lines are walked; the rest waits for the next piece.
+    size_t complete = used;
+    if (!end) {
+      const char* last = static_cast<const char*>(memrchr(piece, '\n', used));
+      complete = last ? static_cast<size_t>(last - piece) + 1 : 0;
+    }
+    if (!scan.scan(piece, complete)) why = ENOMEM;
+    std::memmove(piece, piece + complete, used - complete);
+    used -= complete;
+  }
+  if (fd >= 0) close(fd);
+  ramFree(block);
+  if (why == 0 && !scan.captured.bytes && !scan.captured.append("", 0)) why = ENOMEM;  // none: an empty text
+  if (why != 0) {
+    ramFree(scan.captured.bytes);
+    return why;
+  }
+  if (!profileTextParse(scan.captured.bytes, scan.captured.size, text)) return ENOMEM;
+  text->valid = scan.valid;
+  return 0;
 }
 
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists) {

@@ -58,6 +58,16 @@ void profileTextFree(ProfileText* text);
 // EINVAL, without waiting on it). A missing file is empty (*exists false). 0 on
 // success, else the errno (ENOMEM for lack of memory); *status is set when it exists.
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists);
+// Reads the file at path in pieces (never whole) and keeps only the first section named
+// name (without regard to case), as the parse of the whole file would find it: a text of
+// that one section (its header from the '['), or of none. valid tells, as for the whole
+// file, whether the lines before the first section are all blank or comments. Returns
+// as profileTextLoad.
+int profileTextLoadSection(const char* path, const char* name, ProfileText* text, struct stat* status,
+                           bool* exists);
+// The size of those pieces (0: the default, 1 MiB); a line longer than a piece is read
+// whole all the same. For tests.
+void profileTextSetPieceSize(size_t bytes);
 // The parse of the file that an open profile store read (for this library's own looks at
 // the file under the store's lock; empty when the store works through the installer).
 const ProfileText& profileStoreText(const ::ProfileStore* store);

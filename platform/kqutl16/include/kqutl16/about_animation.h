@@ -2,7 +2,7 @@
 // its thread, and the flag that stops it; the animation routine and the page's paint.
 //
 // The sheet's thread fills the record, starts the animation thread with its address
-// and later sets animStop and waits for the thread; the animation thread only reads
+// and later stops it with wvStopAnimation and waits for the thread; the animation thread only reads
 // the record (animStop on every pass) and never waits for the sheet's thread.
 #pragma once
 #include <atomic>
@@ -25,6 +25,11 @@ struct WvAboutDlgAnimate {
 // way out it leaves both controls with their resting texts ("* * *" and the page-switch
 // hint). The first two controls keep their texts. Returns 0; 1 for a null record.
 KQ_API DWORD wvPerformAnimation(void* animation);
+
+// Sets animStop and wakes the animation from its wait between frames, so that it ends
+// at once rather than at its next look at the flag (a page left or a sheet closed does
+// not wait out a frame). Any thread.
+KQ_API void wvStopAnimation(WvAboutDlgAnimate* animation);
 
 // Paints the About page: asks the display to draw the page again. FALSE when page is
 // not a window. The page's thread.

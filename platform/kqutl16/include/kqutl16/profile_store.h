@@ -139,6 +139,11 @@ struct ProfileSnapshot;
 // lack of memory. A file that does not exist, or that the installer refuses to read,
 // holds no section.
 KQ_API ProfileSnapshot* profileSnapshotOpen();
+// A snapshot of only the first section of that name (without regard to case) in each
+// file, for a program that asks about one data source: the files are read in pieces
+// and never held whole, and nothing but that section is kept. Its readers answer for
+// that section as those of a whole snapshot do; every other section is missing.
+KQ_API ProfileSnapshot* profileSnapshotOpenSection(const char* section);
 // 1 when the files of the current mode can be resolved (profileSnapshotOpen then fails
 // only for lack of memory), 0 when the caller must ask the installer. Allocates nothing.
 KQ_API int profileSnapshotPossible();
@@ -149,6 +154,21 @@ KQ_API long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* sect
 // The keys of a section, as profileStoreReadKeys lists them.
 KQ_API long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out,
                                 size_t size);
+// The name of section as the first file that holds it spells it (sections are found
+// without regard to case), copied into out as profileSnapshotGet copies a value: the
+// name's whole length, or -1 when no file holds the section.
+KQ_API long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out,
+                                       size_t size);
+// The sections of every file in order, one index for all (the user's file first in the
+// mode that searches both), so that a program that reads each data source walks them
+// in file order instead of finding each by its name: their count, the name of the
+// index-th ("[]" has the empty name), and a value of that very section (a later section
+// of a duplicated name reads its own entries here, not the first one's). Both return as
+// profileSnapshotGet; -1 for an index beyond the count.
+KQ_API size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot);
+KQ_API long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size);
+KQ_API long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out,
+                                 size_t size);
 // The section names of every file in order (a name in both files is listed twice, as the
 // installer lists it; "[]" is left out), as profileStoreReadKeys returns its list. Unlike
 // the installer's own list (cut after about 4 KB of names), never cut short.
@@ -158,3 +178,5 @@ KQ_API long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, 
 // How long an open waits for the lock: milliseconds >= 0, or -1 for the default (the
 // environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds).
 KQ_API void profileStoreSetLockWait(long milliseconds);
+// The size of the pieces profileSnapshotOpenSection reads (0: the default, 1 MiB).
+KQ_API void profileStoreSetReadPiece(size_t bytes);
