@@ -35,7 +35,8 @@ void showTranslatorName(HWND page, DSNInfoStruct* record) {
   stored[0] = '\0';
   if (!chosen && sheetOf(record)) {
     // The sheet read the section when it opened: no second read of the file.
-    strCopy(stored, sizeof(stored), sheetFoundTranslator().c_str());
+    const std::string found = sheetFoundEntry("TranslationName");
+    if (found != "\x01") strCopy(stored, sizeof(stored), found.c_str());
   } else if (!chosen && record->givenDsn && record->givenDsn[0] != '\0') {
     ntGetProfileString(record->givenDsn, "TranslationName", "", stored, sizeof(stored), profileFileName, 0);
   }

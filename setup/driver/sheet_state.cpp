@@ -22,7 +22,7 @@ struct SectionState {
 SectionState found;    // when the sheet opened
 SectionState applied;  // after the last OK or Apply Now (else as found)
 SectionState written;  // after the sheet's last write (else as found)
-std::string foundTranslator;  // TranslationName as the sheet found it ("" for none)
+SectionSeen foundOthers;  // entries the sheet shows but does not write, as it found them
 bool unaskedWrites = false;
 bool userApplied = false;
 int unaskedDepth = 0;
@@ -148,17 +148,14 @@ std::string seenValue(const SectionSeen& seen, const std::string& key) {
 
 void sheetStateOpen(DSNInfoStruct* record) {
   found.name = record && record->givenDsn ? record->givenDsn : "";
-  found.seen = SectionSeen{};
-  foundTranslator.clear();
+  found.seen = foundOthers = SectionSeen{};
   if (record) {
     // The snapshot the record was loaded from, when there is one: the file is read once.
     ProfileSnapshot* snapshot = record->loadSnapshot;
     record->loadSnapshot = nullptr;
     if (!snapshot && !found.name.empty() && profileSnapshotPossible()) snapshot = profileSnapshotOpen();
     found.seen = readSectionIn(snapshot, found.name, sheetOwnKeys(record));
-    const std::string translator =
-        seenValue(readSectionIn(snapshot, found.name, {"TranslationName"}), "TranslationName");
-    if (translator != kMissing) foundTranslator = translator;
+    foundOthers = readSectionIn(snapshot, found.name, {"TranslationName"});
     profileSnapshotClose(snapshot);
   }
   applied = written = found;
@@ -167,7 +164,10 @@ void sheetStateOpen(DSNInfoStruct* record) {
   replaced.clear();
 }
 
-const std::string& sheetFoundTranslator() { return foundTranslator; }
+std::string sheetFoundEntry(const std::string& key) {
+  const std::string value = seenValue(found.seen, key);
+  return value != kMissing ? value : seenValue(foundOthers, key);
+}
 
 void sheetNoteReplacing(const std::string& name) {
   replacing.name = name;

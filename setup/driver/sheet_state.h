@@ -23,8 +23,9 @@ class DSNInfoStruct;
 // under the name the request gave) from the profile snapshot the record was loaded from,
 // and frees that snapshot; reads the file only when the record holds none.
 void sheetStateOpen(DSNInfoStruct* record);
-// The translator (TranslationName) the section held when the sheet opened; "" for none.
-const std::string& sheetFoundTranslator();
+// An entry of the section as the sheet found it: Driver, a row's keyword or
+// TranslationName; "\x01" when the section or the entry was missing.
+std::string sheetFoundEntry(const std::string& key);
 
 // The name under which the sheet's data source stands in the profile: the name it was
 // opened with, then the name of each successful write.
