@@ -14,10 +14,37 @@ namespace {
 
 const char kMissing[] = "\x01";
 
+const char kDataSourceList[] = "ODBC Data Sources";  // the list iODBC reads data sources from
+
 struct SectionState {
   std::string name;
   SectionSeen seen;
+  std::string listed;  // its entry in [ODBC Data Sources] ("\x01": not listed)
 };
+
+// The entry of name in [ODBC Data Sources], through snapshot (borrowed; null: the installer).
+std::string listedIn(const ProfileSnapshot* snapshot, const std::string& name) {
+  return name.empty() ? std::string(kMissing) : seenValue(readSectionIn(snapshot, kDataSourceList, {name}), name);
+}
+
+// The section of name and its list entry, from one snapshot.
+SectionState readState(const std::string& name, const std::vector<std::string>& keys) {
+  ProfileSnapshot* snapshot = name.empty() || !profileSnapshotPossible() ? nullptr : profileSnapshotOpen();
+  SectionState state{name, readSectionIn(snapshot, name, keys), listedIn(snapshot, name)};
+  profileSnapshotClose(snapshot);
+  return state;
+}
+
+// Stages the list entry of name as listed holds it, changing nothing that already agrees
+// (so that a file written by hand keeps its bytes).
+bool stageListEntry(ProfileStore* store, const std::string& name, const std::string& listed) {
+  const long length = profileStoreGet(store, kDataSourceList, name.c_str(), nullptr, 0);
+  if (listed == kMissing) return length < 0 || profileStoreRemoveKey(store, kDataSourceList, name.c_str()) == 0;
+  std::string now(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+  if (length >= 0) profileStoreGet(store, kDataSourceList, name.c_str(), now.data(), now.size());
+  if (length >= 0 && now.c_str() == listed) return true;
+  return profileStoreSet(store, kDataSourceList, name.c_str(), listed.c_str()) == 0;
+}
 
 SectionState found;    // when the sheet opened
 SectionState applied;  // after the last OK or Apply Now (else as found)
@@ -49,7 +76,7 @@ bool sameEntries(const SectionSeen& a, const SectionSeen& b) {
 struct ReplacedSection {
   std::string name;
   SectionSeen seen;    // every entry, in file order
-  std::string listed;  // its driver in the installer's list of data sources ("\x01": not listed)
+  std::string listed;  // its entry in [ODBC Data Sources] ("\x01": not listed)
 };
 ReplacedSection replacing;             // noted by the save now running ("" name: none)
 std::vector<ReplacedSection> replaced;  // replaced by unasked saves, not put back yet
@@ -72,7 +99,7 @@ bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
   if (profileStoreHasSection(store, r.name.c_str())) return false;
   for (size_t i = 0; i < r.seen.keys.size(); ++i)
     if (profileStoreSet(store, r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str()) != 0) return false;
-  return true;
+  return stageListEntry(store, r.name, r.listed);
 }
 
 // Puts the section back as target holds it (when restoreOwn) and the replaced data sources
@@ -99,9 +126,13 @@ bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target,
     }
     if (!ok) std::snprintf(error.message, sizeof error.message, "the installer refused a write");
   } else if (ok && restoreOwn) {
-    if (!target.seen.exists) {
+    // The list of data sources (iODBC's) as it was: the name the section leaves goes
+    // out of it (a replaced data source put back below comes back into it).
+    if (!sameName(current, target.name) || !target.seen.exists) ok = stageListEntry(store, current, kMissing);
+    ok = ok && stageListEntry(store, target.name, target.listed);
+    if (ok && !target.seen.exists) {
       ok = profileStoreRemoveSection(store, current.c_str()) == 0;
-    } else {
+    } else if (ok) {
       if (current != target.name && profileStoreHasSection(store, current.c_str()))
         ok = profileStoreRenameSection(store, current.c_str(), target.name.c_str()) == 0;
       for (size_t i = 0; ok && i < keys.size(); ++i) {
@@ -149,12 +180,14 @@ std::string seenValue(const SectionSeen& seen, const std::string& key) {
 void sheetStateOpen(DSNInfoStruct* record) {
   found.name = record && record->givenDsn ? record->givenDsn : "";
   found.seen = foundOthers = SectionSeen{};
+  found.listed = kMissing;
   if (record) {
     // The snapshot the record was loaded from, when there is one: the file is read once.
     ProfileSnapshot* snapshot = record->loadSnapshot;
     record->loadSnapshot = nullptr;
     if (!snapshot && !found.name.empty() && profileSnapshotPossible()) snapshot = profileSnapshotOpen();
     found.seen = readSectionIn(snapshot, found.name, sheetOwnKeys(record));
+    found.listed = listedIn(snapshot, found.name);
     foundOthers = readSectionIn(snapshot, found.name, {"TranslationName"});
     profileSnapshotClose(snapshot);
   }
@@ -172,7 +205,7 @@ std::string sheetFoundEntry(const std::string& key) {
 void sheetNoteReplacing(const std::string& name) {
   replacing.name = name;
   replacing.seen = name.empty() ? SectionSeen{} : readWholeSection(name);
-  replacing.listed = name.empty() ? kMissing : seenValue(readSection("ODBC Data Sources", {name}), name);
+  replacing.listed = name.empty() ? kMissing : readState(name, {}).listed;
 }
 
 const std::string& sheetNameInProfile() { return written.name; }
@@ -180,8 +213,7 @@ const SectionSeen& sheetSectionSeen() { return written.seen; }
 void sheetSetSectionSeen(const SectionSeen& seen) { written.seen = seen; }
 
 void sheetStateWritten(const DSNInfoStruct* record) {
-  written.name = record->dsnName ? record->dsnName : "";
-  written.seen = readOwnSection(record, written.name);
+  written = readState(record->dsnName ? record->dsnName : "", sheetOwnKeys(record));
   if (!replacing.name.empty() && replacing.seen.exists && UnaskedWrite::active()) replaced.push_back(replacing);
   replacing = ReplacedSection{};
   if (UnaskedWrite::active()) {
@@ -223,8 +255,7 @@ void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
   }
   const std::string driver = record->driverName ? record->driverName : "";
   if (restoreThroughStore(page, restoreOwn, applied, written.name, keys, driver) && restoreOwn) {
-    written = applied;
-    written.seen = readSection(applied.name, keys);
+    written = readState(applied.name, keys);
     unaskedWrites = false;
   }
 }
