@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/profile.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
