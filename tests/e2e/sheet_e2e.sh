@@ -61,6 +61,16 @@ expect_value() {
   got=$(value "$1" "$2")
   [ "$got" = "$3" ] || fail "[$1] $2 is '$got', not '$3'"
 }
+# The pane grows from 80 x 24 to 100 x 30 while the sheet waits for a key: it is laid out
+# again at once (as wide as the terminal, centred 3 rows down), without a key pressed.
+expect_resize_noticed() {
+  tm resize-window -t t -x 100 -y 30
+  for _ in $(seq 200); do
+    line 3 | grep -q '^┌.*┐$' && return 0
+    sleep 0.05
+  done
+  fail "the resize was not noticed: row 3 is $(line 3)"
+}
 silent_add() { "$hyvsetup" add "$@" > /dev/null || fail "the silent add of $1 failed"; }
 
 SHEET="HYV Data Source Setup"
@@ -133,11 +143,45 @@ SCRIPT
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
     bash "$work/run.sh" "$hyvsetup" edit Loose
   wait_screen "$SHEET"
+  expect_resize_noticed
   keys M-d
   text " typed"
   keys Enter
   expect_exit 0
   expect_value Loose Description "before typed"
+  ;;
+
+su_without_terminal)
+  # su to another user without a new terminal: no controlling terminal, and the user may
+  # not open the pane's terminal device; the sheet is shown on standard input and output,
+  # notices a resize, and saves.
+  [ "$(id -u)" = 0 ] || { echo "SKIP: adding a user to switch to with su needs root"; exit 77; }
+  user="hyve2e$$"
+  added=
+  for _ in $(seq 50); do  # another program may hold the lock of /etc/passwd a moment
+    useradd -M -d "$work" -s /bin/bash "$user" 2> "$work/useradd.err" && { added=1; break; }
+    sleep 0.1
+  done
+  [ -n "$added" ] || fail "useradd $user failed: $(cat "$work/useradd.err")"
+  trap 'cleanup; userdel -f "$user" >/dev/null 2>&1' EXIT
+  silent_add Switched DESC=before
+  chown -R "$user" "$work"
+  chmod 755 "$work"
+  cat > "$work/run.sh" <<SCRIPT
+su - "$user" -c "env ODBCSYSINI='$ODBCSYSINI' ODBCINI='$ODBCINI' LANG=C.UTF-8 ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH='$LD_LIBRARY_PATH'} '$hyvsetup' edit Switched"
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t bash "$work/run.sh"
+  wait_screen "$SHEET"
+  expect_resize_noticed
+  keys M-d
+  text " by su"
+  keys Enter
+  expect_exit 0
+  expect_value Switched Description "before by su"
   ;;
 
 rename_on_the_sheet)
