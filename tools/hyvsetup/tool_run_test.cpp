@@ -699,9 +699,8 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   chmod(sandbox.dir().c_str(), 0777);
   chmod(sandbox.userIni().c_str(), 0666);
   RunOptions options;
-  options.asUser = nobody;
   options.input = R"({"data_sources": [{"name": "Mine"}, {"name": "Shared", "scope": "system", "settings": {"DESC": "x"}}]})";
-  const RunResult applied = runTool(sandbox, {"apply", "-", "--json"}, options);
+  const RunResult applied = nobody.run({"apply", "-", "--json"}, options);
   EXPECT_EQ(applied.status, 7) << applied.out << applied.err;
   const Json error = Json::parse(applied.out, nullptr, false);
   EXPECT_EQ(error["changed"], true) << applied.out;

@@ -120,8 +120,8 @@ class NobodysTool {
   NobodysTool(const NobodysTool&) = delete;
   NobodysTool& operator=(const NobodysTool&) = delete;
   const std::string& why() const { return why_; }
-  RunResult run(const std::vector<std::string>& args) const {
-    RunOptions options;
+  // Runs the tool as nobody, with options (input, stdout) as given.
+  RunResult run(const std::vector<std::string>& args, RunOptions options = {}) const {
     options.asUser = kUid;
     options.staged = &staged_;
     return runTool(sandbox_, args, options);
