@@ -165,10 +165,25 @@ su_without_terminal)
   [ -n "$added" ] || fail "useradd $user failed: $(cat "$work/useradd.err")"
   trap 'cleanup; userdel -f "$user" >/dev/null 2>&1' EXIT
   silent_add Switched DESC=before
+  # The user runs a copy of the build in the flow's folder: the build tree may lie where
+  # only its owner may enter (a clone in root's home). Its layout (bin/ beside lib/)
+  # keeps the libraries' $ORIGIN paths; the driver's entry names the copied library, and
+  # an installer under test is copied too.
+  stage="$work/stage"
+  mkdir -p "$stage/bin" "$stage/lib" "$stage/installer"
+  cp "$hyvsetup" "$stage/bin/"
+  find "$(dirname "$setup_library")" -maxdepth 1 -type f -exec cp {} "$stage/lib/" \;
+  staged_path=
+  if [ -n "${HYV_EXPECT_ODBCINST:-}" ]; then
+    cp -L "$(dirname "$HYV_EXPECT_ODBCINST")"/lib*.so* "$stage/installer/"
+    staged_path="$stage/installer"
+  fi
+  sed -i "s|^Setup=$setup_library\$|Setup=$stage/lib/$(basename "$setup_library")|" "$ODBCSYSINI/odbcinst.ini"
   chown -R "$user" "$work"
+  chmod -R go+rX "$work/stage"
   chmod 755 "$work"
   cat > "$work/run.sh" <<SCRIPT
-su - "$user" -c "env ODBCSYSINI='$ODBCSYSINI' ODBCINI='$ODBCINI' LANG=C.UTF-8 ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH='$LD_LIBRARY_PATH'} '$hyvsetup' edit Switched"
+su - "$user" -c "env ODBCSYSINI='$ODBCSYSINI' ODBCINI='$ODBCINI' LANG=C.UTF-8 ${staged_path:+LD_LIBRARY_PATH='$staged_path'} '$stage/bin/$(basename "$hyvsetup")' edit Switched"
 echo "exit=\$?" > "$work/status.tmp"
 mv "$work/status.tmp" "$work/status"
 echo flow-ended
