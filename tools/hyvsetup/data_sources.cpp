@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include <cstdint>
 #include <cstring>
 
 #include "hyvsetup/setup_info.h"
@@ -92,8 +93,24 @@ void dropSnapshots() {
   }
 }
 
-bool isNameList(const std::string& section) {
-  return strcasecmp(section.c_str(), "ODBC Data Sources") == 0 || strcasecmp(section.c_str(), "ODBC") == 0;
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+// FNV-1a of name in lower case, so that names equal without regard to case hash alike.
+uint64_t foldedHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
+  return hash;
+}
+
+bool isNameList(std::string_view section) {
+  return equalIgnoringCase(section, "ODBC Data Sources") || equalIgnoringCase(section, "ODBC");
 }
 
 bool namesExistingFile(const std::string& path) {
@@ -149,55 +166,55 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   return dataSources;
 }
 
-void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
+namespace {
+
+std::string_view viewOf(const ProfileSnapshotText& text) { return {text.bytes ? text.bytes : "", text.length}; }
+
+}  // namespace
+
+void appendDataSourceRows(Scope scope, DataSourceRows* listed) {
   useScope(scope);
   const bool system = scope == Scope::system;
+  std::vector<DataSourceRow>& rows = listed->rows;
   ProfileSnapshot* parsed = currentSnapshot();
   if (!parsed) {
     for (auto& name : dataSourceNames(scope)) {
       std::string driver = profileValue(name, "Driver", "ODBC.INI");
       std::string description = profileValue(name, "Description", "ODBC.INI");
-      rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+      auto& kept = listed->kept;
+      rows.push_back({kept.emplace_back(std::move(name)), kept.emplace_back(std::move(driver)),
+                      kept.emplace_back(std::move(description)), system});
     }
     return;
   }
   const size_t count = profileSnapshotSectionCount(parsed);
-  const size_t start = rows->size();
-  rows->reserve(start + count);
-  std::vector<std::pair<size_t, size_t>> hashes;  // hash of the name in lower case, row
-  hashes.reserve(count);
-  std::string folded;
+  const size_t start = rows.size();
+  rows.reserve(start + count);
+  // The rows of this file by their names without regard to case (open addressing, the
+  // first row of a name kept), so that a later duplicate takes the first one's entries.
+  size_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  std::vector<uint32_t> byName(slots, 0);  // row - start + 1, or 0 for a free slot
+  static const char* const keys[] = {"Driver", "Description"};
   for (size_t i = 0; i < count; ++i) {
-    std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
-    if (name.empty() || isNameList(name)) continue;
-    folded = name;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    hashes.emplace_back(std::hash<std::string>{}(folded), rows->size());
-    auto value = [&](const char* key) {
-      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, i, key, out, size); });
-    };
-    std::string driver = value("Driver");
-    std::string description = value("Description");
-    rows->push_back({std::move(name), std::move(driver), std::move(description), system});
-  }
-  // A later row of a name that an earlier row has (in any case) takes the earlier one's
-  // entries: rows of equal hashes are compared in file order.
-  std::sort(hashes.begin(), hashes.end());
-  for (size_t group = 0; group < hashes.size();) {
-    size_t end = group + 1;
-    while (end < hashes.size() && hashes[end].first == hashes[group].first) ++end;
-    for (size_t later = group + 1; later < end; ++later) {
-      DataSourceRow& row = (*rows)[hashes[later].second];
-      for (size_t earlier = group; earlier < later; ++earlier) {
-        const DataSourceRow& first = (*rows)[hashes[earlier].second];
-        if (strcasecmp(first.name.c_str(), row.name.c_str()) == 0) {
-          row.driver = first.driver;
-          row.description = first.description;
-          break;
-        }
+    ProfileSnapshotText name, values[2];
+    if (profileSnapshotPickAt(parsed, i, keys, 2, &name, values) != 0) break;
+    const std::string_view shown = viewOf(name);
+    if (shown.empty() || isNameList(shown)) continue;
+    DataSourceRow row{shown, viewOf(values[0]), viewOf(values[1]), system};
+    for (size_t slot = foldedHash(shown) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (byName[slot] == 0) {
+        byName[slot] = static_cast<uint32_t>(rows.size() - start + 1);
+        break;
+      }
+      const DataSourceRow& first = rows[start + byName[slot] - 1];
+      if (equalIgnoringCase(first.name, shown)) {
+        row.driver = first.driver;
+        row.description = first.description;
+        break;
       }
     }
-    group = end;
+    rows.push_back(row);
   }
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // The length of the UTF-8 sequence at text[at], or 0 when the bytes there do not form one.
-size_t utf8Length(const std::string& text, size_t at) {
+size_t utf8Length(std::string_view text, size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   size_t length = 0;
   uint32_t minimum = 0;
@@ -35,18 +35,17 @@ size_t utf8Length(const std::string& text, size_t at) {
   return length;
 }
 
-// The display width of a cell, counting each UTF-8 sequence once.
-size_t cellWidth(const std::string& text) {
+}  // namespace
+
+size_t cellWidth(std::string_view text) {
   size_t width = 0;
   for (size_t at = 0; at < text.size();) {
-    const size_t n = utf8Length(text, at);
+    const size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : utf8Length(text, at);
     at += n ? n : 1;
     ++width;
   }
   return width;
 }
-
-}  // namespace
 
 std::string printableLines(const std::string& text, const char* indent) {
   std::string shown;
@@ -79,14 +78,29 @@ bool isValidUtf8(const std::string& text) {
 }
 
 std::string printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string shown;
+  appendPrintable(&shown, text);
   return shown;
 }
 
+void appendPrintable(std::string* out, std::string_view text) {
+  const size_t from = out->size();
+  out->append(text);
+  for (size_t i = from; i < out->size(); ++i) {
+    char& c = (*out)[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+}
+
 std::string jsonString(const std::string& text) {
-  std::string json = "\"";
+  std::string json;
+  appendJsonString(&json, text);
+  return json;
+}
+
+void appendJsonString(std::string* out, std::string_view text) {
+  std::string& json = *out;
+  json += '"';
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     const size_t n = utf8Length(text, at);
@@ -107,7 +121,19 @@ std::string jsonString(const std::string& text) {
     }
     at += n;
   }
-  return json + "\"";
+  json += '"';
+}
+
+void appendColumnsLine(std::string* out, const std::string_view* cells, size_t count, const size_t* widths) {
+  const size_t start = out->size();
+  for (size_t i = 0; i < count; ++i) {
+    appendPrintable(out, cells[i]);
+    if (i + 1 < count) out->append(widths[i] - cellWidth(cells[i]) + 2, ' ');
+  }
+  size_t end = out->size();
+  while (end > start && (*out)[end - 1] == ' ') --end;
+  out->resize(end);
+  *out += '\n';
 }
 
 void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
@@ -118,14 +144,13 @@ void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& r
       const size_t w = cellWidth(row[i]);
       if (w > widths[i]) widths[i] = w;
     }
+  std::string line;
+  std::vector<std::string_view> cells;
   for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      line += printable(row[i]);
-      if (i + 1 < row.size()) line += std::string(widths[i] - cellWidth(row[i]) + 2, ' ');
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::fprintf(out, "%s\n", line.c_str());
+    cells.assign(row.begin(), row.end());
+    line.clear();
+    appendColumnsLine(&line, cells.data(), cells.size(), widths.data());
+    std::fwrite(line.data(), 1, line.size(), out);
   }
 }
 

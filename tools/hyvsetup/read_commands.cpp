@@ -73,8 +73,25 @@ struct Setting {
 
 }  // namespace
 
+namespace {
+
+// Output gathered in pieces of about 64 KiB, each written to stdout in one call (errors
+// are found by finishOutput through ferror).
+struct PieceWriter {
+  std::string text;
+  void maybeWrite() {
+    if (text.size() >= (64u << 10)) write();
+  }
+  void write() {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    text.clear();
+  }
+};
+
+}  // namespace
+
 int runList(const CommandLine& line) {
-  std::vector<DataSourceRow> listed;
+  DataSourceRows listed;
   int status = exitDone;
   for (Scope scope : {Scope::user, Scope::system}) {
     if (line.scope != Scope::all && line.scope != scope) continue;
@@ -82,29 +99,50 @@ int runList(const CommandLine& line) {
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
       status = complain(exitFileError, unreadable);
     appendDataSourceRows(scope, &listed);
-    // Everything is copied out: the parse need not stay while the next file is read,
-    // nor while printing.
-    forgetProfileReads();
   }
+  // The rows point into the files' snapshots: they are printed before anything is dropped.
+  const std::vector<DataSourceRow>& rows = listed.rows;
+  PieceWriter out;
+  out.text.reserve(80u << 10);
   if (line.namesOnly) {
-    for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());
-  } else if (line.json) {
-    std::string json = "[";
-    for (size_t i = 0; i < listed.size(); ++i) {
-      const DataSourceRow& l = listed[i];
-      json += std::string(i ? ",\n " : "") + "{\"name\": " + jsonString(l.name) + ", \"scope\": " +
-              jsonString(scopeName(l.system)) + ", \"driver\": " + jsonString(l.driver) +
-              ", \"description\": " + jsonString(l.description) + "}";
+    for (const DataSourceRow& row : rows) {
+      appendPrintable(&out.text, row.name);
+      out.text += '\n';
+      out.maybeWrite();
     }
-    std::printf("%s]\n", json.c_str());
+  } else if (line.json) {
+    out.text += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const DataSourceRow& row = rows[i];
+      out.text += i ? ",\n {\"name\": " : "{\"name\": ";
+      appendJsonString(&out.text, row.name);
+      out.text += row.system ? ", \"scope\": \"system\", \"driver\": " : ", \"scope\": \"user\", \"driver\": ";
+      appendJsonString(&out.text, row.driver);
+      out.text += ", \"description\": ";
+      appendJsonString(&out.text, row.description);
+      out.text += '}';
+      out.maybeWrite();
+    }
+    out.text += "]\n";
     noteJsonResult();
   } else {
-    std::vector<std::vector<std::string>> rows{{"NAME", "SCOPE", "DRIVER", "DESCRIPTION"}};
-    rows.reserve(listed.size() + 1);
-    for (auto& l : listed)
-      rows.push_back({std::move(l.name), scopeName(l.system), std::move(l.driver), std::move(l.description)});
-    printColumns(stdout, rows);
+    const std::string_view header[] = {"NAME", "SCOPE", "DRIVER", "DESCRIPTION"};
+    size_t widths[4];
+    for (size_t i = 0; i < 4; ++i) widths[i] = cellWidth(header[i]);
+    for (const DataSourceRow& row : rows) {
+      widths[0] = std::max(widths[0], cellWidth(row.name));
+      widths[1] = std::max(widths[1], cellWidth(scopeName(row.system)));
+      widths[2] = std::max(widths[2], cellWidth(row.driver));
+    }
+    appendColumnsLine(&out.text, header, 4, widths);
+    for (const DataSourceRow& row : rows) {
+      const std::string_view cells[] = {row.name, scopeName(row.system), row.driver, row.description};
+      appendColumnsLine(&out.text, cells, 4, widths);
+      out.maybeWrite();
+    }
   }
+  out.write();
+  forgetProfileReads();
   return status;
 }
 

@@ -894,6 +894,55 @@ long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const c
   return text ? valueIn(*text, found, key, out, size) : -1;
 }
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool asciiEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength != bLength) return false;
+  for (size_t i = 0; i < aLength; ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys, size_t count,
+                          ProfileSnapshotText* name, ProfileSnapshotText* values) {
+  size_t found = 0;
+  const ProfileText* text = sectionAt(snapshot, index, &found);
+  for (size_t k = 0; k < count; ++k) values[k] = ProfileSnapshotText{nullptr, 0};
+  if (!text) return -1;
+  const kqutl16::ProfileSection& s = text->sections[found];
+  const char* bytes = text->bytes;
+  *name = ProfileSnapshotText{bytes + s.nameStart, s.nameLength};
+  size_t missing = count;
+  for (size_t pos = s.body; pos < s.end && missing > 0;) {
+    // Only a line whose first byte that is not a blank can begin one of the keys still
+    // missing is classified; the others are passed over to their line end.
+    size_t at = pos;
+    while (at < s.end && bytes[at] != '\n' && kqutl16::profileIsBlank(bytes[at])) ++at;
+    const char first = at < s.end ? asciiLower(bytes[at]) : '\0';
+    bool candidate = false;
+    for (size_t k = 0; k < count && !candidate; ++k) candidate = !values[k].bytes && asciiLower(keys[k][0]) == first;
+    if (!candidate) {
+      const void* newline = std::memchr(bytes + at, '\n', s.end - at);
+      pos = newline ? static_cast<size_t>(static_cast<const char*>(newline) - bytes) + 1 : s.end;
+      continue;
+    }
+    ProfileLine line;
+    if (!kqutl16::profileTextNextLine(*text, s.end, &pos, &line)) break;
+    if (line.kind != ProfileLine::entry) continue;
+    for (size_t k = 0; k < count; ++k) {
+      if (values[k].bytes || !asciiEqual(bytes + line.keyStart, line.keyLength, keys[k], std::strlen(keys[k])))
+        continue;
+      values[k] = ProfileSnapshotText{bytes + line.valueStart, line.valueLength};
+      --missing;
+    }
+  }
+  return 0;
+}
+
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   if (!snapshot) return -2;

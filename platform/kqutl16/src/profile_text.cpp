@@ -11,8 +11,6 @@
 
 namespace kqutl16 {
 
-bool profileIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
 bool profileNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
   if (aLength != bLength) return false;
   for (size_t i = 0; i < aLength; ++i)
