@@ -37,7 +37,46 @@ size_t utf8Length(std::string_view text, size_t at) {
 
 }  // namespace
 
+namespace {
+
+// Checks over the bytes of a cell eight at a time, for the many cells that need no
+// work byte by byte. A word's lanes are its bytes; kHigh marks each lane's top bit.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+uint64_t wordAt(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// True when text holds only ASCII bytes.
+bool isAscii(std::string_view text) {
+  uint64_t any = 0;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) any |= wordAt(text.data() + at);
+  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+  return (any & kHigh) == 0;
+}
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// True when text holds a byte below 0x20 or 0x7F (a lane below n sets its top bit in
+// (w - n * kOnes) & ~w; 0x7F is the lane that is 0 after XOR 0x7F).
+bool hasControl(std::string_view text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const uint64_t w = wordAt(text.data() + at), del = w ^ (0x7F * kOnes);
+    if (((w - 0x20 * kOnes) & ~w & kHigh) | ((del - kOnes) & ~del & kHigh)) return true;
+  }
+  for (; at < text.size(); ++at)
+    if (isControl(text[at])) return true;
+  return false;
+}
+
+}  // namespace
+
 size_t cellWidth(std::string_view text) {
+  if (isAscii(text)) return text.size();
   size_t width = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : utf8Length(text, at);
@@ -86,10 +125,9 @@ std::string printable(const std::string& text) {
 void appendPrintable(std::string* out, std::string_view text) {
   const size_t from = out->size();
   out->append(text);
-  for (size_t i = from; i < out->size(); ++i) {
-    char& c = (*out)[i];
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  if (!hasControl(text)) return;
+  for (size_t i = from; i < out->size(); ++i)
+    if (isControl((*out)[i])) (*out)[i] = '?';
 }
 
 std::string jsonString(const std::string& text) {

@@ -818,9 +818,9 @@ TEST(ProfileStore, APickReadsTheEntriesOfASectionAsLookupsDo) {
       << "[One]\nKey=1\n  driver = lib one \r\nDRIVER=second\nDescription\n"
          "[Two]\n; Driver=commented\nDrivers=longer\nDescriptionX=longer\n\tDescription=\t tabbed\n"
          "D=short\nDriver=\n"
-         "[Three]\nDescription=only this\n"
+         "[Three]\nDescription=only this\nName=ODBC Driver\n"
          "[]\nDriver=of the nameless\n"
-         "[Last]\nDriver=no line end";
+         "[Last]\nKey=ODBC Driver\ndriver=no line end";
   std::ofstream(system) << "[Sys]\nDescription=system's\nDriver=d\n";
   const char* const keys[] = {"Driver", "Description"};
   const struct {
