@@ -17,6 +17,7 @@
 
 #include "hyvsetup/setup_info.h"
 #include "kqutl16/profile_store.h"
+#include "output.h"
 
 namespace {
 
@@ -184,38 +185,48 @@ void appendDataSourceRows(Scope scope, DataSourceRows* listed) {
       auto& kept = listed->kept;
       rows.push_back({kept.emplace_back(std::move(name)), kept.emplace_back(std::move(driver)),
                       kept.emplace_back(std::move(description)), system});
+      listed->widestName = std::max(listed->widestName, cellWidth(rows.back().name));
+      listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
     }
     return;
   }
   const size_t count = profileSnapshotSectionCount(parsed);
   const size_t start = rows.size();
   rows.reserve(start + count);
-  // The rows of this file by their names without regard to case (open addressing, the
-  // first row of a name kept), so that a later duplicate takes the first one's entries.
-  size_t slots = 16;
-  while (slots < 2 * count) slots *= 2;
-  std::vector<uint32_t> byName(slots, 0);  // row - start + 1, or 0 for a free slot
+  // Each row's name hash (without regard to case), sorted after the walk so that a later
+  // row of a name takes the first one's entries: sorting keeps to a small array, where a
+  // table probed at random would miss the cache once a row.
+  std::vector<std::pair<uint64_t, size_t>> hashes;  // hash, row
+  hashes.reserve(count);
   static const char* const keys[] = {"Driver", "Description"};
   for (size_t i = 0; i < count; ++i) {
     ProfileSnapshotText name, values[2];
     if (profileSnapshotPickAt(parsed, i, keys, 2, &name, values) != 0) break;
     const std::string_view shown = viewOf(name);
     if (shown.empty() || isNameList(shown)) continue;
-    DataSourceRow row{shown, viewOf(values[0]), viewOf(values[1]), system};
-    for (size_t slot = foldedHash(shown) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-      if (byName[slot] == 0) {
-        byName[slot] = static_cast<uint32_t>(rows.size() - start + 1);
-        break;
-      }
-      const DataSourceRow& first = rows[start + byName[slot] - 1];
-      if (equalIgnoringCase(first.name, shown)) {
-        row.driver = first.driver;
-        row.description = first.description;
-        break;
+    hashes.emplace_back(foldedHash(shown), rows.size());
+    rows.push_back({shown, viewOf(values[0]), viewOf(values[1]), system});
+    listed->widestName = std::max(listed->widestName, cellWidth(shown));
+    listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  for (size_t group = 0; group < hashes.size();) {
+    size_t end = group + 1;
+    while (end < hashes.size() && hashes[end].first == hashes[group].first) ++end;
+    for (size_t later = group + 1; later < end; ++later) {  // equal hashes, in file order
+      DataSourceRow& row = rows[hashes[later].second];
+      for (size_t earlier = group; earlier < later; ++earlier) {
+        const DataSourceRow& first = rows[hashes[earlier].second];
+        if (equalIgnoringCase(first.name, row.name)) {
+          row.driver = first.driver;
+          row.description = first.description;
+          break;
+        }
       }
     }
-    rows.push_back(row);
+    group = end;
   }
+  // A duplicate's Driver entry is the first one's, which is already measured.
 }
 
 std::string unreadableProfile(Scope scope) {

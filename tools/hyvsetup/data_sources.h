@@ -46,6 +46,9 @@ struct DataSourceRow {
 struct DataSourceRows {
   std::vector<DataSourceRow> rows;
   std::deque<std::string> kept;  // the texts read through the installer where no snapshot could be had
+  // The widest name and Driver entry of the rows in characters (cellWidth), measured
+  // while each section's bytes are at hand, so that columns need no second pass.
+  size_t widestName = 0, widestDriver = 0;
 };
 
 // Appends to *listed the data sources of one file (as dataSourceNames) with their Driver

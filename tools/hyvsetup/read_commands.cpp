@@ -127,15 +127,20 @@ int runList(const CommandLine& line) {
     noteJsonResult();
   } else {
     const std::string_view header[] = {"NAME", "SCOPE", "DRIVER", "DESCRIPTION"};
-    size_t widths[4];
-    for (size_t i = 0; i < 4; ++i) widths[i] = cellWidth(header[i]);
-    for (const DataSourceRow& row : rows) {
-      widths[0] = std::max(widths[0], cellWidth(row.name));
-      widths[1] = std::max(widths[1], cellWidth(scopeName(row.system)));
-      widths[2] = std::max(widths[2], cellWidth(row.driver));
-    }
+    bool anySystem = false;
+    for (const DataSourceRow& row : rows) anySystem |= row.system;
+    const size_t widths[4] = {std::max(cellWidth(header[0]), listed.widestName),
+                              std::max(cellWidth(header[1]), cellWidth(scopeName(anySystem))),
+                              std::max(cellWidth(header[2]), listed.widestDriver), 0};
     appendColumnsLine(&out.text, header, 4, widths);
-    for (const DataSourceRow& row : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const DataSourceRow& row = rows[i];
+      if (i + 8 < rows.size()) {  // the sections lie far apart in the file: fetch ahead
+        const DataSourceRow& ahead = rows[i + 8];
+        __builtin_prefetch(ahead.name.data());
+        __builtin_prefetch(ahead.driver.data());
+        __builtin_prefetch(ahead.description.data());
+      }
       const std::string_view cells[] = {row.name, scopeName(row.system), row.driver, row.description};
       appendColumnsLine(&out.text, cells, 4, widths);
       out.maybeWrite();
