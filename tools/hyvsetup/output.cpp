@@ -139,6 +139,12 @@ std::string jsonString(const std::string& text) {
 void appendJsonString(std::string* out, std::string_view text) {
   std::string& json = *out;
   json += '"';
+  // Most texts are plain ASCII that needs no escape: taken whole.
+  if (isAscii(text) && !hasControl(text) && text.find_first_of("\"\\") == std::string_view::npos) {
+    json.append(text);
+    json += '"';
+    return;
+  }
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     const size_t n = utf8Length(text, at);
