@@ -18,6 +18,8 @@ packages=(
   autoconf automake libtool libltdl-dev flex bison
   # iODBC beside unixODBC (never libiodbc2-dev: it removes unixodbc-dev)
   libiodbc2 iodbc
+  # setfacl for the permission tests of the profile store
+  acl
   # the desktop display (GTK 3) and its tests on a virtual X server: xdotool for the
   # keys, xprop for the window's owner, AT-SPI on a private D-Bus session, ImageMagick
   # for the README's screenshots

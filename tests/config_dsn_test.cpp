@@ -6,6 +6,7 @@
 #include <string>
 
 #include "installer_support.h"
+#include "kqutl16/profile_store.h"
 #include "winui/windows.h"
 
 namespace {
@@ -302,6 +303,34 @@ TEST(ConfigDsn, ALongestValueRoundTrips) {
   ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=lv", "DESC=" + longest}));
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=lv", "SRVR=s"}));  // loads it back
   EXPECT_EQ(entry(sandbox, "lv", "Description"), longest);
+}
+
+// A configure writes the rows it names; every other row keeps its entry byte for byte,
+// also one longer than a row's value buffer, an empty one or one in another spelling.
+TEST(ConfigDsn, RowsARequestDoesNotChangeKeepTheirStoredEntries) {
+  OdbcSandbox sandbox;
+  const std::string kept[] = {
+      "Description=" + std::string(300, 'd'),
+      "Database=/" + std::string(279, 'p'),
+      "TcpPort=",
+      "serverName = spaced  ",
+      "QueryBlockSize=15 - fifteen",
+  };
+  std::string section = "[long]\nDriver=HYV ODBC Driver\n";
+  for (const auto& line : kept) section += line + "\n";
+  section += "LogonID=old\n";
+  hyvtest::writeFile(sandbox.userIni(), section);
+  profileStoreRefreshInstallerCache();
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=long", "UID=new"}));
+  const std::string after = hyvtest::readFile(sandbox.userIni());
+  for (const auto& line : kept) EXPECT_NE(after.find("\n" + line + "\n"), std::string::npos) << line;
+  EXPECT_EQ(entry(sandbox, "long", "LogonID"), "new");
+  EXPECT_EQ(entry(sandbox, "long", "Protocol"), "TCP/IP");  // a row the section lacked is added
+  // A row named by the request is written as before, cut where it takes the cut.
+  ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=long", "PORT=5180", "QBS=16 - sixteen"}));
+  EXPECT_EQ(entry(sandbox, "long", "TcpPort"), "5180");
+  EXPECT_EQ(entry(sandbox, "long", "QueryBlockSize"), "16");
+  EXPECT_EQ(entry(sandbox, "long", "Description"), std::string(300, 'd'));
 }
 
 TEST(ConfigDsn, ConfigureKeepsEntriesTheTableDoesNotWrite) {

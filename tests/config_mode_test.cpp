@@ -1,11 +1,12 @@
 // User and system requests through SQLConfigDataSource reach the file of their kind,
 // whatever the two files hold beforehand. Under installers that hold the configuration
 // lock across ConfigDSN the mode cannot be asked for, and is told from what the
-// installer's lock-free reader sees (with a marker when the files look alike); the
-// marker must leave the user's file as it was, comments included.
+// installer's lock-free reader does, without writing any file the request does not
+// target, also when the two files look alike.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -43,6 +44,8 @@ TEST(ConfigMode, EachRequestReachesTheFileOfItsKind) {
       OdbcSandbox sandbox;
       writeFile(sandbox.userIni(), c.userBefore);
       writeFile(OdbcSandbox::systemIni(), c.systemBefore);
+      struct stat otherBefore;
+      ASSERT_EQ(stat((r.system ? sandbox.userIni() : OdbcSandbox::systemIni()).c_str(), &otherBefore), 0);
       std::string label = std::string(c.name) + (r.system ? ", system request" : ", user request");
       ASSERT_TRUE(configDataSource(r.add, {"DSN=Added", "DESC=new"})) << label;
       std::string mine = r.system ? OdbcSandbox::systemIni() : sandbox.userIni();
@@ -53,8 +56,14 @@ TEST(ConfigMode, EachRequestReachesTheFileOfItsKind) {
       ASSERT_NE(added->find("Description"), nullptr) << label;
       EXPECT_EQ(*added->find("Description"), "new") << label;
       EXPECT_EQ(readIniFile(other).find("Added"), nullptr) << label;
-      // The other file is untouched byte for byte; no marker is left anywhere.
+      // The other file is never written (the same file, unmodified); nothing stray is
+      // left in the file of the request.
       EXPECT_EQ(readFile(other), r.system ? c.userBefore : c.systemBefore) << label;
+      struct stat otherAfter;
+      ASSERT_EQ(stat(other.c_str(), &otherAfter), 0);
+      EXPECT_EQ(otherAfter.st_ino, otherBefore.st_ino) << label;
+      EXPECT_EQ(otherAfter.st_mtim.tv_nsec, otherBefore.st_mtim.tv_nsec) << label;
+      EXPECT_EQ(otherAfter.st_mtim.tv_sec, otherBefore.st_mtim.tv_sec) << label;
       EXPECT_EQ(readFile(mine).find("probe"), std::string::npos) << label;
 
       ASSERT_TRUE(configDataSource(r.remove, {"DSN=Added"})) << label;

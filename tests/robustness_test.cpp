@@ -55,7 +55,8 @@ using hyvtest::configDataSource;
 using hyvtest::OdbcSandbox;
 
 // Fails the 1st, 2nd, ... allocation of one request until the request succeeds. Every
-// failed run must return FALSE, leave no live block, and leave the profile as before.
+// failed run must return FALSE with an installer error, leave no live block, and leave
+// the profile as before.
 void failEveryAllocation(WORD request, const std::vector<std::string>& elements,
                          const std::vector<std::string>& setup) {
   OdbcSandbox sandbox;
@@ -74,6 +75,7 @@ void failEveryAllocation(WORD request, const std::vector<std::string>& elements,
     if (failed) {
       ++failedRuns;
       EXPECT_FALSE(ok) << "allocation " << n;
+      EXPECT_FALSE(hyvtest::installerErrors().empty()) << "a FALSE without an installer error, allocation " << n;
       EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before) << "allocation " << n;
     } else {
       EXPECT_TRUE(ok);

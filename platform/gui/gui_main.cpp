@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "display_protocol.h"
@@ -36,6 +37,17 @@ struct Program {
   hyvgui::Peer peer{kPeerFd};
   hyvgui::SceneView* view = nullptr;
 };
+
+// A list opens on the dialog manager's word, not inside a toolkit event, and the
+// toolkit warns each time that no event triggered its menu: that warning is dropped,
+// everything else is written as usual.
+GLogWriterOutput writeLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  for (gsize i = 0; i < count; ++i)
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0 &&
+        std::strcmp(static_cast<const char*>(fields[i].value), "no trigger event for menu popup") == 0)
+      return G_LOG_WRITER_HANDLED;
+  return g_log_writer_default(level, fields, count, data);
+}
 
 void quit() {
   // Nothing to save: leave at once, without running the toolkit's teardown.
@@ -66,6 +78,7 @@ int main(int argc, char**) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  g_log_set_writer_func(writeLog, nullptr, nullptr);
   Program program;
   // GTK is asked for the display only after the socket checks out; the reason for a
   // failure goes back to the library, which reports it to the host.

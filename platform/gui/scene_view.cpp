@@ -80,6 +80,31 @@ std::string visibleLines(const SceneControl& c) {
   return c.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The list a combo box pops up (a menu), or null.
+GtkWidget* comboList(GtkWidget* combo) {
+  AtkObject* accessible = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
+  return accessible && GTK_IS_ACCESSIBLE(accessible) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)) : nullptr;
+}
+
+bool listShown(GtkWidget* combo) {
+  gboolean shown = FALSE;
+  g_object_get(combo, "popup-shown", &shown, nullptr);
+  return shown;
+}
+
+// Opens or closes the combo box's list as the model has it, the model's choice marked.
+void showList(GtkWidget* combo, bool open, int selected) {
+  if (open && !listShown(combo) && gtk_widget_get_mapped(combo)) gtk_combo_box_popup(GTK_COMBO_BOX(combo));
+  if (!open && listShown(combo)) gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+  GtkWidget* list = comboList(combo);
+  if (!open || !list || !GTK_IS_MENU_SHELL(list) || selected < 0) return;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(list));
+  if (auto* item = static_cast<GtkWidget*>(g_list_nth_data(items, static_cast<guint>(selected))))
+    if (GTK_IS_MENU_ITEM(item) && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(list)) != item)
+      gtk_menu_shell_select_item(GTK_MENU_SHELL(list), item);
+  g_list_free(items);
+}
+
 bool isField(winui::SceneControlKind kind) {
   return kind == winui::kSceneEdit || kind == winui::kSceneComboBox;
 }
@@ -151,6 +176,10 @@ struct SceneView::WindowView {
   GtkWidget* fixed = nullptr;     // the window's own controls (a sheet's: its button row)
   GtkWidget* status = nullptr;
   Grid pageGrid, grid;
+  // A page's rows grow while it is shown and are kept for it; each page sizes the window
+  // to itself, so a short page after a tall one shrinks the window again.
+  std::map<int, Grid> pageGrids;
+  int pageGridTab = -1;  // the page pageGrid belongs to
   std::map<uint64_t, std::unique_ptr<ControlView>> controls;
   bool placed = false;
 };
@@ -291,6 +320,11 @@ SceneView::ControlView* SceneView::controlFor(WindowView* view, const SceneContr
     case winui::kSceneComboBox:
       widget = gtk_combo_box_text_new();
       g_signal_connect(widget, "changed", G_CALLBACK(onComboChanged), control.get());
+      g_signal_connect(widget, "notify::popup-shown", G_CALLBACK(onPopupShown), control.get());
+      // While its list is open the list has the keyboard: its keys go to the dialog
+      // manager too, which moves the choice, takes it or closes the list. They are taken
+      // before the combo box's own key handler of the list sees them.
+      if (GtkWidget* list = comboList(widget)) g_signal_connect(list, "event", G_CALLBACK(onListEvent), this);
       break;
   }
   control->widget = widget;
@@ -355,6 +389,7 @@ void SceneView::updateControl(ControlView* control, const SceneControl& c, const
       }
       if (gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) != c.selected)
         gtk_combo_box_set_active(GTK_COMBO_BOX(widget), c.selected);
+      showList(widget, c.dropped && c.enabled, c.selected);
       break;
   }
   gtk_widget_set_sensitive(widget, c.enabled);
@@ -381,6 +416,13 @@ void SceneView::layOut(WindowView* view, const SceneWindow& scene) {
   for (const SceneControl& c : scene.controls)
     if (!c.onPage) frameTop = std::min(frameTop, static_cast<int>(c.rect.top));
   const bool area = scene.pageArea.right > scene.pageArea.left && scene.pageArea.bottom > scene.pageArea.top;
+  if (view->notebook && scene.activeTab != view->pageGridTab) {
+    view->pageGrids[view->pageGridTab] = view->pageGrid;
+    const int cellWidth = view->pageGrid.cellWidth;
+    view->pageGrid = view->pageGrids[scene.activeTab];
+    view->pageGrid.cellWidth = std::max(view->pageGrid.cellWidth, cellWidth);
+    view->pageGridTab = scene.activeTab;
+  }
   view->grid.originColumn = scene.rect.left + 1;
   view->grid.originRow = view->notebook && frameTop != INT32_MAX ? frameTop : scene.rect.top + 1;
   view->pageGrid.originColumn = area ? scene.pageArea.left : scene.rect.left + 1;
@@ -468,7 +510,8 @@ void SceneView::update(WindowView* view, const SceneWindow& scene) {
     gtk_widget_destroy(it->second->placed);
     it = view->controls.erase(it);
   }
-  if (view->status) gtk_label_set_text(GTK_LABEL(view->status), scene.statusIsResult ? scene.status.c_str() : "");
+  // The status line: the last action's result, else the focused field's key hints.
+  if (view->status) gtk_label_set_text(GTK_LABEL(view->status), scene.status.c_str());
   if (!view->placed) {
     gtk_widget_show_all(view->window);
     view->placed = true;
@@ -536,6 +579,11 @@ gboolean SceneView::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   return TRUE;  // the dialog manager decides what every key does
 }
 
+gboolean SceneView::onListEvent(GtkWidget* list, GdkEvent* event, gpointer self) {
+  if (event->type != GDK_KEY_PRESS) return FALSE;
+  return onKey(list, &event->key, self);
+}
+
 gboolean SceneView::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   // The title bar's close button is Esc: the model asks first when there are edits.
   InputEvent e;
@@ -583,6 +631,26 @@ void SceneView::onComboChanged(GtkComboBox* combo, gpointer data) {
   e.controlId = control->last.id;
   e.text = text;
   g_free(text);
+  control->view->sendInput_(e);
+}
+
+void SceneView::onPopupShown(GObject* combo, GParamSpec*, gpointer data) {
+  auto* control = static_cast<ControlView*>(data);
+  if (control->view->updating_) return;
+  const bool shown = listShown(GTK_WIDGET(combo));
+  const SceneControl& last = control->last;
+  if (shown == last.dropped) return;
+  // The toolkit opened the list (a click on the box) or closed it (a click elsewhere, an
+  // entry clicked): the model follows. A click opens it as in the terminal; the closed
+  // list is the model's choice taken again, which changes nothing and closes it.
+  if (shown || last.selected < 0 || last.selected >= static_cast<int>(last.items.size())) {
+    control->view->clicked(control->window, control->handle, -1);
+    return;
+  }
+  InputEvent e;
+  e.type = InputEvent::kPickEntry;
+  e.controlId = last.id;
+  e.text = last.items[static_cast<size_t>(last.selected)];
   control->view->sendInput_(e);
 }
 

@@ -4,13 +4,13 @@
 // gets a notebook with its page titles. Controls become native widgets placed on the
 // template's grid: columns are as wide as the window's proportional labels need, rows
 // as high as the tallest widget that starts on them (empty rows stay small), so fields
-// and their labels share a row and nothing overlaps. Widgets are kept by the handle of
-// their control and updated in place from each scene.
+// and their labels share a row and nothing overlaps; the window fits the page shown.
+// Widgets are kept by the handle of their control and updated in place from each scene.
 //
 // The view shows; it never decides. Keys and clicks are sent to the dialog manager as
 // input events, and the next scene shows their effect, so the window keeps every rule
-// of the model (focus, Tab order, accelerators, the default button, Esc). Values are
-// never logged.
+// of the model (focus, Tab order, accelerators, the default button, Esc, an open
+// list). Values are never logged.
 //
 // GTK's main thread only.
 #pragma once
@@ -28,7 +28,8 @@
 namespace hyvgui {
 
 // The grid of one container: the cell its origin shows, column width and row heights
-// in pixels. Rows only grow, so a window does not shrink when its page changes.
+// in pixels. Rows only grow while the container is shown, so a field that appears does
+// not make the others jump.
 struct Grid {
   int originColumn = 0, originRow = 0;
   int cellWidth = 8;
@@ -69,10 +70,12 @@ class SceneView {
   void clicked(uint64_t window, uint64_t control, long caret);
 
   static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean onListEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onPress(GtkWidget*, GdkEventButton*, gpointer data);
   static void onClicked(GtkButton*, gpointer data);
   static void onComboChanged(GtkComboBox*, gpointer data);
+  static void onPopupShown(GObject* combo, GParamSpec*, gpointer data);
   static void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer self);
   static void onAfterPaint(GdkFrameClock*, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);

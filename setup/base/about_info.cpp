@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/control_ids.h"
 #include "common/resource_text.h"
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/files.h"
 #include "kqutl16/profile.h"
 #include "kqutl16/text.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int kPathSize = 388;  // at most 387 bytes of path
 constexpr unsigned int kVendorNotice = 20170, kVendorStreet = 20171, kVendorCity = 20172;
-constexpr int kVendorLineControls[] = {609, 610, 611};
-constexpr int kVendorOnlyControls[] = {612, 613, 614, 615};
 
 bool fileExists(const char* path) {
   char date[kPathSize];
@@ -53,14 +52,14 @@ WvStatus BaseInitAboutDialog(HWND page, DSNInfoStruct* record) {
   path[0] = '\0';
   if (record) driverFilePath(record, path);
   if (path[0] != '\0') {
-    SetDlgItemTextA(page, 605, path);
+    SetDlgItemTextA(page, kDriverFileText, path);
     std::memset(work, 0, sizeof(work));
     long size = 0;
     bosFileDateSize(path, work, &size);
-    if (work[0] != '\0') SetDlgItemTextA(page, 607, work);
+    if (work[0] != '\0') SetDlgItemTextA(page, kDriverDateText, work);
     if (size != 0) {
       std::snprintf(work, sizeof(work), "%li bytes", size);
-      SetDlgItemTextA(page, 608, work);
+      SetDlgItemTextA(page, kDriverSizeText, work);
     }
   }
   char fileName[260];
@@ -71,10 +70,10 @@ WvStatus BaseInitAboutDialog(HWND page, DSNInfoStruct* record) {
     for (int i = 0; i < 3; ++i) {
       char text[512];
       loadResourceText(text, lines[i]);
-      SetDlgItemTextA(page, kVendorLineControls[i], text);
+      SetDlgItemTextA(page, kVendorLineTexts[i], text);
     }
   } else {
-    for (int id : kVendorOnlyControls) ShowWindow(GetDlgItem(page, id), SW_HIDE);
+    for (int id : kVendorOnlyLabels) ShowWindow(GetDlgItem(page, id), SW_HIDE);
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/files.h"
 #include "kqutl16/ram.h"
 #include "odbc_sandbox.h"

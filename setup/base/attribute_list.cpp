@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/char_class.h"
+#include "common/char_class.h"
 #include "kqutl16/ram.h"
 
 size_t scannedLength(const char* list) {

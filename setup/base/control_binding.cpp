@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-#include "base/char_class.h"
+#include "common/char_class.h"
+#include "common/control_ids.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 
 namespace {
 
-constexpr int kNameControl = 401;
-constexpr int kDescriptionControl = 402;
-constexpr int kNameLabel = 403;
 constexpr size_t kTextBuffer = 256;  // at most 255 bytes of a control's text reach the record
 
 char* copyOf(const char* text) {
@@ -54,7 +52,7 @@ void cutAtFirstSpace(char* text) {
 }  // namespace
 
 WvStatus BaseInitSetupDialog(HWND page, DSNInfoStruct* record) {
-  SetDlgItemTextA(page, kNameControl, record->dsnName ? record->dsnName : "");
+  SetDlgItemTextA(page, kDataSourceNameBox, record->dsnName ? record->dsnName : "");
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const SetupInfo& row = record->setupInfo[i];
     const char* value = record->values ? record->values[i] : nullptr;
@@ -82,12 +80,12 @@ WvStatus BaseInitSetupDialog(HWND page, DSNInfoStruct* record) {
         break;
     }
   }
-  SendDlgItemMessageA(page, kNameControl, EM_LIMITTEXT, 32, 0);
-  SendDlgItemMessageA(page, kDescriptionControl, EM_LIMITTEXT, 255, 0);
+  SendDlgItemMessageA(page, kDataSourceNameBox, EM_LIMITTEXT, 32, 0);
+  SendDlgItemMessageA(page, kDescriptionBox, EM_LIMITTEXT, 255, 0);
   if (record->request == 1 && record->dsnName && record->dsnName[0] != '\0') {
     // The name that came with an add request cannot be changed on the page.
-    EnableWindow(GetDlgItem(page, kNameControl), FALSE);
-    EnableWindow(GetDlgItem(page, kNameLabel), FALSE);
+    EnableWindow(GetDlgItem(page, kDataSourceNameBox), FALSE);
+    EnableWindow(GetDlgItem(page, kDataSourceNameLabel), FALSE);
   }
   return 0;
 }
@@ -95,7 +93,7 @@ WvStatus BaseInitSetupDialog(HWND page, DSNInfoStruct* record) {
 WvStatus BaseSaveToInfoArray(HWND page, DSNInfoStruct* record) {
   char text[kTextBuffer];
   text[0] = '\0';
-  GetDlgItemTextA(page, kNameControl, text, sizeof(text));
+  GetDlgItemTextA(page, kDataSourceNameBox, text, sizeof(text));
   ramFree(record->dsnName);
   record->dsnName = copyOf(text);
   if (!record->dsnName) return 1;

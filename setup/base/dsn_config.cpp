@@ -15,9 +15,9 @@
 #include "base/attribute_list.h"
 #include "base/dsn_write.h"
 #include "base/numeric_cut.h"
-#include "driver/setting_rules.h"
-#include "hyvsetup/dsn_info.h"
+#include "base/setting_rules.h"
 #include "common/installer_error.h"
+#include "hyvsetup/dsn_info.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
@@ -62,9 +62,14 @@ unsigned int removeDataSource(const char* name, ProfileStore* store) {
     return 0;
   }
   if (profileStoreUsesInstaller(store)) return installer().SQLRemoveDSNFromIni(name) ? 1 : 0;
-  if (!profileStoreHasSection(store, name)) return 1;
-  ProfileStoreError error;
-  if (profileStoreRemoveSection(store, name) != 0 || profileStoreCommit(store, &error) != 0) {
+  // Under iODBC the data source also leaves the list of [ODBC Data Sources].
+  bool listed = installerFamily() == InstallerFamily::iodbc &&
+                profileStoreGet(store, "ODBC Data Sources", name, nullptr, 0) >= 0;
+  if (!profileStoreHasSection(store, name) && !listed) return 1;
+  ProfileStoreError error{};  // code 0 until the store fills it
+  if (profileStoreRemoveSection(store, name) != 0 ||
+      (listed && profileStoreRemoveKey(store, "ODBC Data Sources", name) != 0) ||
+      profileStoreCommit(store, &error) != 0) {
     if (error.code == 0) std::snprintf(error.message, sizeof(error.message), "Out of memory; nothing was removed");
     postStoreError(error);
     return 0;
@@ -134,12 +139,12 @@ bool configureStaysInItsScope(const char* name, ProfileStore* store) {
 
 unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   // 1-4: task state, the list, the error list, the value slots.
-  if (mdsPerTaskInit() == 0) return 0;
+  if (mdsPerTaskInit() == 0) return outOfMemory();
   flags |= dsnOwnsTaskState;
 
   if (!attributes) {
     char* empty = static_cast<char*>(ramAllocZ(2));
-    if (!empty) return 0;
+    if (!empty) return outOfMemory();
     attributes = empty;
     flags |= dsnOwnsAttributes;
   }
@@ -147,19 +152,21 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   if (!dsnDriverGiven(this)) return 0;
 
   errorList = new WvErrorList(nullptr, 1);
-  if (!errorList) return 0;
+  if (!errorList) return outOfMemory();
   WvErrorKeeper::setErrorList(errorList);
   flags |= dsnOwnsErrorList;
 
   values = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
-  if (!values) return 0;
+  if (!values) return outOfMemory();
+  storedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
+  if (!storedValues) return outOfMemory();
 
   // 5-6: the scanned length, and the parenthesised second element.
   const char* list = attributes;
   size_t length = scannedLength(list);
   char* trimmedCopy = nullptr;
   if (request == 2 || request == 3) {
-    if (!dropParenthesisedElement(list, &length, &trimmedCopy)) return 0;
+    if (!dropParenthesisedElement(list, &length, &trimmedCopy)) return outOfMemory();
     if (trimmedCopy) list = trimmedCopy;
   }
 
@@ -167,14 +174,19 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   WvSubString text(list, length);
   WvValueParser* parser = new WvValueParser(text, 0, nullptr, 0);
   do {
-    if (!parser || parser->initialize() != 0) break;
+    if (!parser || parser->initialize() != 0) {
+      outOfMemory();
+      break;
+    }
 
     // 8: the name.
     const WvSubString* dsn = parser->getAttributeValue("DSN");
     givenDsn = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
-    if (!givenDsn) break;
-    dsnName = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
-    if (!dsnName) break;
+    dsnName = givenDsn ? (dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0)) : nullptr;
+    if (!givenDsn || !dsnName) {
+      outOfMemory();
+      break;
+    }
 
     if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
     // A silent add or configure with a name it cannot write is refused without locking
@@ -226,16 +238,23 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
         } else if (readsProfile) {
           got = profileStoreGet(store, dsnName, row.keyword, buffer, sizeof(buffer));
         }
+        bool stored = got >= 0 && readsProfile && !viaInstaller;
         if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
         values[i] = copyBytes(buffer, std::strlen(buffer));
+        if (stored) {
+          storedValues[i] = copyBytes(buffer, std::strlen(buffer));
+          if (!storedValues[i]) loaded = false;
+        }
       }
       if (!values[i]) loaded = false;
     }
     profileSnapshotClose(snapshot);
 
     // 10: finish.
-    if (!loaded || refused) {
-      // out of memory, or refused above: nothing more to do
+    if (!loaded) {
+      outOfMemory();
+    } else if (refused) {
+      // refused above, with its error posted
     } else if (request == 3) {
       *showDialog = 0;
       result = removeDataSource(dsnName, store);

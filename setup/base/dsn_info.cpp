@@ -17,6 +17,7 @@ DSNInfoStruct::DSNInfoStruct(HWND parent, uint16_t requestCode, const char* driv
       setupInfo(table),
       infoCount(count),
       values(nullptr),
+      storedValues(nullptr),
       givenDsn(nullptr),
       dsnName(nullptr),
       sheetState(nullptr),
@@ -31,6 +32,10 @@ DSNInfoStruct::~DSNInfoStruct() {
   dsnForgetWrittenName(this);
   freeText(givenDsn);
   freeText(dsnName);
+  if (storedValues) {
+    for (uint16_t i = 0; i < infoCount; ++i) freeText(storedValues[i]);
+    ramFree(storedValues);
+  }
   if (values) {
     for (uint16_t i = 0; i < infoCount; ++i) freeText(values[i]);
     ramFree(values);

@@ -24,6 +24,7 @@
 #include "common/installer_error.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/installer.h"
+#include "kqutl16/installer_variant.h"
 #include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
@@ -95,6 +96,8 @@ constexpr DWORD kErrorInvalidName = 7;          // ODBC_ERROR_INVALID_NAME (the 
 constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
 constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
 constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
+// iODBC's list of the data sources of a file: "name = driver description".
+constexpr const char kDataSourceList[] = "ODBC Data Sources";
 
 void postInvalidName(const char* name) {
   char message[400];
@@ -244,11 +247,29 @@ unsigned int writeThroughInstaller(DSNInfoStruct* record, const char* from, bool
   return 1;
 }
 
+// The Driver entry as the installer writes it. unixODBC: the driver's description.
+// iODBC: the driver's library (from its odbcinst.ini), and the data source listed in
+// [ODBC Data Sources] with the description, the list iODBC reads data sources from.
+bool stageDriver(DSNInfoStruct* record, ProfileStore* store, const char* from, bool renamed) {
+  const char* name = record->dsnName;
+  if (installerFamily() != InstallerFamily::iodbc) return profileStoreSet(store, name, "Driver", record->driverName) == 0;
+  char library[1024];
+  library[0] = '\0';
+  installer().SQLGetPrivateProfileString(record->driverName, "Driver", "", library, sizeof(library), "ODBCINST.INI");
+  library[sizeof(library) - 1] = '\0';
+  // The list first, as iODBC makes it: a new file lists its data sources at the top.
+  if (renamed && profileStoreRemoveKey(store, kDataSourceList, from) != 0) return false;
+  if (profileStoreSet(store, kDataSourceList, name, record->driverName) != 0) return false;
+  return profileStoreSet(store, name, "Driver", library[0] ? library : record->driverName) == 0;
+}
+
 // The record's section staged in the store: the section of from renamed in place after a
 // change of name (a section of the new name that existed already gives way), then Driver
-// and the rows.
-bool stageRecord(DSNInfoStruct* record, ProfileStore* store, const char* from, bool renamed) {
+// and the rows that changed (all rows when the section the record was read from is gone).
+bool stageRecord(DSNInfoStruct* record, ProfileStore* store, const char* from, bool renamed, const bool* unchanged) {
   const char* name = record->dsnName;
+  const char* readFrom = renamed ? from : name;
+  bool allRows = !readFrom || !profileStoreHasSection(store, readFrom);
   if (renamed && profileStoreHasSection(store, from)) {
     if (profileStoreRemoveSection(store, name) != 0 || profileStoreRenameSection(store, from, name) != 0)
       return false;
@@ -257,12 +278,30 @@ bool stageRecord(DSNInfoStruct* record, ProfileStore* store, const char* from, b
     // Only the letter case changed: the section keeps its place and takes the new spelling.
     if (profileStoreRenameSection(store, name, name) != 0) return false;
   }
-  if (profileStoreSet(store, name, "Driver", record->driverName) != 0) return false;
+  if (!stageDriver(record, store, from, renamed)) return false;
   for (uint16_t i = 0; i < record->infoCount; ++i) {
     const char* value = record->values[i];
-    if (value && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0) return false;
+    if (value && (allRows || !unchanged[i]) && profileStoreSet(store, name, record->setupInfo[i].keyword, value) != 0)
+      return false;
   }
   return true;
+}
+
+// Whether row i still holds the value it got from the profile (its stored bytes stay).
+bool rowUnchanged(const DSNInfoStruct* record, uint16_t i) {
+  return record->storedValues && record->storedValues[i] && record->values[i] &&
+         std::strcmp(record->storedValues[i], record->values[i]) == 0;
+}
+
+// After a write the profile holds the written values, no longer the stored ones: a later
+// write of the same record (Apply Now, then OK) writes those rows again.
+void forgetStored(DSNInfoStruct* record, const bool* unchanged) {
+  if (!record->storedValues) return;
+  for (uint16_t i = 0; i < record->infoCount; ++i) {
+    if (unchanged[i]) continue;
+    ramFree(record->storedValues[i]);
+    record->storedValues[i] = nullptr;
+  }
 }
 
 }  // namespace
@@ -326,20 +365,30 @@ unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store) {
   }
   const char* from = previousName(record);
   bool renamed = from && from[0] != '\0' && strCompareCi(name, from) != 0;
+  bool* unchanged = static_cast<bool*>(ramAllocZ(sizeof(bool) * (record->infoCount ? record->infoCount : 1)));
+  if (!unchanged) {
+    settleWritten(record, written, false);
+    postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
+    return 0;
+  }
+  for (uint16_t i = 0; i < record->infoCount; ++i) unchanged[i] = rowUnchanged(record, i);
   for (uint16_t i = 0; i < record->infoCount; ++i)
-    if (record->values[i] && rowTakesNumericCut(record->setupInfo[i])) applyNumericCut(record->values[i]);
+    if (record->values[i] && !unchanged[i] && rowTakesNumericCut(record->setupInfo[i]))
+      applyNumericCut(record->values[i]);
   unsigned int result = 0;
   ProfileStoreError error;
   if (profileStoreUsesInstaller(store)) {
     result = writeThroughInstaller(record, from, renamed);
-  } else if (!stageRecord(record, store, from, renamed)) {
+  } else if (!stageRecord(record, store, from, renamed, unchanged)) {
     postInstallerError(kErrorOutOfMemory, "Out of memory; nothing was written");
   } else if (profileStoreCommit(store, &error) != 0) {
     postStoreError(error);
   } else {
     ++writesStarted;
+    forgetStored(record, unchanged);
     result = 1;
   }
+  ramFree(unchanged);
   settleWritten(record, written, result != 0);
   return result;
 }

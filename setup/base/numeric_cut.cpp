@@ -1,6 +1,6 @@
 #include "base/numeric_cut.h"
 
-#include "base/char_class.h"
+#include "common/char_class.h"
 #include "hyvsetup/setup_info.h"
 
 long numericCutPosition(const char* value) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/profile.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
@@ -68,7 +68,7 @@ SetupInfo* copyTable(const DSNInfoStruct* record) {
 }
 
 // Room for three more rows in the private table (making it first when the record still
-// uses a borrowed one) and three more value slots. false when out of memory; the table
+// uses a borrowed one) and three more value slots (and stored-value slots). false when out of memory; the table
 // the record had stays.
 bool makeRoom(DSNInfoStruct* record) {
   size_t rows = static_cast<size_t>(record->infoCount) + kAppendedRows;
@@ -76,6 +76,12 @@ bool makeRoom(DSNInfoStruct* record) {
   if (ramResize(&values, rows * sizeof(char*)) != 0) return false;
   record->values = static_cast<char**>(values);
   for (size_t i = record->infoCount; i < rows; ++i) record->values[i] = nullptr;
+  if (record->storedValues) {
+    void* stored = record->storedValues;
+    if (ramResize(&stored, rows * sizeof(char*)) != 0) return false;
+    record->storedValues = static_cast<char**>(stored);
+    for (size_t i = record->infoCount; i < rows; ++i) record->storedValues[i] = nullptr;
+  }
 
   if (record->flags & dsnOwnsTable) {
     void* table = const_cast<SetupInfo*>(record->setupInfo);

@@ -1,7 +1,7 @@
 #include "common/modal_dialog.h"
 
 #include "common/resource_text.h"
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/mds.h"
 

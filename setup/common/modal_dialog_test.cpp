@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/mds.h"
 #include "winui/resource.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/char_class.h"
-#include "driver/setup_globals.h"
+#include "common/char_class.h"
+#include "common/setup_globals.h"
 #include "winui/windows.h"
 
 uint16_t loadResourceText(char* out, unsigned int id) {

@@ -7,19 +7,18 @@
 // (PSN_RESET) and, for anything left over, the page's WM_DESTROY. Run as a plain modal
 // dialog (the General page's command 600, no sheet), the page animates from its
 // creation until it is closed with its OK or Cancel command.
+#include "common/control_ids.h"
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "hyvsetup/about_info.h"
 
 namespace {
 
 HWND aboutPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
 
-constexpr int kDescriptionControl = 606;
 constexpr unsigned int kDescriptionText = 20107;
-constexpr int kTestConnectButton = 351;
 
 void startAnimation(HWND page, DSNInfoStruct* record) {
   WvAboutDlgAnimate& a = record->aboutAnimation;
@@ -27,10 +26,7 @@ void startAnimation(HWND page, DSNInfoStruct* record) {
   a.animModule = resourceModule;
   a.animStop.store(0);
   a.animWindow = page;
-  a.animControlIds[0] = 601;
-  a.animControlIds[1] = 602;
-  a.animControlIds[2] = 603;
-  a.animControlIds[3] = 604;
+  for (int i = 0; i < 4; ++i) a.animControlIds[i] = kAnimationLines[i];
   a.animThread = CreateThread(nullptr, 0, wvPerformAnimation, &a, 0, nullptr);
 }
 
@@ -108,7 +104,7 @@ INT_PTR aboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       DSNInfoStruct* record = adoptRecord(page, lParam);
       if (record) BaseInitAboutDialog(page, record);
       char text[512];
-      if (loadResourceText(text, kDescriptionText) != 0) SetDlgItemTextA(page, kDescriptionControl, text);
+      if (loadResourceText(text, kDescriptionText) != 0) SetDlgItemTextA(page, kAboutDescription, text);
       if (record && !sheetOf(record)) startAnimation(page, record);
       return FALSE;
     }

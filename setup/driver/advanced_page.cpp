@@ -3,10 +3,11 @@
 // source; run as a plain modal dialog (no sheet), its save and cancel close it.
 #include <cstring>
 
+#include "common/control_ids.h"
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/translator.h"
 #include "kqutl16/errors.h"
@@ -17,10 +18,6 @@ namespace {
 
 HWND advancedPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
 
-constexpr int kLogonId = 301;
-constexpr int kTranslatorButton = 305;
-constexpr int kTestConnectButton = 351;
-constexpr int kTranslatorName = 359;
 constexpr unsigned int kTranslatorErrorCaption = 20168;
 
 // Shows the translator the next write will store: the last choice made in this sheet

@@ -4,6 +4,7 @@
 // created; the Bind button is usable only when they loaded.
 #include "driver/bind_page.h"
 
+#include "common/control_ids.h"
 #include "driver/bind_sequence.h"
 #include "driver/collection_mirror.h"
 #include "driver/page_protocol.h"
@@ -16,12 +17,7 @@ namespace {
 HWND bindPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDIALOG
 
 constexpr int kSaveCommand = IDCANCEL;  // this page's save command is 2
-constexpr int kHelpCommand = 9;
-constexpr int kGrantExecuteBox = 316;
-constexpr int kGranteeLabel = 349;
-constexpr int kGranteeBox = 350;
-constexpr int kBindButton = 323;
-constexpr int kTestConnectButton = 351;
+constexpr int kHelpCommand = kPageHelpCommand;
 
 BOOL onInitDialog(HWND page, LPARAM lParam) {
   bindPageFrame = GetParent(page);

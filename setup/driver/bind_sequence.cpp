@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/logon_dialog.h"
 #include "driver/server_client.h"
 #include "driver/server_error.h"
 #include "driver/server_logon.h"
-#include "driver/setup_globals.h"
 #include "kqutl16/profile.h"
 
 namespace {

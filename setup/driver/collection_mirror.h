@@ -10,10 +10,9 @@
 // Pages are found through the sheet's page records (SheetPage::pageWindow). Threads: the
 // property sheet's thread.
 #pragma once
+#include "common/control_ids.h"
 #include "hyvsetup/dsn_info.h"
 #include "winui/winuser.h"
-
-inline constexpr int collectionBox = 308;
 
 // Copies the Collection box of page into the 308 box of every other page of the sheet
 // that has one and shows a different text. Nothing without a sheet.

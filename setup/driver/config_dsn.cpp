@@ -1,5 +1,4 @@
-// ConfigDSN, the setup library's entry point, the module entry and the process-wide
-// variables.
+// ConfigDSN, the setup library's entry point, and the load-time call of the module entry.
 #include <odbcinst.h>
 
 #include <string>
@@ -7,8 +6,8 @@
 #include "base/dsn_write.h"
 #include "common/installer_error.h"
 #include "common/resource_text.h"
+#include "common/setup_globals.h"
 #include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "driver/sheet_state.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
@@ -20,26 +19,6 @@
 #include "winui/display.h"
 #include "winui/resource.h"
 #include "winui/windows.h"
-
-HINSTANCE moduleHandle = nullptr;
-HINSTANCE resourceModule = nullptr;
-DWORD resourceLoadState = 0;
-namespace {
-bool resourcesPending = false;  // a call runs and has not loaded its resource library yet
-}  // namespace
-
-void useCallResources() {
-  if (!resourcesPending) return;
-  resourcesPending = false;
-  bosLoadResourceDLL(moduleHandle, 1, &resourceModule, &resourceLoadState);
-}
-const char* profileFileName = "ODBC.INI";
-char sharedDsnName[256] = "";
-
-BOOL DllMain(HINSTANCE module, DWORD reason, void*) {
-  if (reason == 1) moduleHandle = module;
-  return TRUE;
-}
 
 extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR driver,
                                           LPCSTR attributes);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/setting_rules.h"
 #include "common/resource_text.h"
-#include "driver/setting_rules.h"
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "winui/resource.h"
 
 namespace {

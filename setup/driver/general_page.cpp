@@ -10,16 +10,17 @@
 #include "base/dsn_name.h"
 #include "base/dsn_write.h"
 #include "base/write_values.h"
+#include "common/control_ids.h"
 #include "common/installer_error.h"
 #include "common/modal_dialog.h"
+#include "common/setup_globals.h"
 #include "driver/collection_mirror.h"
 #include "driver/field_check.h"
+#include "driver/page_protocol.h"
+#include "driver/pages.h"
 #include "driver/profile_file.h"
 #include "driver/section_watch.h"
 #include "driver/sheet_state.h"
-#include "driver/page_protocol.h"
-#include "driver/pages.h"
-#include "driver/setup_globals.h"
 #include "hyvsetup/control_binding.h"
 #include "kqutl16/parser.h"
 #include "kqutl16/text.h"
@@ -128,11 +129,11 @@ bool confirmOverwritingOthers(HWND page, DSNInfoStruct* record) {
   return false;
 }
 
-constexpr int kTestConnectButton = 351;
-constexpr int kLocationGroup[] = {356, 310, 357, 308};
-constexpr int kDatabaseGroup[] = {358, 355};
-constexpr int kTcpIpGroup[] = {326, 327, 332, 333, 339};
-constexpr int kAppcGroup[] = {328, 329, 330, 334, 335, 336, 338};
+constexpr int kLocationGroup[] = {kLocationLabel, kLocationBox, kCollectionLabel, collectionBox};
+constexpr int kDatabaseGroup[] = {kDatabaseLabel, kDatabaseBox};
+constexpr int kTcpIpGroup[] = {kIpAddressBox, kPortBox, kTcpIpFrame, kIpAddressLabel, kPortLabel};
+constexpr int kAppcGroup[] = {kPartnerLuBox, kLocalLuBox, kModeNameBox, kAppcFrame, kPartnerLuLabel, kLocalLuLabel,
+                              kModeNameLabel};
 
 template <size_t N>
 void enableGroup(HWND page, const int (&ids)[N], bool enable) {
@@ -194,7 +195,7 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
       return TRUE;
     case PSN_KILLACTIVE:
       std::memset(sharedDsnName, 0, sizeof(sharedDsnName));
-      GetDlgItemTextA(page, 401, sharedDsnName, sizeof(sharedDsnName));
+      GetDlgItemTextA(page, kDataSourceNameBox, sharedDsnName, sizeof(sharedDsnName));
       setResult(page, retryRefusedSave(page, record, IDOK) ? 0 : 1);
       return TRUE;
     case PSN_APPLY:
@@ -264,14 +265,14 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
     return false;
   }
   if (!confirmReplacingAnother(page, record)) {
-    focusRefusedField(page, record, 401);
+    focusRefusedField(page, record, kDataSourceNameBox);
     return false;
   }
   if (!confirmOverwritingOthers(page, record)) return false;
   forgetPostedInstallerError();
   if (writeSavedValues(page, record) != 0) {
     if (nameIsRefused(record)) {
-      focusRefusedField(page, record, 401);  // the message has been shown
+      focusRefusedField(page, record, kDataSourceNameBox);  // the message has been shown
     } else {
       // The reason is the installer error the write posted (a lock held by another
       // program, a file that cannot be written), the text its caller would read.
@@ -304,16 +305,16 @@ BOOL onCommand(HWND page, DSNInfoStruct* record, WPARAM wParam) {
     case IDCANCEL:
       EndDialog(page, static_cast<INT_PTR>(wParam));
       return FALSE;
-    case 9:
+    case kPageHelpCommand:
       openHelp(page, helpGeneralPage);
       return FALSE;
-    case 306: return runPageDialog(page, record, 3, advancedPageProc) ? TRUE : FALSE;
-    case 307: return runPageDialog(page, record, 4, bindPageProc) ? TRUE : FALSE;
-    case 600:
+    case kShowAdvancedCommand: return runPageDialog(page, record, 3, advancedPageProc) ? TRUE : FALSE;
+    case kShowBindCommand: return runPageDialog(page, record, 4, bindPageProc) ? TRUE : FALSE;
+    case kShowAboutCommand:
       runPageDialog(page, record, 5, aboutPageProc);
       return FALSE;
-    case 310:
-    case 355:
+    case kLocationBox:
+    case kDatabaseBox:
       updateLocationDatabase(page);
       return FALSE;
     case kTestConnectButton:
@@ -348,7 +349,7 @@ bool checkSheetWithoutWriting(HWND page, DSNInfoStruct* record) {
   }
   if (nameIsRefused(record)) {
     showNameRefusal(page, record->dsnName);
-    focusRefusedField(page, record, 401);
+    focusRefusedField(page, record, kDataSourceNameBox);
     return false;
   }
   return true;
@@ -364,10 +365,10 @@ bool readOnlySheetTakesControls(HWND anyPage, DSNInfoStruct* record) {
 }
 
 void updateLocationDatabase(HWND page) {
-  if (!page || !GetDlgItem(page, 310)) return;
+  if (!page || !GetDlgItem(page, kLocationBox)) return;
   char location[2], database[2];
-  GetDlgItemTextA(page, 310, location, sizeof(location));
-  GetDlgItemTextA(page, 355, database, sizeof(database));
+  GetDlgItemTextA(page, kLocationBox, location, sizeof(location));
+  GetDlgItemTextA(page, kDatabaseBox, database, sizeof(database));
   bool hasLocation = location[0] != '\0', hasDatabase = database[0] != '\0';
   // The group that holds the focus is never disabled under the user: the exclusion
   // settles when the focus leaves it (EN_KILLFOCUS comes here too).
@@ -380,18 +381,18 @@ void updateLocationDatabase(HWND page) {
 }
 
 void showProtocolFields(HWND page) {
-  if (!page || !GetDlgItem(page, 326)) return;
+  if (!page || !GetDlgItem(page, kIpAddressBox)) return;
   showGroup(page, kTcpIpGroup, SW_SHOW);
   enableGroup(page, kTcpIpGroup, true);
-  SendDlgItemMessageA(page, 327, EM_LIMITTEXT, 63, 0);
-  SendDlgItemMessageA(page, 326, EM_LIMITTEXT, 63, 0);
+  SendDlgItemMessageA(page, kPortBox, EM_LIMITTEXT, 63, 0);
+  SendDlgItemMessageA(page, kIpAddressBox, EM_LIMITTEXT, 63, 0);
   showGroup(page, kAppcGroup, SW_HIDE);
   char protocol[64];
   protocol[0] = '\0';
-  GetDlgItemTextA(page, 304, protocol, sizeof(protocol));
+  GetDlgItemTextA(page, kProtocolBox, protocol, sizeof(protocol));
   int command = std::strncmp(protocol, "HYV_", 4) == 0 ? SW_SHOW : SW_HIDE;
-  ShowWindow(GetDlgItem(page, 303), command);
-  ShowWindow(GetDlgItem(page, 343), command);
+  ShowWindow(GetDlgItem(page, kServerNameBox), command);
+  ShowWindow(GetDlgItem(page, kServerNameLabel), command);
   enableGroup(page, kAppcGroup, false);
 }
 
@@ -413,7 +414,7 @@ INT_PTR generalPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       // hold are edits still to be applied.
       if (sheetOf(record) && requestBringsEdits(record))
         SendMessageA(generalPageFrame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
-      SetFocus(GetDlgItem(page, 401));
+      SetFocus(GetDlgItem(page, kDataSourceNameBox));
       return FALSE;
     }
     case WM_NOTIFY:

@@ -7,9 +7,9 @@
 #include "common/modal_dialog.h"
 #include "common/resource_text.h"
 #include "common/secret.h"
+#include "common/setup_globals.h"
 #include "driver/server_client.h"
 #include "driver/server_logon.h"
-#include "driver/setup_globals.h"
 #include "kqutl16/property_sheet.h"
 
 namespace {

@@ -9,16 +9,9 @@
 // 9-byte buffer only for the logon call and cleared after it.
 // Threads: the property sheet's thread; the dialog is modal to its owner.
 #pragma once
+#include "common/control_ids.h"
 #include "winui/winuser.h"
 
-// Control ids of the dialog.
-enum : int {
-  logonButton = 344,
-  logonUserIdBox = 345,
-  logonCancelButton = 346,
-  logonPasswordBox = 347,
-  logonPrompt = 354,  // names the server the logon goes to
-};
 
 // Shows the dialog owned by owner. 1 (IDOK): logged on; 346: cancelled (after any
 // number of failed attempts); -1: the dialog could not be created. A dialog that ends

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/control_ids.h"
+#include "common/setup_globals.h"
 #include "driver/general_page.h"
-#include "driver/setup_globals.h"
 #include "driver/sheet_state.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/test_connect.h"
@@ -206,7 +207,7 @@ void reportEdit(HWND page, DSNInfoStruct* record, WPARAM command) {
     return;
   }
   if (FillingControls::active() || !sheetOf(record)) return;
-  bool edit = id == 401 && code == EN_CHANGE;
+  bool edit = id == kDataSourceNameBox && code == EN_CHANGE;
   for (uint16_t i = 0; !edit && i < record->infoCount; ++i)
     edit = record->setupInfo[i].controlId == id && editCode(record->setupInfo[i].controlType) == code;
   if (edit) SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);

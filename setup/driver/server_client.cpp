@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "kqutl16/mds.h"
 #include "kqutl16/profile.h"
 #include "kqutl16/text.h"

@@ -4,8 +4,9 @@
 // profile callback through which the server client library reads the data source's
 // settings during a logon.
 //
-// The record layouts and entry-point types are those of standins/server_client.h, the
-// header both sides of the interface share, so that they agree byte for byte.
+// The record layouts and entry-point types are those of
+// hyvsetup/server_client_interface.h, the header both sides of the interface share, so
+// that they agree byte for byte.
 //
 // Ownership: the records and the resolved entry points are process-wide and belong to
 // this module; the libraries stay loaded until the process ends.
@@ -15,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../standins/include/standins/server_client.h"
+#include "hyvsetup/server_client_interface.h"
 #include "kqutl16/files.h"
 #include "winui/windows.h"
 

@@ -5,8 +5,8 @@
 
 #include "common/resource_text.h"
 #include "common/secret.h"
+#include "common/setup_globals.h"
 #include "driver/server_error.h"
-#include "driver/setup_globals.h"
 #include "kqutl16/text.h"
 #include "winui/winuser.h"
 

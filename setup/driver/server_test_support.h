@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "common/setup_globals.h"
 #include "driver/server_client.h"
 #include "driver/server_logon.h"
-#include "driver/setup_globals.h"
 #include "odbc_sandbox.h"
 #include "winui/scripted_display.h"
 #include "winui/windows.h"

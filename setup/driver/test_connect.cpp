@@ -66,11 +66,9 @@ class ActiveTable {
   const DriverManagerApi* saved_;
 };
 
-// True while a driver that reads the profile would deadlock in this process. A table
-// put in place by a test stays in this process.
+// True while a driver that reads the profile would deadlock in this process.
 bool needsHelper() {
-  return installerInRequest() && installerFamily() == InstallerFamily::unixOdbcConfigLock &&
-         &driverManager() == &driverManagerBound();
+  return installerInRequest() && installerFamily() == InstallerFamily::unixOdbcConfigLock;
 }
 
 // Slack beyond the login timeout before a helper that has not answered is ended.
@@ -221,8 +219,7 @@ unsigned int TestConnect::connectWithHelperIfNeeded() {
   // From the sheet (unless a driver may prompt with the caller's window), the helper
   // makes the test endable; where the installer's lock requires it, it is a must.
   const bool required = needsHelper();
-  const bool fromSheet = dsnInfo && dsnInfo->sheetState && !driverCanUseWindow(hwnd) &&
-                         &driverManager() == &driverManagerBound();
+  const bool fromSheet = dsnInfo && dsnInfo->sheetState && !driverCanUseWindow(hwnd);
   if (required || fromSheet) {
     char program[PATH_MAX];
     std::string error;

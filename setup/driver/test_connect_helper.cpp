@@ -15,7 +15,7 @@
 #include <string>
 #include <cstring>
 
-#include "driver/setup_globals.h"
+#include "common/setup_globals.h"
 #include "driver/test_connect_wire.h"
 #include "winui/windows.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "standins/server_client.h"
+#include "hyvsetup/server_client_interface.h"
 
 namespace {
 

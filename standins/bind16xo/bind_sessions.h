@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "bind_command.h"
-#include "standins/server_client.h"
+#include "hyvsetup/server_client_interface.h"
 
 enum class BindStage { expectDefault, expectBind, expectClean };
 

@@ -14,10 +14,10 @@
 #include "bind_values.h"
 #include "connection_params_check.h"
 #include "export.h"
+#include "hyvsetup/server_client_interface.h"
 #include "package_catalogue.h"
 #include "received_log.h"
 #include "server_messages.h"
-#include "standins/server_client.h"
 #include "standins/standin_results.h"
 
 namespace {

@@ -5,8 +5,8 @@
 //
 // Pure function; any thread may call it.
 #pragma once
+#include "hyvsetup/server_client_interface.h"
 #include "server_messages.h"
-#include "standins/server_client.h"
 
 // True when params are as the logon of session left them; otherwise fills refusal
 // (hyvMfParamsInvalid with offset and reason, hyvNetProtocolUnsupported,

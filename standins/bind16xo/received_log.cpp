@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "hyvsetup/server_client_interface.h"
 #include "standin_files.h"
-#include "standins/server_client.h"
 
 void escapeForLog(const char* text, size_t length, char* out) {
   size_t used = 0;

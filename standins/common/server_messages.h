@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "standins/server_client.h"
+#include "hyvsetup/server_client_interface.h"
 
 // Writes up to five tokens into the session block's token field, 0xFF between them,
 // the rest of the field zero. A token's 0xFF bytes become '?'; tokens that do not fit

@@ -12,11 +12,11 @@
 #include <ctime>
 
 #include "export.h"
+#include "hyvsetup/server_client_interface.h"
 #include "logon_request_check.h"
 #include "password_hash.h"
 #include "server_messages.h"
 #include "standin_files.h"
-#include "standins/server_client.h"
 #include "standins/standin_results.h"
 #include "users_file.h"
 

@@ -4,8 +4,8 @@
 //
 // Pure function over a caller-owned copy of the block; any thread may call it.
 #pragma once
+#include "hyvsetup/server_client_interface.h"
 #include "server_messages.h"
-#include "standins/server_client.h"
 
 // True when the block is well formed; otherwise fills refusal (hyvResRequestField with
 // the offset and what is wrong, or hyvNetProtocolUnsupported) and returns false.

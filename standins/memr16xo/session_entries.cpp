@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "export.h"
+#include "hyvsetup/server_client_interface.h"
 #include "server_messages.h"
-#include "standins/server_client.h"
 #include "standins/standin_results.h"
 
 // Ends the open session. The token field is never changed here: the tokens of a refused

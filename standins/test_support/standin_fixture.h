@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "standins/server_client.h"
+#include "hyvsetup/server_client_interface.h"
 #include "standins/standin_results.h"
 #include "users_file.h"
 

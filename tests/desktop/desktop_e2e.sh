@@ -25,8 +25,10 @@ done
 
 work=$(mktemp -d)
 host_pid=
+listener=
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2> /dev/null
+  [ -n "$listener" ] && kill "$listener" 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,6 +71,17 @@ sheet_window() {
 # Waits (bounded) until a window of that title is shown.
 wait_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "$1" > /dev/null || fail "no window '$1' appeared"
+}
+window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
+# wait_height WINDOW OP PIXELS WHAT: waits (bounded) until the window's height OP PIXELS.
+wait_height() {
+  local height
+  for _ in $(seq 1 100); do
+    height=$(window_height "$1")
+    [ "$height" "$2" "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $4 (height $height)"
 }
 type_description() {
   xdotool key alt+d ctrl+e ctrl+u
@@ -165,6 +178,76 @@ display_unreachable)
   expect_unchanged
   ;;
 
+test_connect_escape)
+  # Test Connect against a server that accepts the connection and never answers (through
+  # the PostgreSQL driver, the login timeout far away): Esc in the window ends the test at
+  # once, and Esc again cancels the sheet with nothing changed. The tool's window runs
+  # the test in its helper process, which Esc ends (a host's own window is the driver's
+  # to prompt with, so there the test runs in the host's process until its timeout).
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  pg_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -r "$pg_driver" ] || { echo "SKIP: the PostgreSQL ODBC driver (odbc-postgresql) is not installed"; exit 77; }
+  printf '[HYV PG Driver]\nDriver=%s\nSetup=%s\n' "$pg_driver" "$lib_dir/libhyvsetup.so" >> "$ODBCSYSINI/odbcinst.ini"
+  # Listens on the PostgreSQL port of the first free 127.0.20.x and never accepts.
+  /usr/bin/python3 - "$work/server" <<'PY' &
+import os, socket, sys, time
+for last in range(2, 250):
+    server = socket.socket()
+    try:
+        server.bind(("127.0.20.%d" % last, 5432))
+        server.listen(8)
+    except OSError:
+        server.close()
+        continue
+    with open(sys.argv[1] + ".tmp", "w") as out:
+        out.write("127.0.20.%d\n" % last)
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    time.sleep(600)
+PY
+  listener=$!
+  for _ in $(seq 1 100); do
+    [ -s "$work/server" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/server" ] || fail "no address to listen on"
+  "$hyvsetup" add PgHang --driver "HYV PG Driver" "SRVR=$(cat "$work/server")" UID=nobody DB=postgres > /dev/null ||
+    fail "the silent add of PgHang failed"
+  cp "$ODBCINI" "$work/before.ini"
+  HYV_LOGIN_TIMEOUT=600 setsid "$hyvsetup" edit PgHang --gui < /dev/null > "$work/out" 2>&1 &
+  host_pid=$!
+  sheet_window > /dev/null
+  xdotool key alt+t
+  /usr/bin/python3 "$(dirname "$0")/wait_label.py" "Testing the connection... (Esc ends the test)" ||
+    fail "the running test was not shown"
+  xdotool key Escape
+  /usr/bin/python3 "$(dirname "$0")/wait_label.py" "The connection test was ended; no connection was made" ||
+    fail "Esc did not end the running test"
+  xdotool key Escape
+  # The save that ran before the test is undone: the request was cancelled (status 3).
+  wait "$host_pid"
+  status=$?
+  host_pid=
+  [ "$status" -eq 3 ] || fail "hyvsetup edit --gui ended with status $status, not 3 (cancelled)"
+  expect_unchanged
+  ;;
+
+window_fits_page)
+  # The window takes the height of the page shown: taller on Advanced, and back to the
+  # General page's height when General is shown again.
+  start_host
+  id=$(sheet_window)
+  general=$(window_height "$id")
+  xdotool key ctrl+Next
+  wait_height "$id" -gt "$general" "Advanced to make the window taller than General's $general pixels"
+  xdotool key ctrl+Prior
+  wait_height "$id" -eq "$general" "General to bring the window back to $general pixels"
+  xdotool key Escape
+  wait_host
+  expect_done 0
+  expect_unchanged
+  ;;
+
 mouse_edits)
   # Fields, tabs, check boxes and buttons with the mouse, found through AT-SPI.
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
@@ -176,6 +259,19 @@ mouse_edits)
   expect_done 1
   grep -qx "Description=clicked and typed" "$ODBCINI" || fail "odbc.ini does not hold the description: $(cat "$ODBCINI")"
   grep -qx "Trace=1" "$ODBCINI" || fail "odbc.ini does not hold Trace=1: $(cat "$ODBCINI")"
+  grep -qx "Protocol=APPC" "$ODBCINI" || fail "odbc.ini does not hold Protocol=APPC: $(cat "$ODBCINI")"
+  ;;
+
+list_keys)
+  # A list opened from the keyboard pops up the toolkit's list; the keys stay the model's.
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "SKIP: no D-Bus session (run under dbus-run-session)"; exit 77; }
+  /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+  start_host
+  sheet_window > /dev/null
+  /usr/bin/python3 "$(dirname "$0")/list_flow.py" || fail "the list flow failed"
+  wait_host
+  expect_done 1
+  grep -qx "Protocol=APPC" "$ODBCINI" || fail "odbc.ini does not hold Protocol=APPC: $(cat "$ODBCINI")"
   ;;
 
 layout_and_names)

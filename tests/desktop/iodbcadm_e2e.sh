@@ -3,7 +3,7 @@
 # source of the driver: started without a terminal on a virtual X server (this script
 # runs under xvfb-run), Configure on the User DSN page opens the setup sheet as a window
 # of its own process, above the administrator's window; a description typed with the
-# keyboard and OK reach odbc.ini.
+# keyboard and OK reach odbc.ini. The sheet is centred on the administrator's window.
 #
 #   iodbcadm_e2e.sh LIB_DIR SQLITE_DRIVER
 set -u
@@ -16,7 +16,7 @@ fail() {
   [ -f "$work/admin.log" ] && sed 's/^/  administrator: /' "$work/admin.log" >&2
   exit 1
 }
-for tool in iodbcadm-gtk xdotool xprop setsid; do
+for tool in iodbcadm-gtk xdotool xprop xwininfo setsid; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X server (run under xvfb-run)"; exit 77; }
@@ -58,7 +58,9 @@ setsid iodbcadm-gtk < /dev/null > "$work/admin.log" 2>&1 &
 admin=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^iODBC Data Source Administrator$' | head -n 1)
 [ -n "$main" ] || fail "the administrator's window did not appear"
-# No window manager runs, so the window keeps the place GTK gave it: the User DSN page
+# Away from the screen's centre, where a sheet centred on the screen would also be.
+xdotool windowmove --sync "$main" 560 120
+# No window manager runs, so the window keeps the place it was given: the User DSN page
 # draws its first row and its Configure button here. The list may not be filled when
 # the window first shows: the clicks are repeated (bounded) until the sheet appears.
 sheet=
@@ -75,6 +77,22 @@ owner=$(xprop -id "$sheet" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
 [ -n "$owner" ] || fail "the sheet is not transient for the administrator's window"
 admin_windows=$(xdotool search --pid "$admin" 2> /dev/null | xargs -n1 printf '0x%x\n')
 echo "$admin_windows" | grep -qix "$owner" || fail "the sheet is transient for $owner, not a window of the administrator"
+
+# Centred on that window, from the X server's own geometry (no window manager moves
+# it): the centres meet. The administrator's window was moved off the screen's centre,
+# so a sheet centred on the screen instead does not pass.
+geometry() { xwininfo -id "$1" | sed -n "s/^ *$2: *//p"; }
+hx=$(geometry "$owner" 'Absolute upper-left X') hy=$(geometry "$owner" 'Absolute upper-left Y')
+hw=$(geometry "$owner" Width) hh=$(geometry "$owner" Height)
+sx=$(geometry "$sheet" 'Absolute upper-left X') sy=$(geometry "$sheet" 'Absolute upper-left Y')
+sw=$(geometry "$sheet" Width) sh=$(geometry "$sheet" Height)
+echo "host window ${hw}x${hh}+${hx}+${hy}, sheet ${sw}x${sh}+${sx}+${sy}"
+centred() {  # centred HOST_START HOST_SIZE SHEET_START SHEET_SIZE
+  local delta=$((($3 + $4 / 2) - ($1 + $2 / 2)))
+  [ "${delta#-}" -le 2 ]
+}
+centred "$hx" "$hw" "$sx" "$sw" || fail "the sheet is not centred across the host's window"
+centred "$hy" "$hh" "$sy" "$sh" || fail "the sheet is not centred along the host's window"
 
 xdotool windowfocus --sync "$sheet"
 xdotool key alt+d ctrl+e ctrl+u

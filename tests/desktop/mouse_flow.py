@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Edits the desktop sheet with the mouse, as a person does: a click into the Description
-# box (at its right end, so the cursor lands after the text), the Advanced tab, the check
-# box "Trace the driver's calls", then OK. Controls are found through the accessibility
+# box (at its right end, so the cursor lands after the text), the Protocol list and its
+# entry APPC, the Advanced tab, the check box "Trace the driver's calls", then OK. Controls are found through the accessibility
 # bus by the names a screen reader reads; clicks go to their middle through xdotool.
 # Each step waits (bounded) for its effect. Exit status 1 at the first fault.
 #
@@ -76,6 +76,14 @@ def main():
     subprocess.run(["xdotool", "key", "ctrl+u"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
     wait_for("the typed text", lambda: description.queryText().getText(0, -1) == text)
+
+    # The Protocol list: a click opens it, a click on an entry takes it and closes it.
+    protocol = wait_for("the Protocol box", lambda: find(window, "combo box", "Protocol"))
+    menu = next(c for c in protocol if c is not None and c.getRoleName() == "menu")
+    click(protocol)
+    wait_for("the Protocol list to open", lambda: state_of(menu, pyatspi.STATE_SHOWING))
+    click(wait_for("the APPC entry", lambda: find(menu, "menu item", "APPC")))
+    wait_for("the Protocol list to close", lambda: not state_of(menu, pyatspi.STATE_SHOWING))
 
     click(wait_for("the Advanced tab", lambda: find(window, "page tab", "Advanced")))
     trace = wait_for("the Trace check box", lambda: find(window, "check box", "Trace the driver's calls"))

@@ -1,7 +1,10 @@
 // The profile store on arbitrary files: parse, look up, remove, rename and change
 // sections, commit, read back. A value set must read back as set, and a snapshot of the
 // same file (found through its sorted index) must find what the store finds.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -60,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
   }
+  // Dated a minute back: a file another program wrote moments ago is read until it stays
+  // still, which would make each run wait.
+  timespec past[2];
+  clock_gettime(CLOCK_REALTIME, &past[0]);
+  past[0].tv_sec -= 60;
+  past[1] = past[0];
+  utimensat(AT_FDCWD, path.c_str(), past, 0);
   ProfileStoreError error;
   ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
   if (!store) return 0;

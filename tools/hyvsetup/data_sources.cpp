@@ -236,8 +236,12 @@ std::string unreadableProfile(Scope scope) {
   if (!profileStoreWriteFile(path, sizeof path)) return "";
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
+    // A FIFO, a device or a directory in the profile's place holds no data source and
+    // is never read or written: said as such, not as a missing data source.
+    struct stat status;
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     close(fd);
-    return "";
+    return regular ? "" : std::string(path) + " is not a regular file";
   }
   if (errno == ENOENT) return "";  // no file: no data sources, nothing hidden
   return std::string(path) + " cannot be read: " + std::strerror(errno);

@@ -1,6 +1,9 @@
 // Loading a record without writing (see loaded_record.h).
 #include "loaded_record.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "attribute_list.h"
@@ -56,6 +59,9 @@ LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const st
   // library's profile reader cuts them; read from the tool's snapshot of the profile
   // store's parse (without the lock: a commit replaces the file whole, so the snapshot
   // holds the old file or the new one), so that the file is parsed once, not per row.
+  // A row the section holds is marked as stored, as the library marks it: unchanged, it
+  // keeps its entry as it stands.
+  const std::vector<std::string> keys = dsn.empty() ? std::vector<std::string>{} : sectionKeys(dsn, "ODBC.INI");
   for (uint16_t i = 0; i < record.infoCount && !dsn.empty(); ++i) {
     const SetupInfo& row = record.setupInfo[i];
     if (givenByPairs(row, pairs)) continue;
@@ -63,6 +69,9 @@ LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const st
     char value[kProfileValueSize];
     strCopy(value, sizeof value, entry.empty() ? row.defaultValue : entry.c_str());
     if (!replaceText(&record.values[i], value)) return;
+    const bool stored = std::any_of(keys.begin(), keys.end(),
+                                    [&](const std::string& key) { return strcasecmp(key.c_str(), row.keyword) == 0; });
+    if (stored && record.storedValues && !replaceText(&record.storedValues[i], value)) return;
   }
   ok_ = true;
 }

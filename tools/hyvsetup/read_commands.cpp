@@ -14,7 +14,7 @@
 
 #include "commands.h"
 #include "data_sources.h"
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/driver_manager.h"
 #include "loaded_record.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 
 namespace {
 

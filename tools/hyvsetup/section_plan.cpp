@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/numeric_cut.h"
 #include "data_sources.h"
@@ -53,8 +54,15 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
       if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
     return -1;
   };
+  // A row that keeps the value it got from the profile is not written: its entry stays
+  // as stored.
+  std::vector<bool> unchanged(record.infoCount, false);
   for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i] && rowTakesNumericCut(record.setupInfo[i])) applyNumericCut(record.values[i]);
+    unchanged[i] = !existing.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
+                   std::strcmp(record.storedValues[i], record.values[i]) == 0;
+  for (uint16_t i = 0; i < record.infoCount; ++i)
+    if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
+      applyNumericCut(record.values[i]);
   SectionEntries entries;
   auto add = [&](const std::string& key, const std::string& value) {
     for (const auto& done : entries)
@@ -65,7 +73,7 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
     const int row = rowOf(key);
     if (strcasecmp(key.c_str(), "Driver") == 0) {
       add("Driver", driver);
-    } else if (row >= 0 && record.values[row]) {
+    } else if (row >= 0 && record.values[row] && !unchanged[row]) {
       add(record.setupInfo[row].keyword, record.values[row]);
     } else {
       add(key, value);

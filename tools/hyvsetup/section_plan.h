@@ -20,9 +20,9 @@ using SectionEntries = std::vector<std::pair<std::string, std::string>>;
 SectionEntries storedSection(const std::string& name);
 
 // The section as the setup library's write leaves it, in the order the profile store
-// leaves it: the entries of the existing section where they stand (Driver and the rows
-// with their new values, spelled as the table spells them; the entries the table does
-// not write as they are), then what is new: Driver, and the rows with a value, in table
+// leaves it: the entries of the existing section where they stand (Driver and the
+// changed rows with their new values, spelled as the table spells them; unchanged rows
+// and the entries the table does not write as they are), then what is new: Driver, and the rows with a value, in table
 // order. Every row's value is taken after the numeric cut where the row takes it.
 // existing is the stored name ("" for a new data source).
 SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const std::string& existing);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 #include "kqutl16/text.h"
 
 namespace {

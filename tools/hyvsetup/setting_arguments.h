@@ -4,7 +4,7 @@
 // A KEY is a row's long or short keyword in any case (as the setup library compares
 // them); an unknown one is refused with the nearest known keyword, a row given twice
 // (say SRVR= and ServerName=) is refused, and each value must pass the row's check
-// (driver/setting_rules.h). Each value is handed on in the form it reads back as: a list
+// (base/setting_rules.h). Each value is handed on in the form it reads back as: a list
 // row's choice in the table's spelling, a number without leading zeros; a value that
 // begins or ends with a blank is refused, because the installer trims it when it reads
 // it back.

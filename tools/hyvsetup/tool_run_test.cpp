@@ -706,6 +706,36 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
+// A FIFO or a directory in the place of the profile is said as such, never taken for a
+// file without the data source, and nothing waits on it.
+TEST(HyvsetupTool, AProfileThatIsNoRegularFileIsSaid) {
+  hyvtest::OdbcSandbox sandbox;
+  const std::string ini = realPath(sandbox.userIni());
+  const std::string said = "hyvsetup: " + ini + " is not a regular file";
+  for (const char* kind : {"fifo", "directory"}) {
+    SCOPED_TRACE(kind);
+    unlink(ini.c_str());
+    ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(ini.c_str(), 0600) : mkdir(ini.c_str(), 0700), 0);
+    const struct {
+      std::vector<std::string> args;
+      std::string err;
+    } cases[] = {
+        {{"show", "S"}, said + "\n"},
+        {{"configure", "S", "DESC=x"}, said + "; nothing was changed\n"},
+        {{"list", "--user"}, said + "\n"},
+    };
+    for (const auto& c : cases) {
+      const RunResult r = runTool(sandbox, c.args);
+      EXPECT_EQ(r.status, 7) << c.args[0];  // a file error
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    const RunResult added = runTool(sandbox, {"add", "S"});
+    EXPECT_EQ(added.status, 10);  // the setup library refused it
+    EXPECT_NE(added.err.find(ini + " is not a regular file"), std::string::npos) << added.err;
+    if (std::string(kind) == "fifo") unlink(ini.c_str()); else rmdir(ini.c_str());
+  }
+}
+
 TEST(HyvsetupTool, ReadingCommandsDoNotWaitForTheLock) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=kept", "DB=" + sandbox.sampleDatabase()}).status, 0);

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,44 +195,81 @@ std::string onlyIn(const std::vector<std::string>& these, const std::vector<std:
   return "";
 }
 
-// Whether the reader's "ODBC.INI" shows a marker section written into the user's file
-// (through the store, whose lock the caller holds), which is then taken out again.
-// -1, with error filled in, when the marker could not be written or taken out.
-int markerSeen(ProfileStore* store, ProfileReader reader, ProfileStoreError* error) {
-  std::string name = "HYV mode probe " + freshDefault().substr(1);
-  if (profileStoreSet(store, name.c_str(), "Probe", "1") != 0) return outOfMemory(error);
-  if (profileStoreCommit(store, error) != 0) return -1;
-  int seen = seenInModeFile(reader, name) ? 1 : 0;
-  if (profileStoreRemoveSection(store, name.c_str()) != 0) return outOfMemory(error);
-  if (profileStoreCommit(store, error) != 0) return -1;
-  return seen;
+// Which of the two files the reader's "ODBC.INI" is, told by watching which of them the
+// reader opens (inotify on their directories) while it answers one read that its cache
+// cannot answer. Nothing is written. A read of the other file by another program at
+// the same moment makes a look ambiguous: it is then repeated (bounded). -1 when
+// inotify is not available or the answer stays ambiguous.
+int watchWhichFileIsOpened(ProfileReader reader, const std::string& userFile, const std::string& systemFile) {
+  auto split = [](const std::string& path, std::string* dir, std::string* name) {
+    size_t slash = path.rfind('/');
+    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+  };
+  // The reader opens the files through any links; the events name the files themselves.
+  std::string userDir, userName, systemDir, systemName;
+  split(realPath(userFile), &userDir, &userName);
+  split(realPath(systemFile), &systemDir, &systemName);
+  int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watcher < 0) return -1;
+  int userWatch = inotify_add_watch(watcher, userDir.c_str(), IN_OPEN);
+  int systemWatch = inotify_add_watch(watcher, systemDir.c_str(), IN_OPEN);
+  int decided = -1;
+  bool bothEveryTime = userWatch >= 0 && systemWatch >= 0;
+  for (int attempt = 0; attempt < 20 && decided < 0 && userWatch >= 0 && systemWatch >= 0; ++attempt) {
+    alignas(inotify_event) char events[4096];
+    while (read(watcher, events, sizeof(events)) > 0) {
+    }  // opens before this look do not count
+    char keys[64];
+    std::string fresh = freshDefault();
+    (void)reader(fresh.c_str(), nullptr, fresh.c_str(), keys, sizeof(keys), "ODBC.INI");
+    bool userOpened = false, systemOpened = false;
+    ssize_t got;
+    while ((got = read(watcher, events, sizeof(events))) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        const char* name = event->len ? event->name : "";
+        if (event->wd == userWatch && userName == name) userOpened = true;
+        if (event->wd == systemWatch && systemName == name) systemOpened = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (userOpened != systemOpened) decided = userOpened ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+    if (!userOpened || !systemOpened) bothEveryTime = false;
+  }
+  close(watcher);
+  // The reader opens both files in the mode that searches both, which writes the user's
+  // file. (Another program's opens only add to what a look sees, so a look that saw one
+  // file alone decides.)
+  if (decided < 0 && bothEveryTime) decided = ODBC_USER_DSN;
+  return decided;
 }
 
 // Which of the two files the reader's "ODBC.INI" is; -1 (error filled in) when that
-// cannot be told. The marker is placed only when the caller holds the user file's store.
+// cannot be told. Decided without writing any file: by the file the reader opens, else
+// (no inotify) by a section with entries that only one of the files has.
 int lookWhichFileIsSeen(const Variant& v, const std::string& userFile, const std::string& systemFile,
-                        ProfileStore* userStore, ProfileStoreError* error) {
-  // The user's file as the store read it at its open, else read here.
+                        ProfileStoreError* error) {
+  int watched = watchWhichFileIsOpened(v.lockFreeReader, userFile, systemFile);
+  if (watched >= 0) return watched;
   std::vector<std::string> userSections, systemSections;
-  if (userStore) {
-    userSections = sectionsWithEntries(kqutl16::profileStoreText(userStore));
-  } else if (!sectionsWithEntriesOfFile(userFile, &userSections)) {
+  if (!sectionsWithEntriesOfFile(userFile, &userSections) || !sectionsWithEntriesOfFile(systemFile, &systemSections))
     return outOfMemory(error);
-  }
-  if (!sectionsWithEntriesOfFile(systemFile, &systemSections)) return outOfMemory(error);
-  // A section only the user's file has tells the files apart.
   if (std::string mine = onlyIn(userSections, systemSections); !mine.empty())
     return seenInModeFile(v.lockFreeReader, mine) ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
-  // Without a store of the user's file, a section only the system's file has still
-  // tells SYSTEM from USER.
-  if (!userStore) {
-    if (std::string theirs = onlyIn(systemSections, userSections); !theirs.empty())
-      return seenInModeFile(v.lockFreeReader, theirs) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
-    return -1;
-  }
-  int seen = markerSeen(userStore, v.lockFreeReader, error);
-  if (seen < 0) return -1;
-  return seen ? ODBC_USER_DSN : ODBC_SYSTEM_DSN;
+  if (std::string theirs = onlyIn(systemSections, userSections); !theirs.empty())
+    return seenInModeFile(v.lockFreeReader, theirs) ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+  kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED,
+                        "the installer's reader could not be watched and the user's and the system's "
+                        "file hold the same data sources");
+  return -1;
+}
+
+// Whether two paths name one file (the same real path, or links to one inode).
+bool sameFile(const std::string& a, const std::string& b) {
+  if (realPath(a) == realPath(b)) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 UWORD modeFromSearchVariable() {
@@ -252,21 +290,18 @@ int decideModeWithoutLock(const Variant& v, ProfileStoreError* error) {
   std::string userFile = odbcIniPath(v, ODBC_USER_DSN);
   std::string systemFile = odbcIniPath(v, ODBC_SYSTEM_DSN);
   if (userFile.empty()) return ODBC_SYSTEM_DSN;
-  if (systemFile.empty() || realPath(userFile) == realPath(systemFile)) return ODBC_USER_DSN;
-  // Under the user file's store lock, so that no writer has it half-written while it is
-  // compared (a file seen empty would be taken for the other one).
-  ProfileStore* store = profileStoreOpenFile(userFile.c_str(), error);
-  if (!store && error->code == ODBC_ERROR_OUT_OF_MEM) return -1;
-  // Closed (and its lock released) however the look ends, a failed allocation included.
-  struct Closer {
-    ProfileStore* store;
-    ~Closer() { profileStoreClose(store); }
-  } closer{store};
-  ProfileStoreError openError = *error;
-  *error = ProfileStoreError{};
-  int mode = lookWhichFileIsSeen(v, userFile, systemFile, store, error);
-  if (mode < 0 && error->code == 0) *error = openError;
-  return mode;
+  if (systemFile.empty() || sameFile(userFile, systemFile)) return ODBC_USER_DSN;
+  // The installer's reader would block on a FIFO and fail on a directory: neither file
+  // may be anything but a regular file (or missing) for the look.
+  for (const std::string* file : {&userFile, &systemFile}) {
+    struct stat kind;
+    std::string real = realPath(*file);
+    if (stat(real.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+      kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "%s is not a regular file", real.c_str());
+      return -1;
+    }
+  }
+  return lookWhichFileIsSeen(v, userFile, systemFile, error);
 }
 
 // --- Adapters ----------------------------------------------------------------------------
@@ -389,7 +424,13 @@ void adaptInstallerTable(InstallerApi& table) {
 
 }  // namespace kqutl16
 
-InstallerFamily installerFamily() { return currentVariant().family; }
+// Without a copy of the variant (whose file name would be allocated): the family is
+// asked on the request path, where nothing may throw.
+InstallerFamily installerFamily() {
+  installerBound();
+  std::lock_guard<std::mutex> hold(variantMutex);
+  return variant.family;
+}
 
 bool installerLibraryFile(char* out, size_t size) {
   if (!out || size == 0) return false;

@@ -3,6 +3,8 @@
 // thread ends); the error factory is a per-thread object that always exists.
 #include "kqutl16/mds.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <new>
 
@@ -18,45 +20,63 @@ struct TaskState {
   WvErrorList* currentList = nullptr;
 };
 
-// Owns the thread's task state, so that a thread that ends inside a task does not
-// leak it.
-struct TaskStateHolder {
-  TaskState* state = nullptr;
-  ~TaskStateHolder() {
-    if (state != nullptr) {
-      state->~TaskState();
-      ramFree(state);
-    }
-  }
-};
+// The thread's task state. No thread_local object here has a destructor: registering
+// one allocates when the thread first touches it, and glibc aborts the process when that
+// allocation fails. A thread that ends inside a task releases its state through the
+// key's destructor instead.
+thread_local TaskState* taskState = nullptr;
+pthread_key_t taskKey;
+pthread_once_t taskKeyOnce = PTHREAD_ONCE_INIT;
+bool taskKeyMade = false;
 
-thread_local TaskStateHolder taskHolder;
-thread_local WvErrorFactory errorFactory;
+void releaseTaskState(void* block) {
+  auto* state = static_cast<TaskState*>(block);
+  state->~TaskState();
+  ramFree(state);
+}
+
+void makeTaskKey() { taskKeyMade = pthread_key_create(&taskKey, releaseTaskState) == 0; }
+
+// The thread's error factory: made in place on first use and never destroyed (it holds
+// nothing but its table of virtual functions).
+alignas(WvErrorFactory) thread_local unsigned char errorFactoryStorage[sizeof(WvErrorFactory)];
+thread_local WvErrorFactory* errorFactory = nullptr;
+
+WvErrorFactory* threadErrorFactory() {
+  if (!errorFactory) errorFactory = new (errorFactoryStorage) WvErrorFactory();
+  return errorFactory;
+}
 
 }  // namespace
 
 WvErrorList** taskCurrentErrorList() {
-  TaskState* state = taskHolder.state;
+  TaskState* state = taskState;
   return state ? &state->currentList : nullptr;
 }
 
 unsigned int mdsPerTaskInit() {
-  if (taskHolder.state == nullptr) {
+  if (taskState == nullptr) {
+    pthread_once(&taskKeyOnce, makeTaskKey);
     void* block = ramAlloc(sizeof(TaskState));
     if (block == nullptr) return 0;
-    taskHolder.state = new (block) TaskState();
+    TaskState* state = new (block) TaskState();
+    if (taskKeyMade && pthread_setspecific(taskKey, state) != 0) {
+      releaseTaskState(state);
+      return 0;
+    }
+    taskState = state;
   }
-  ++taskHolder.state->nesting;
+  ++taskState->nesting;
   return 1;
 }
 
 void mdsPerTaskTerm() {
-  TaskState* state = taskHolder.state;
+  TaskState* state = taskState;
   if (state == nullptr) return;
   if (--state->nesting > 0) return;
-  taskHolder.state = nullptr;
-  state->~TaskState();
-  ramFree(state);
+  taskState = nullptr;
+  if (taskKeyMade) pthread_setspecific(taskKey, nullptr);
+  releaseTaskState(state);
 }
 
 int mdsCodePageModeOfThread() {
@@ -73,7 +93,7 @@ int mdsCodePageModeOfThread() {
 
 void* mdsGetPerThreadData(int kind) {
   switch (kind) {
-    case mdsErrorFactory: return &errorFactory;
+    case mdsErrorFactory: return threadErrorFactory();
     case mdsCodePageMode: return reinterpret_cast<void*>(static_cast<intptr_t>(mdsCodePageModeOfThread()));
     default: return nullptr;
   }

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <odbcinst.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,7 +60,39 @@ void removeLeftovers(const char* dir, const char* name) {
   closedir(listing);
 }
 
+// A write beyond RLIMIT_FSIZE raises SIGXFSZ, which by default ends the process: the
+// host program must get an error instead. The signal is blocked for this thread while
+// it writes, and one that the write raised is taken out before it is unblocked.
+class FileSizeSignalBlock {
+ public:
+  FileSizeSignalBlock() {
+    sigemptyset(&only_);
+    sigaddset(&only_, SIGXFSZ);
+    sigset_t pending;
+    blocked_ = pthread_sigmask(SIG_BLOCK, &only_, &previous_) == 0;
+    // One already pending for the thread stays for its owner.
+    pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ);
+  }
+  ~FileSizeSignalBlock() {
+    if (!blocked_) return;
+    sigset_t pending;
+    if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+      timespec none = {0, 0};
+      (void)sigtimedwait(&only_, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+  FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+
+ private:
+  sigset_t only_, previous_;
+  bool blocked_ = false, pendingBefore_ = false;
+};
+
 void writeAll(ProfileCommit* commit, const char* bytes, size_t length) {
+  if (length == 0 || commit->failure != 0) return;
+  FileSizeSignalBlock block;
   while (length > 0 && commit->failure == 0) {
     ssize_t done = write(commit->fd, bytes, length);
     if (done < 0) {
@@ -109,8 +144,15 @@ void copyExtendedAttributes(ProfileCommit* commit) {
 }  // namespace
 
 bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
-                        ProfileStoreError* error) {
+                        size_t newSize, ProfileStoreError* error) {
   commit->target = target;
+  // A file the process may not write that large fails here, before anything is written.
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(newSize) > limit.rlim_cur) {
+    reportFailure(error, target, EFBIG);
+    return false;
+  }
   char dir[4096];
   const char* name = nullptr;
   splitPath(target, dir, sizeof(dir), &name);
@@ -134,7 +176,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
       return false;
     }
     // Without an original the kernel applies the umask to 0666, as for any new file.
-    commit->fd = open(commit->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    commit->fd = open(commit->temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       original ? 0600 : 0666);
     if (commit->fd < 0 && errno != EEXIST) break;
   }
@@ -146,10 +188,19 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
     return false;
   }
   if (original) {
-    if (original->st_uid != geteuid() || original->st_gid != getegid())
-      (void)fchown(commit->fd, original->st_uid, original->st_gid);  // where permitted
-    if (fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
+    // The owner where permitted; where not (the caller is not root), at least the group,
+    // which a member of it may give.
+    if ((original->st_uid != geteuid() || original->st_gid != getegid()) &&
+        fchown(commit->fd, original->st_uid, original->st_gid) != 0)
+      (void)fchown(commit->fd, static_cast<uid_t>(-1), original->st_gid);
     copyExtendedAttributes(commit);
+    // An original without an access ACL gives none to the new file either: one that the
+    // new file inherited from its directory's default ACL would grant rights the
+    // original did not.
+    if (commit->failure == 0 && lgetxattr(target, "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+      (void)fremovexattr(commit->fd, "system.posix_acl_access");
+    // Last: the mode (and with an ACL its mask) as the original's.
+    if (commit->failure == 0 && fchmod(commit->fd, original->st_mode & 07777) != 0) commit->failure = errno;
   }
   return true;
 }
@@ -166,11 +217,19 @@ void profileCommitWrite(ProfileCommit* commit, const char* bytes, size_t length)
   commit->pending += length;
 }
 
-bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
+bool profileCommitSeal(ProfileCommit* commit, ProfileStoreError* error) {
   flushPending(commit);
   if (commit->failure == 0 && fsync(commit->fd) != 0) commit->failure = errno;
-  if (close(commit->fd) != 0 && commit->failure == 0) commit->failure = errno;
-  commit->fd = -1;
+  if (commit->failure == 0 && fstat(commit->fd, &commit->written) != 0) commit->failure = errno;
+  if (commit->failure != 0) {
+    reportFailure(error, commit->target, commit->failure);
+    profileCommitAbandon(commit);
+    return false;
+  }
+  return true;
+}
+
+bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error) {
   if (commit->failure == 0 && rename(commit->temporary, commit->target) != 0) commit->failure = errno;
   if (commit->failure != 0) {
     reportFailure(error, commit->target, commit->failure);
@@ -187,8 +246,12 @@ bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
     (void)fsync(dirFd);
     close(dirFd);
   }
-  ramFree(commit->buffer);
-  commit->buffer = nullptr;
+  return true;
+}
+
+bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
+  if (!profileCommitSeal(commit, error) || !profileCommitPlace(commit, error)) return false;
+  profileCommitAbandon(commit);  // only closes the file: it is the profile now
   return true;
 }
 

@@ -21,18 +21,29 @@ struct ProfileCommit {
   char temporary[4200] = "";
   char* buffer = nullptr;        // pending output (ramAlloc)
   size_t pending = 0;
+  struct stat written {};        // the temporary file once sealed
 };
 
 // Creates the temporary file. original is the file's status, or null when it does not
-// exist yet (the new file then gets the permissions the umask allows). False with
-// error filled in and nothing held.
+// exist yet (the new file then gets the permissions the umask allows). newSize is the
+// size the new file will have: one larger than RLIMIT_FSIZE allows fails here. False
+// with error filled in and nothing held.
 bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct stat* original,
-                        ProfileStoreError* error);
+                        size_t newSize, ProfileStoreError* error);
 // Appends bytes. Failures are kept and reported by profileCommitFinish.
 void profileCommitWrite(ProfileCommit* commit, const char* bytes, size_t length);
-// Flushes, syncs and renames. False with error filled in (the original unchanged).
+// Flushes and syncs the temporary file and records its status in written; the file
+// stays open (fd) so that its bytes can be read back. False with error filled in and
+// the commit abandoned.
+bool profileCommitSeal(ProfileCommit* commit, ProfileStoreError* error);
+// Renames the sealed file over the target and flushes the directory; fd stays open on
+// it until profileCommitAbandon. False with error filled in (the original unchanged)
+// and the commit abandoned.
+bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error);
+// Seal and place in one.
 bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error);
-// Gives up: removes the temporary file. Safe after Finish and after a failed Begin.
+// Gives up: removes the temporary file (none once placed) and closes it. Safe after
+// Finish, after Place and after a failed Begin.
 void profileCommitAbandon(ProfileCommit* commit);
 
 }  // namespace kqutl16

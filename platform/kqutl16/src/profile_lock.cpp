@@ -162,10 +162,14 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
   bool haveGuarded = stat(realPath, &guarded) == 0;
   mode_t mode = lockMode(haveGuarded ? &guarded : nullptr);
   int fd = open(lockPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    // The umask must not take bits away from those who may write the profile.
+  const bool created = fd >= 0;
+  if (created) {
+    // The profile's owner (root may give it) or at least its group (a member may), so
+    // that every writer of the profile can take the lock; the umask must not take bits
+    // away from those who may write the profile.
+    if (haveGuarded && fchown(fd, guarded.st_uid, guarded.st_gid) != 0)
+      (void)fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
     (void)fchmod(fd, mode);
-    if (haveGuarded && geteuid() == 0) (void)fchown(fd, guarded.st_uid, guarded.st_gid);
   } else if (errno == EEXIST) {
     fd = open(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   }
@@ -188,14 +192,23 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
     fail(error, realPath, lockPath, "is not a regular file");
     return -1;
   }
-  // A lock file of ours follows the profile's ACL, and one that lets readers of the
-  // profile hold it is corrected.
-  if (haveGuarded && (lock.st_uid == geteuid() || geteuid() == 0)) {
+  // A lock file follows the profile's ACL, and one that lets readers of the profile
+  // hold it is corrected, only when it is the lock file's own: made by this request, or
+  // owned by the profile's owner or root and not linked anywhere else (a lock file that
+  // another user hard-linked to a file of hers must not have that file's rights changed).
+  const bool ours = lock.st_nlink == 1 && (lock.st_uid == geteuid() || geteuid() == 0) &&
+                    (created || (haveGuarded && (lock.st_uid == guarded.st_uid || lock.st_uid == 0)));
+  if (haveGuarded && ours) {
     followAclOfGuarded(realPath, fd);
     if (fstat(fd, &lock) != 0) lock.st_mode = 0;
   }
+  // Its own lock file also gets the profile's group, and the group's read and write
+  // where the group may write the profile (one made before without them would keep
+  // the group's writers out).
+  if (haveGuarded && ours && lock.st_gid != guarded.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
   mode_t current = lock.st_mode & 0777;
-  if (lock.st_uid == geteuid() && (current & ~mode) != 0) (void)fchmod(fd, current & mode);
+  mode_t wanted = (current & mode) | (haveGuarded && (mode & S_IWGRP) ? (S_IRGRP | S_IWGRP) : 0);
+  if (ours && wanted != current) (void)fchmod(fd, wanted);
   return fd;
 }
 

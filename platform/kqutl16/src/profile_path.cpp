@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,10 @@ bool installerPath(bool system, bool verify, char* out, size_t size) {
 bool profileWritePath(char* out, size_t size, ProfilePathSource* source) {
   UWORD mode = configMode();
   *source = ProfilePathSource::installer;
+  // iODBC names no file itself, but its rules are known (ODBCINI, else ~/.odbc.ini;
+  // SYSODBCINI, else /etc/odbc.ini; the mode that covers both writes the user's file):
+  // the store reads and writes its files like unixODBC's.
+  if (installerFamily() == InstallerFamily::iodbc) return documentedPath(mode == kSystemMode, out, size);
   if (mode == kBothMode) {
     // The mode that covers both writes the user's file when the installer can open it
     // for appending, else the system file, as the installer does.
@@ -73,8 +78,44 @@ int profileReadPaths(char (*out)[kInstallerPathSize], int max) {
   return count;
 }
 
+namespace {
+
+// The file a dangling symbolic link points to (its target, relative to the link's
+// directory; links in a chain followed), so that the file is made there and the link
+// kept. False when path is no dangling link.
+bool danglingLinkTarget(const char* path, char* out, size_t size) {
+  char current[PATH_MAX];
+  if (std::strlen(path) >= sizeof(current)) return false;
+  std::strcpy(current, path);
+  bool followed = false;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat status;
+    if (lstat(current, &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char target[PATH_MAX];
+    ssize_t length = readlink(current, target, sizeof(target) - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    char next[PATH_MAX];
+    const char* slash = std::strrchr(current, '/');
+    int n = target[0] == '/' || !slash
+                ? std::snprintf(next, sizeof(next), "%s", target)
+                : std::snprintf(next, sizeof(next), "%.*s/%s", static_cast<int>(slash - current), current, target);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(next)) return false;
+    std::strcpy(current, next);
+    followed = true;
+  }
+  if (!followed || std::strlen(current) >= size) return false;
+  std::strcpy(out, current);
+  return true;
+}
+
+}  // namespace
+
 bool profileRealPath(const char* path, char* out, size_t size) {
   char resolved[PATH_MAX];
+  char target[PATH_MAX];
+  if (realpath(path, resolved) == nullptr && errno == ENOENT && danglingLinkTarget(path, target, sizeof(target)))
+    path = target;
   if (realpath(path, resolved)) {
     if (std::strlen(resolved) >= size) return errno = ENAMETOOLONG, false;
     std::strcpy(out, resolved);

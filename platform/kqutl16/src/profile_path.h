@@ -1,7 +1,7 @@
 // Which file "ODBC.INI" means, as the installer resolves it, and its real path.
 //
-// The installer's own resolution (_odbcinst_UserINI / _odbcinst_SystemINI) is asked
-// for the current configuration mode: system data sources go to the system file, user
+// The installer's own resolution (_odbcinst_UserINI / _odbcinst_SystemINI; iODBC's
+// documented rules under iODBC) is asked for the current configuration mode: system data sources go to the system file, user
 // data sources to the user file, and the mode that covers both writes the user file
 // when it can be opened for appending, else the system file (reads search the user
 // file first, then the system file). An installer without these functions cannot
@@ -25,8 +25,9 @@ bool profileWritePath(char* out, size_t size, ProfilePathSource* source);
 int profileReadPaths(char (*out)[kInstallerPathSize], int max);
 
 // The real path of path: symbolic links and "." / ".." resolved; a file that does not
-// exist yet is named by the real path of its directory and its own name. False (errno
-// set) when neither resolves.
+// exist yet is named by the real path of its directory and its own name (for a dangling
+// symbolic link: of the file it points to, which is then made there, the link kept).
+// False (errno set) when neither resolves.
 bool profileRealPath(const char* path, char* out, size_t size);
 
 }  // namespace kqutl16

@@ -1,6 +1,7 @@
 #include "profile_text.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,6 +11,11 @@
 #include "kqutl16/ram.h"
 
 namespace kqutl16 {
+
+namespace {
+// How often a read that looks torn is repeated before it is taken as it is.
+constexpr int kTornReadAttempts = 20;
+}  // namespace
 
 bool profileNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
   if (aLength != bLength) return false;
@@ -85,9 +91,13 @@ int openProfile(const char* path, int* fd, struct stat* status, bool* exists) {
 
 // Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
 // empty (exists false). 0 on success, else the errno.
-int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists) {
+int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled);
+
+int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists,
+                  bool* settled) {
   *bytes = nullptr;
   *size = 0;
+  if (settled) *settled = true;
   int fd = -1;
   int why = openProfile(path, &fd, status, exists);
   if (why != 0) return why;
@@ -95,37 +105,63 @@ int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* sta
     *bytes = static_cast<char*>(ramAlloc(1));
     return *bytes ? 0 : ENOMEM;
   }
+  why = readOpenedFile(fd, bytes, size, status, exists, settled);
+  close(fd);
+  return why;
+}
+
+// Reads the file open at fd from its start (the descriptor stays open).
+int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled) {
+  int why = 0;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, status) != 0 || flags < 0) {
+    why = errno;
+  } else if (!S_ISREG(status->st_mode)) {
+    why = EINVAL;
+  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = errno;
+  }
+  if (why != 0) return why;
+  *exists = true;
   size_t capacity = static_cast<size_t>(status->st_size) + 1;
   void* block = ramAlloc(capacity + 1);
-  if (!block) {
-    close(fd);
-    return ENOMEM;
-  }
+  if (!block) return ENOMEM;
   size_t used = 0;
   for (;;) {
     if (used == capacity) {  // the file grew since fstat
       capacity *= 2;
       if (ramResize(&block, capacity + 1) != 0) {
         ramFree(block);
-        close(fd);
         return ENOMEM;
       }
     }
-    ssize_t got = read(fd, static_cast<char*>(block) + used, capacity - used);
+    ssize_t got = pread(fd, static_cast<char*>(block) + used, capacity - used, static_cast<off_t>(used));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       why = errno;
       ramFree(block);
-      close(fd);
       return why;
     }
     if (got == 0) break;
     used += static_cast<size_t>(got);
   }
-  close(fd);
+  // A writer that does not lock may have changed the file while it was read: the read
+  // is settled only when the file's size and times are those it had before, and match
+  // what was read.
+  struct stat after;
+  if (settled)
+    *settled = fstat(fd, &after) == 0 && after.st_size == status->st_size &&
+               static_cast<size_t>(after.st_size) == used && after.st_mtim.tv_sec == status->st_mtim.tv_sec &&
+               after.st_mtim.tv_nsec == status->st_mtim.tv_nsec && after.st_ino == status->st_ino;
   *bytes = static_cast<char*>(block);
   *size = used;
   return 0;
+}
+
+void pauseMilliseconds(long ms) {
+  timespec pause = {ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -407,7 +443,41 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists) {
   char* bytes = nullptr;
   size_t size = 0;
-  int why = readWholeFile(path, &bytes, &size, status, exists);
+  int why = readWholeFile(path, &bytes, &size, status, exists, nullptr);
+  if (why != 0) return why;
+  return profileTextParse(bytes, size, text) ? 0 : ENOMEM;
+}
+
+int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
+                           bool* exists) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  char* previous = nullptr;
+  size_t previousSize = 0;
+  int why = 0;
+  for (int attempt = 0;; ++attempt) {
+    bool settled = true;
+    if (fd >= 0) {
+      *exists = false;
+      why = readOpenedFile(fd, &bytes, &size, status, exists, &settled);
+    } else {
+      why = readWholeFile(path, &bytes, &size, status, exists, &settled);
+    }
+    if (why != 0) break;
+    // Caught mid-rewrite, by all signs: the file changed while it was read, it ends
+    // inside a line, or it is shorter than it was before. Two reads in a row that agree
+    // are taken as they are (a file may legitimately end without a line end or shrink).
+    bool suspect = !settled || (size > 0 && bytes[size - 1] != '\n') || size < sizeBefore;
+    bool agrees = previous && previousSize == size && std::memcmp(previous, bytes, size) == 0;
+    ramFree(previous);
+    previous = nullptr;
+    if (!suspect || agrees || attempt >= kTornReadAttempts) break;
+    previous = bytes;
+    previousSize = size;
+    bytes = nullptr;
+    pauseMilliseconds(attempt < 4 ? 1 : 5);  // a retry delay, while the other writer finishes
+  }
+  ramFree(previous);
   if (why != 0) return why;
   return profileTextParse(bytes, size, text) ? 0 : ENOMEM;
 }

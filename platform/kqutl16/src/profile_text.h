@@ -58,6 +58,13 @@ void profileTextFree(ProfileText* text);
 // EINVAL, without waiting on it). A missing file is empty (*exists false). 0 on
 // success, else the errno (ENOMEM for lack of memory); *status is set when it exists.
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists);
+// The same for a file that writers which take no lock may be rewriting in place: a read
+// that changed under way, ends inside a line or is shorter than sizeBefore (what an
+// earlier read of the file found; 0 for none) is repeated after a short pause until two
+// reads agree or a bound of about 0.1 s is reached. *status describes what was read.
+// With fd >= 0 the file open there is read (from its start) instead of path.
+int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
+                           bool* exists);
 // Reads the file at path in pieces (never whole) and keeps only the first section named
 // name (without regard to case), as the parse of the whole file would find it: a text of
 // that one section (its header from the '['), or of none. valid tells, as for the whole

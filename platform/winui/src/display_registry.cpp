@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
-#include <string>
 
 namespace winui {
 namespace {
@@ -16,7 +19,13 @@ namespace {
 std::atomic<Display*> explicitDisplay{nullptr};
 std::atomic<Display*> terminalDisplay{nullptr};
 std::mutex creationMutex;
-std::string unavailableReason = "no display has been set up";
+// Why no display could be had: a fixed buffer (set under creationMutex), so that loading
+// the library allocates nothing that could fail.
+char unavailableReason[512] = "no display has been set up";
+
+void setReason(const char* first, const char* second = "") {
+  std::snprintf(unavailableReason, sizeof(unavailableReason), "%s%s", first, second);
+}
 
 // The terminal display lives in its own library so that programs that never show a
 // dialog do not load the terminal library. It is looked up beside libwinui.so only.
@@ -25,36 +34,37 @@ Display* loadTerminalDisplay() {
   // standard input and output (it says why when it cannot).
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && !(isatty(0) && isatty(1))) {
-    unavailableReason = "there is no terminal to show the dialog on";
+    setReason("there is no terminal to show the dialog on");
     return nullptr;
   }
   if (fd >= 0) close(fd);
   Dl_info info;
-  if (!dladdr(reinterpret_cast<const void*>(&loadTerminalDisplay), &info) || !info.dli_fname) {
-    unavailableReason = "the terminal display library cannot be located";
+  const char* slash = dladdr(reinterpret_cast<const void*>(&loadTerminalDisplay), &info) && info.dli_fname
+                          ? std::strrchr(info.dli_fname, '/')
+                          : nullptr;
+  char path[PATH_MAX];
+  int length = slash ? std::snprintf(path, sizeof(path), "%.*s/libhyvtui.so",
+                                     static_cast<int>(slash - info.dli_fname), info.dli_fname)
+                     : -1;
+  if (length < 0 || static_cast<size_t>(length) >= sizeof(path)) {
+    setReason("the terminal display library cannot be located");
     return nullptr;
   }
-  std::string path = info.dli_fname;
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    unavailableReason = "the terminal display library cannot be located";
-    return nullptr;
-  }
-  path = path.substr(0, slash + 1) + "libhyvtui.so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    unavailableReason = std::string("the terminal display cannot be loaded: ") + dlerror();
+    const char* why = dlerror();
+    setReason("the terminal display cannot be loaded: ", why ? why : "");
     return nullptr;
   }
   using Factory = Display* (*)(const char** reason);
   auto factory = reinterpret_cast<Factory>(dlsym(library, "hyvtuiCreateDisplay"));
   if (!factory) {
-    unavailableReason = "the terminal display library has no entry point";
+    setReason("the terminal display library has no entry point");
     return nullptr;
   }
   const char* reason = nullptr;
   Display* display = factory(&reason);
-  if (!display) unavailableReason = reason ? reason : "the terminal cannot be used";
+  if (!display) setReason(reason ? reason : "the terminal cannot be used");
   return display;  // the library stays loaded for the life of the process
 }
 
@@ -73,7 +83,7 @@ Display* currentDisplay() {
   return d;
 }
 
-const char* displayUnavailableReason() { return unavailableReason.c_str(); }
+const char* displayUnavailableReason() { return unavailableReason; }
 
 Display* displaySetByTest() { return explicitDisplay.load(); }
 

@@ -179,7 +179,10 @@ ProcessDisplay::~ProcessDisplay() {
 }
 
 void ProcessDisplay::size(int* width, int* height) {
-  // The model lays its windows out on a screen of cells; the program scales them.
+  // The model lays its windows out on a screen of cells; the program scales them. The
+  // grid is the template's own 80 x 24, whatever the window's size: the window is sized
+  // to its page, as a desktop dialog is (the page is never scrolled at 24 rows, and its
+  // fields take the width their proportional labels need, not a wider screen's columns).
   *width = 80;
   *height = 24;
 }

@@ -53,6 +53,11 @@ class HYV_API DSNInfoStruct {
   const SetupInfo* setupInfo;  // borrowed (setupInfoTable), or owned with dsnOwnsTable
   uint16_t infoCount;
   char** values;            // owned array of infoCount owned texts; null slot: no value
+  // Owned array of infoCount owned texts (or null): the value a row got from the
+  // profile, where the row was stored there; a row whose value still equals it is not
+  // written again, so that its stored bytes stay (values longer than the value buffer,
+  // empty entries). A write forgets the rows it wrote.
+  char** storedValues;
   char* givenDsn;           // owned; the name the attribute string gave ("" for none)
   char* dsnName;            // owned; the current name
   WvPropertySheet* sheetState;  // borrowed while the sheet runs

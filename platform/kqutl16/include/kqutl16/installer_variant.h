@@ -42,14 +42,12 @@ KQ_API bool installerLibraryFile(char* out, size_t size);
 
 // Starts and ends one ConfigDSN request: records the configuration mode the request was
 // called with. Under unixODBC 2.3.13+ the mode has no lock-free reader, so it is decided
-// by comparing what the installer's lock-free reader sees for "ODBC.INI" with the user's
-// and the system's file (ODBCSEARCH, which the installer obeys, is obeyed first); when
-// the two files cannot be told apart that way, a marker section is written into the
-// user's file through the profile store (under its lock), looked for and taken out
-// again. False when the mode cannot be told (out of memory, the marker could not be
-// written and nothing else tells the files apart), with the reason in *error: the request
-// must then fail rather than write a file it may not mean (installerRequestEnd is still
-// to be called).
+// without writing anything (ODBCSEARCH, which the installer obeys, is obeyed first): by
+// which of the user's and the system's file the installer's lock-free reader opens for
+// "ODBC.INI" (watched through inotify), else by a section only one of the files holds.
+// False when the mode cannot be told (out of memory, nothing tells the files apart), with
+// the reason in *error: the request must then fail rather than write a file it may not
+// mean (installerRequestEnd is still to be called).
 KQ_API bool installerRequestBegin(ProfileStoreError* error);
 KQ_API void installerRequestEnd();
 KQ_API bool installerInRequest();

@@ -16,8 +16,9 @@
 // directory, flushes it, renames it over the original and flushes the directory. A
 // failed commit leaves the original byte for byte as it was.
 //
-// When the installer offers no way to resolve the file (it lacks _odbcinst_UserINI and
-// _odbcinst_SystemINI), the store still takes the lock, on the path the installer
+// Under iODBC, whose files are resolved by iODBC's rules, entries are written as iODBC
+// writes them ("Key = value"). When the installer offers no way to resolve the file (it
+// lacks _odbcinst_UserINI and _odbcinst_SystemINI), the store still takes the lock, on the path the installer
 // documents, but reads nothing: profileStoreUsesInstaller is then 1 and the caller
 // works through the installer's own profile functions while it holds the store open.
 //
@@ -85,6 +86,8 @@ KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, 
 // Takes the section (its header, entries, comments up to the next section) out. A
 // missing section is not an error.
 KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section);
+// Takes every entry of key out of section. A missing section or key is not an error.
+KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key);
 // Renames section from to to in place. 1 when from does not exist.
 KQ_API WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to);
 

@@ -2,7 +2,7 @@
 // and put into connection strings.
 #include "hyvsetup/setup_info.h"
 
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 
 // The IpAddress default names the local machine by its loopback host name.
 const SetupInfo setupInfoTable[] = {

@@ -1,5 +1,5 @@
 // Checks of setting values against the attribute table (see setting_rules.h).
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 
 #include <cstdio>
 #include <cstring>

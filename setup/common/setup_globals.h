@@ -7,6 +7,8 @@
 extern HINSTANCE moduleHandle;       // this library's module, stored at load time
 extern HINSTANCE resourceModule;     // the resource library of the current call
 extern DWORD resourceLoadState;      // what bosLoadResourceDLL did, for bosFreeResourceDLL
+// True while a call runs and has not loaded its resource library yet (ConfigDSN sets it).
+extern bool resourcesPending;
 // Loads the resource library of the current call when it is first needed (the sheet, a
 // dialog, a text of its string table), so that a silent request, which needs none of
 // it, never reads or parses the dialog templates. Does nothing outside a call.

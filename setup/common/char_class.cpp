@@ -1,4 +1,4 @@
-#include "base/char_class.h"
+#include "common/char_class.h"
 
 #include <cctype>
 

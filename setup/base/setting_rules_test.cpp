@@ -1,4 +1,4 @@
-#include "driver/setting_rules.h"
+#include "base/setting_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,3 @@
+// A utility-library header.
+#pragma once
+#include "winui/upward.h"

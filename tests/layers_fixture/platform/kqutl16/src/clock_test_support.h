@@ -1,0 +1,2 @@
+// A test header.
+#pragma once

@@ -1,0 +1,2 @@
+// Product code using a test header.
+#include "clock_test_support.h"

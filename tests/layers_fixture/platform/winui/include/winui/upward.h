@@ -1,0 +1,2 @@
+// The dialog manager reaching up into the utility library.
+#include "kqutl16/text.h"

@@ -1,0 +1,2 @@
+// Reaches up into the driver layer.
+#include "driver/sheet.h"

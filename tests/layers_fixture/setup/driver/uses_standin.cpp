@@ -1,0 +1,2 @@
+// Product code using a stand-in's header.
+#include "standins/helper.h"

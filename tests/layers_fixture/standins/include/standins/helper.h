@@ -1,0 +1,2 @@
+// A stand-in's header.
+#pragma once
