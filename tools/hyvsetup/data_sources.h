@@ -9,7 +9,8 @@
 // and sets the mode first. Each scope's snapshot is taken at its first read and kept
 // while the scope changes; after a write call forgetProfileReads so that the next read
 // sees the new file.
-// Results are plain std::strings owned by the caller. One thread at a time (the
+// Results are plain std::strings owned by the caller, except the rows of list, which
+// point into the snapshots (see DataSourceRow). One thread at a time (the
 // installer's mode is process-wide).
 #pragma once
 #include <deque>
