@@ -4,7 +4,8 @@
 # configure` with the stored value (compared, nothing written) and with a new one (the
 # write through the installer and this library), and `hyvsetup apply` of the whole
 # `export` (every data source compared) and of it with --check. Prints hyperfine's median
-# and range. Needs hyperfine and a built tree (scripts/build.sh).
+# and range. Needs hyperfine and a built tree (scripts/build.sh). HYV_BENCH_OTHERS sets
+# the counts of other data sources (default "10 1000").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${HYV_BUILD_DIR:-$(pwd)/build}"
@@ -18,7 +19,7 @@ for r in json.load(open(sys.argv[1]))["results"]:
 PY
 }
 
-for others in 10 1000; do
+for others in ${HYV_BENCH_OTHERS:-10 1000}; do
   dir="$(mktemp -d /tmp/hyvunchanged.XXXXXX)"
   printf '[HYV ODBC Driver]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nSetup=%s\n' \
     "$build/lib/libhyvsetup.so" > "$dir/odbcinst.ini"

@@ -491,44 +491,24 @@ TEST(GeneralPage, AReaderViewsAndTestsButCannotSave) {
                                   sandbox.sampleDatabase()})
     chmod(path.c_str(), 0644);
   const std::string before = hyvtest::readFile(sandbox.systemIni());
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeFds[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
-    if (access(HYV_SETUP_LIBRARY, R_OK) != 0) _exit(77);
-    std::string report;
-    {
-      ScriptScope scope;
-      std::string caption;
-      scope.display.then([&] { caption = controlText(GetActiveWindow()); })
-          .replace(402, "changed")
-          .replace(355, sandbox.sampleDatabase())
-          .ok()            // refused: read-only
-          .click(351)      // tests the values shown
-          .cancel();
-      scope.display.answer(IDOK).answer(IDOK).answer(IDYES);  // the last: discard the edits
-      std::string list = hyvtest::attributeList({"DSN=Shared"});
-      BOOL done = SQLConfigDataSource(GetDesktopWindow(), ODBC_CONFIG_SYS_DSN, OdbcSandbox::driverName(), list.data());
-      report = std::string(done ? "done" : "not done") + "\n" + caption + "\n";
-      for (const auto& text : scope.display.statusTexts) report += "status: " + text + "\n";
-      for (const auto& box : scope.display.messageBoxes) report += "box: " + box.caption + ": " + box.text + "\n";
-    }
-    ssize_t n = write(pipeFds[1], report.data(), report.size());
-    _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 125);
-  }
-  close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const hyvtest::AsNobody nobody = hyvtest::runAsNobody([&] {
+    ScriptScope scope;
+    std::string caption;
+    scope.display.then([&] { caption = controlText(GetActiveWindow()); })
+        .replace(402, "changed")
+        .replace(355, sandbox.sampleDatabase())
+        .ok()            // refused: read-only
+        .click(351)      // tests the values shown
+        .cancel();
+    scope.display.answer(IDOK).answer(IDOK).answer(IDYES);  // the last: discard the edits
+    std::string list = hyvtest::attributeList({"DSN=Shared"});
+    BOOL done = SQLConfigDataSource(GetDesktopWindow(), ODBC_CONFIG_SYS_DSN, OdbcSandbox::driverName(), list.data());
+    return hyvtest::sheetRunReport(scope.display, done, caption);
+  });
+  const std::string& report = nobody.report;
   chmod(OdbcSandbox::systemDir().c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the user nobody cannot reach " << HYV_SETUP_LIBRARY;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << report;
+  if (nobody.status == 77) GTEST_SKIP() << "the user nobody cannot reach " << HYV_SETUP_LIBRARY;
+  ASSERT_EQ(nobody.status, 0) << report;
   EXPECT_NE(report.find("(read-only)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("status: Read-only: you may read " + realPath(sandbox.systemIni()) + " but not change it ("),
             std::string::npos)

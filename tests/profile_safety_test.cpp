@@ -505,13 +505,17 @@ TEST(ProfileSafety, AWriteTakesNoRightAwayAndGivesNone) {
     std::string dir = sandbox.dir() + "/shared";
     ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-    if (c.directoryAcl) ASSERT_EQ(shell("setfacl -d -m " + std::string(c.directoryAcl) + " " + dir), 0);
+    if (c.directoryAcl) {
+      ASSERT_EQ(shell("setfacl -d -m " + std::string(c.directoryAcl) + " " + dir), 0);
+    }
     std::string ini = dir + "/odbc.ini";
     const std::string before = dataSource("existing", "v");
     hyvtest::writeFile(ini, before);
     ASSERT_EQ(chown(ini.c_str(), kAlice.uid, c.group), 0);
     ASSERT_EQ(chmod(ini.c_str(), c.mode), 0);
-    if (c.profileAcl) ASSERT_EQ(shell("setfacl -m " + std::string(c.profileAcl) + " " + ini), 0);
+    if (c.profileAcl) {
+      ASSERT_EQ(shell("setfacl -m " + std::string(c.profileAcl) + " " + ini), 0);
+    }
     struct stat set;  // an ACL puts its mask into the group's bits
     ASSERT_EQ(stat(ini.c_str(), &set), 0);
     const std::string rightsBefore = rights(ini);

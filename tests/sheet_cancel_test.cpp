@@ -33,6 +33,9 @@ TEST(SheetCancel, TheFileAfterwardsHoldsWhatTheSheetFoundExceptWhatAnApplyWrote)
       {"Test Connect of a bad database, Esc, Yes", {},
        [](auto& d, auto&) { d.replace(355, "/nonexistent/x.db").click(351).answer(IDOK).escape().answer(IDYES); },
        {"", discard}, kAsFound, "found", "/tmp/found.db"},
+      {"Test Connect under the name of another data source, Yes to replace it, Esc, Yes: both come back", {},
+       [](auto& d, auto&) { d.replace(401, "other").click(351).answer(IDYES).answer(IDOK).escape().answer(IDYES); },
+       {"A data source named \"other\" exists already", "", discard}, kAsFound, "found", "/tmp/found.db"},
       {"Test Connect without an edit, Esc: no question", {},
        [](auto& d, auto&) { d.click(351).answer(IDOK).escape(); },
        {""}, kAsFound, "found", "/tmp/found.db"},
@@ -55,6 +58,9 @@ TEST(SheetCancel, TheFileAfterwardsHoldsWhatTheSheetFoundExceptWhatAnApplyWrote)
       {"a value of the request the file holds is no edit", {"DESC=found"},
        [](auto& d, auto&) { d.then([] { EXPECT_FALSE(applyNowEnabled()); }).escape(); },
        {}, kAsFound, "found", "/tmp/found.db"},
+      {"a list value in its long form, written as the file holds it, is no edit", {"DP=15 - fifteen"},
+       [](auto& d, auto&) { d.then([] { EXPECT_FALSE(applyNowEnabled()); }).escape(); },
+       {}, kAsFound, "found", "/tmp/found.db"},
       {"Test Connect, another program changes the section, Esc, Yes, No: its change stays", {},
        [](auto& d, auto& s) {
          d.replace(402, "mine").click(351).then([&s] {
@@ -69,6 +75,7 @@ TEST(SheetCancel, TheFileAfterwardsHoldsWhatTheSheetFoundExceptWhatAnApplyWrote)
   for (const Case& c : cases) {
     OdbcSandbox sandbox;
     ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=cx", "DESC=found", "DB=/tmp/found.db"}));
+    ASSERT_TRUE(configDataSource(ODBC_ADD_DSN, {"DSN=other", "DESC=theirs", "DB=/tmp/theirs.db"}));
     const std::string before = hyvtest::readFile(sandbox.userIni());
     ScriptScope scope;
     c.keys(scope.display, sandbox);

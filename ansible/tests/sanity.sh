@@ -20,7 +20,8 @@ mkdir -p "$work"
 cd "$collection"
 trap 'rm -rf "$collection/tests/output"; rmdir "$collection/tests" 2>/dev/null || true' EXIT
 
-# ansible-test's own tests; these need a virtual environment filled from PyPI:
+# ansible-test's own tests; these need a virtual environment filled from PyPI (each is
+# run below with the same checker from ansible-test and Debian's packages):
 needs_pypi=(ansible-doc import pep8 pylint runtime-metadata validate-modules yamllint)
 skips=()
 for t in "${needs_pypi[@]}"; do skips+=(--skip-test "$t"); done
@@ -34,6 +35,9 @@ module=plugins/modules/dsn.py
 "$python" -m pycodestyle --max-line-length 160 --ignore "$(paste -sd, "$checks/pep8/current-ignore.txt")" "$module"
 "$python" -m pylint --rcfile "$checks/pylint/config/collection.cfg" --score n "$module"
 yamllint -c "$checks/yamllint/config/default.yml" galaxy.yml meta/runtime.yml
+# runtime-metadata: the schema of meta/runtime.yml; it prints each problem and exits 0.
+problems=$("$python" "$checks/code-smell/runtime-metadata.py" meta/runtime.yml)
+[ -z "$problems" ] || { echo "$problems"; exit 1; }
 ansible-doc hyv.odbc.dsn > "$work/ansible-doc.txt"
 grep -q "hyvsetup apply" "$work/ansible-doc.txt"
 PYTHONPATH="$ANSIBLE_COLLECTIONS_PATH" "$python" -c "import ansible_collections.hyv.odbc.plugins.modules.dsn"

@@ -23,9 +23,12 @@ bool fileExists(const char* path) {
 }
 
 // The driver file as the profile names it (empty when neither file has an entry).
-void driverFilePath(const DSNInfoStruct* record, char* path) {
+// dataSourceDriver, when not null, is the data source's entry, read already.
+void driverFilePath(const DSNInfoStruct* record, const char* dataSourceDriver, char* path) {
   path[0] = '\0';
-  if (record->givenDsn && record->givenDsn[0] != '\0')
+  if (dataSourceDriver)
+    strCopy(path, kPathSize, dataSourceDriver);
+  else if (record->givenDsn && record->givenDsn[0] != '\0')
     ntGetProfileString(record->givenDsn, "Driver", "", path, kPathSize, profileFileName, 0);
   if (path[0] == '\0' && record->driverName && record->driverName[0] != '\0')
     ntGetProfileString(record->driverName, "Driver", "", path, kPathSize, "ODBCINST.INI", 0);
@@ -47,10 +50,14 @@ bool isVendorFile(const char* fileName) {
 }  // namespace
 
 WvStatus BaseInitAboutDialog(HWND page, DSNInfoStruct* record) {
+  return BaseInitAboutDialogWithEntry(page, record, nullptr);
+}
+
+WvStatus BaseInitAboutDialogWithEntry(HWND page, DSNInfoStruct* record, const char* dataSourceDriver) {
   char path[kPathSize];
   char work[kPathSize];
   path[0] = '\0';
-  if (record) driverFilePath(record, path);
+  if (record) driverFilePath(record, dataSourceDriver, path);
   if (path[0] != '\0') {
     SetDlgItemTextA(page, kDriverFileText, path);
     std::memset(work, 0, sizeof(work));

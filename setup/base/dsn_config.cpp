@@ -248,7 +248,13 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
       }
       if (!values[i]) loaded = false;
     }
-    profileSnapshotClose(snapshot);
+    // The sheet takes the snapshot for what it found, instead of reading the file again.
+    if (loaded && opensSheet) {
+      profileSnapshotClose(loadSnapshot);
+      loadSnapshot = snapshot;
+    } else {
+      profileSnapshotClose(snapshot);
+    }
 
     // 10: finish.
     if (!loaded) {

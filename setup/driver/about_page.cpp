@@ -12,6 +12,7 @@
 #include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/about_info.h"
 
 namespace {
@@ -102,7 +103,13 @@ INT_PTR aboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       aboutPageFrame = GetParent(page);
       DSNInfoStruct* record = adoptRecord(page, lParam);
-      if (record) BaseInitAboutDialog(page, record);
+      if (record && sheetOf(record)) {
+        // The sheet read the data source when it opened: no second read of the file.
+        const std::string driver = sheetFoundEntry("Driver");
+        BaseInitAboutDialogWithEntry(page, record, driver == "\x01" ? "" : driver.c_str());
+      } else if (record) {
+        BaseInitAboutDialog(page, record);
+      }
       char text[512];
       if (loadResourceText(text, kDescriptionText) != 0) SetDlgItemTextA(page, kAboutDescription, text);
       if (record && !sheetOf(record)) startAnimation(page, record);

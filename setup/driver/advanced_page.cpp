@@ -8,6 +8,7 @@
 #include "common/setup_globals.h"
 #include "driver/page_protocol.h"
 #include "driver/pages.h"
+#include "driver/sheet_state.h"
 #include "hyvsetup/control_binding.h"
 #include "hyvsetup/translator.h"
 #include "kqutl16/errors.h"
@@ -21,15 +22,21 @@ HWND advancedPageFrame = nullptr;  // the sheet's frame, remembered at WM_INITDI
 constexpr unsigned int kTranslatorErrorCaption = 20168;
 
 // Shows the translator the next write will store: the last choice made in this sheet
-// (the record's last TranslationName row), else the one in the profile.
+// (the record's last TranslationName row), else the one the profile held when the sheet
+// opened.
 void showTranslatorName(HWND page, DSNInfoStruct* record) {
   const char* chosen = nullptr;
   for (uint16_t i = 0; i < record->infoCount; ++i)
     if (strCompareCi(record->setupInfo[i].keyword, "TranslationName") == 0) chosen = record->values[i];
   char stored[64];
   stored[0] = '\0';
-  if (!chosen && record->givenDsn && record->givenDsn[0] != '\0')
+  if (!chosen && sheetOf(record)) {
+    // The sheet read the section when it opened: no second read of the file.
+    const std::string found = sheetFoundEntry("TranslationName");
+    if (found != "\x01") strCopy(stored, sizeof(stored), found.c_str());
+  } else if (!chosen && record->givenDsn && record->givenDsn[0] != '\0') {
     ntGetProfileString(record->givenDsn, "TranslationName", "", stored, sizeof(stored), profileFileName, 0);
+  }
   const char* name = chosen ? chosen : stored;
   SetDlgItemTextA(page, kTranslatorName, name[0] != '\0' ? name : "(none)");
 }

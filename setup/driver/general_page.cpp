@@ -9,6 +9,7 @@
 #include "base/attribute_list.h"
 #include "base/dsn_name.h"
 #include "base/dsn_write.h"
+#include "base/numeric_cut.h"
 #include "base/write_values.h"
 #include "common/control_ids.h"
 #include "common/installer_error.h"
@@ -219,23 +220,37 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 }
 
 // True when the save may go on: the record's name is the sheet's own, or no other data
-// source holds it, or the user agreed to replace that one (No is the default). A name
-// that cannot name a data source is left to the write, which refuses it with its reason.
+// source holds it, or the user agreed to replace that one (No is the default; the sheet
+// state then keeps the replaced section, for a Cancel to bring back). A name that cannot
+// name a data source is left to the write, which refuses it with its reason.
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
+  sheetNoteReplacing("");
   const char* name = record->dsnName;
   if (!dsnNameAcceptable(name) || strCompareCi(name, sheetNameInProfile().c_str()) == 0) return true;
   if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
                            "Replace it?";
-  return MessageBoxA(page, text.c_str(), "Data source exists",
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+  if (MessageBoxA(page, text.c_str(), "Data source exists",
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) != IDYES)
+    return false;
+  sheetNoteReplacing(name);
+  return true;
 }
 
 bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
 
+// A row's value as a write stores it: a list choice or number in its long form
+// ("15 - fifteen") as its leading number.
+std::string valueAsWritten(const SetupInfo& row, const char* value) {
+  if (!value) return "";
+  const long cut = rowTakesNumericCut(row) ? numericCutPosition(value) : -1;
+  return cut >= 0 ? std::string(value, static_cast<size_t>(cut)) : std::string(value);
+}
+
 // Whether the request's attribute list (read as the record read it) sets a row to a value
-// that the data source's section, as the sheet found it, does not hold.
+// that, as it would be written, the data source's section as the sheet found it does not
+// hold.
 bool requestBringsEdits(const DSNInfoStruct* record) {
   if (!record->attributes || !record->values) return false;
   WvValueParser parser(WvSubString(record->attributes, scannedLength(record->attributes)), 0, nullptr, 0);
@@ -245,7 +260,7 @@ bool requestBringsEdits(const DSNInfoStruct* record) {
     const SetupInfo& row = record->setupInfo[i];
     const bool given = parser.getAttributeValue(row.keyword) ||
                        (row.shortKeyword && parser.getAttributeValue(row.shortKeyword));
-    if (given && seenValue(seen, row.keyword) != (record->values[i] ? record->values[i] : "")) return true;
+    if (given && seenValue(seen, row.keyword) != valueAsWritten(row, record->values[i])) return true;
   }
   return false;
 }

@@ -48,11 +48,11 @@ bool dataSourceExists(const std::string& name) {
   return exists;
 }
 
-SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
+SectionSeen readSectionIn(const ProfileSnapshot* snapshot, const std::string& name,
+                          const std::vector<std::string>& keys) {
   SectionSeen seen;
   seen.keys = keys;
   if (name.empty()) return seen;
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
   if (snapshot) {
     char unused[1];
     seen.exists = profileSnapshotKeys(snapshot, name.c_str(), unused, sizeof(unused)) >= 0;
@@ -61,12 +61,49 @@ SectionSeen readSection(const std::string& name, const std::vector<std::string>&
   }
   for (size_t k = 0; seen.exists && k < keys.size(); ++k)
     seen.values.push_back(snapshot ? snapshotValue(snapshot, name, keys[k]) : installerValue(name, keys[k]));
+  return seen;
+}
+
+SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys) {
+  if (name.empty()) return readSectionIn(nullptr, name, keys);
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  SectionSeen seen = readSectionIn(snapshot, name, keys);
   profileSnapshotClose(snapshot);
   return seen;
 }
 
-SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
+SectionSeen readWholeSection(const std::string& name) {
+  std::vector<std::string> keys;
+  if (name.empty()) return readSection(name, keys);
+  std::vector<char> list(4096);
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  long length = -1;
+  if (snapshot) {
+    length = profileSnapshotKeys(snapshot, name.c_str(), list.data(), list.size());
+    if (length > static_cast<long>(list.size())) {
+      list.assign(static_cast<size_t>(length), '\0');
+      length = profileSnapshotKeys(snapshot, name.c_str(), list.data(), list.size());
+    }
+    profileSnapshotClose(snapshot);
+  } else {
+    // The installer's key list, cut to what its buffer takes (it has no way to tell more).
+    length = installer().SQLGetPrivateProfileString(name.c_str(), nullptr, "", list.data(),
+                                                    static_cast<int>(list.size()) - 1, "ODBC.INI");
+    list.back() = '\0';
+  }
+  for (size_t at = 0; length > 0 && at < list.size() && list[at] != '\0';) {
+    keys.emplace_back(&list[at]);
+    at += keys.back().size() + 1;
+  }
+  return readSection(name, keys);
+}
+
+std::vector<std::string> ownSectionKeys(const DSNInfoStruct* record) {
   std::vector<std::string> keys{"Driver"};
   for (uint16_t i = 0; i < record->infoCount; ++i) keys.emplace_back(record->setupInfo[i].keyword);
-  return readSection(name, keys);
+  return keys;
+}
+
+SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name) {
+  return readSection(name, ownSectionKeys(record));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DSNInfoStruct;
+struct ProfileSnapshot;
 
 // Entries of one section as the file held them when read.
 struct SectionSeen {
@@ -24,6 +25,16 @@ bool dataSourceExists(const std::string& name);
 // The entries of keys in the section name, as the file holds them now.
 SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys);
 
+// The same, from a snapshot already taken (borrowed); null reads through the installer.
+SectionSeen readSectionIn(const ProfileSnapshot* snapshot, const std::string& name,
+                          const std::vector<std::string>& keys);
+
+// Every entry of the section name, in file order, as the file holds it now (to put back a
+// section that a save replaces).
+SectionSeen readWholeSection(const std::string& name);
+
 // What a sheet writes of its own section: Driver and the keywords of the record's rows
 // (translator rows included once a translator has been chosen).
 SectionSeen readOwnSection(const DSNInfoStruct* record, const std::string& name);
+// The keys readOwnSection reads.
+std::vector<std::string> ownSectionKeys(const DSNInfoStruct* record);

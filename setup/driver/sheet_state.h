@@ -19,9 +19,13 @@
 
 class DSNInfoStruct;
 
-// At the General page's WM_INITDIALOG: reads the record's section once (under the name
-// the request gave) as what the sheet found.
-void sheetStateOpen(const DSNInfoStruct* record);
+// At the General page's WM_INITDIALOG: takes what the sheet found (the record's section
+// under the name the request gave) from the profile snapshot the record was loaded from,
+// and frees that snapshot; reads the file only when the record holds none.
+void sheetStateOpen(DSNInfoStruct* record);
+// An entry of the section as the sheet found it: Driver, a row's keyword or
+// TranslationName; "\x01" when the section or the entry was missing.
+std::string sheetFoundEntry(const std::string& key);
 
 // The name under which the sheet's data source stands in the profile: the name it was
 // opened with, then the name of each successful write.
@@ -35,6 +39,10 @@ void sheetSetSectionSeen(const SectionSeen& seen);
 // scope the write is the user's apply, which Cancel keeps.
 void sheetStateWritten(const DSNInfoStruct* record);
 
+// Before a save that replaces the data source name (the user agreed): reads its section
+// whole, so that Cancel can put it back when the save turns out to be an unasked one.
+void sheetNoteReplacing(const std::string& name);
+
 // Writes made while a scope lives are undone by Cancel. One scope at a time.
 struct UnaskedWrite {
   UnaskedWrite();
@@ -46,8 +54,10 @@ struct UnaskedWrite {
 bool sheetHasUnaskedWrites();
 
 // At Cancel: when unasked writes remain, puts the section back as the last apply (or the
-// opening) left it, asking first (owned by page) when another program changed it since the
-// sheet's last write; a failed restore is shown. Nothing to do otherwise.
+// opening) left it, and every data source that an unasked save replaced as the sheet found
+// it, in one commit of the store; it asks first (owned by page) when another program
+// changed the section since the sheet's last write. A failed restore is shown, naming what
+// stays. Nothing to do otherwise.
 void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record);
 
 // After the sheet closed: true when the file holds the data source as the sheet found it

@@ -30,10 +30,13 @@ printf '[HYV ODBC Driver]\nDriver=%s\nSetup=%s\n' "$sqlite_driver" "$setup_libra
 
 # Runs hyvsetup with the given arguments in an 80 x 24 pane (PANE_WIDTH, PANE_HEIGHT
 # choose another size); the shell around it keeps the pane open and records the exit
-# status.
+# status. Standard output goes to $work/out with the errors, or to $work/out.json
+# when SPLIT_OUTPUT is set.
 start() {
+  local stdout_file="$work/out" stderr_to="&1"
+  [ -n "${SPLIT_OUTPUT:-}" ] && { stdout_file="$work/out.json"; stderr_to="$work/out"; }
   cat > "$work/run.sh" <<SCRIPT
-"\$@" > "$work/out" 2>&1
+"\$@" > "$stdout_file" 2>$stderr_to
 echo "exit=\$?" > "$work/status.tmp"
 mv "$work/status.tmp" "$work/status"
 echo flow-ended
@@ -57,6 +60,16 @@ expect_value() {
   local got
   got=$(value "$1" "$2")
   [ "$got" = "$3" ] || fail "[$1] $2 is '$got', not '$3'"
+}
+# The pane grows from 80 x 24 to 100 x 30 while the sheet waits for a key: it is laid out
+# again at once (as wide as the terminal, centred 3 rows down), without a key pressed.
+expect_resize_noticed() {
+  tm resize-window -t t -x 100 -y 30
+  for _ in $(seq 200); do
+    line 3 | grep -q '^┌.*┐$' && return 0
+    sleep 0.05
+  done
+  fail "the resize was not noticed: row 3 is $(line 3)"
 }
 silent_add() { "$hyvsetup" add "$@" > /dev/null || fail "the silent add of $1 failed"; }
 
@@ -130,11 +143,45 @@ SCRIPT
     ${LD_LIBRARY_PATH:+"LD_LIBRARY_PATH=$LD_LIBRARY_PATH"} \
     bash "$work/run.sh" "$hyvsetup" edit Loose
   wait_screen "$SHEET"
+  expect_resize_noticed
   keys M-d
   text " typed"
   keys Enter
   expect_exit 0
   expect_value Loose Description "before typed"
+  ;;
+
+su_without_terminal)
+  # su to another user without a new terminal: no controlling terminal, and the user may
+  # not open the pane's terminal device; the sheet is shown on standard input and output,
+  # notices a resize, and saves.
+  [ "$(id -u)" = 0 ] || { echo "SKIP: adding a user to switch to with su needs root"; exit 77; }
+  user="hyve2e$$"
+  added=
+  for _ in $(seq 50); do  # another program may hold the lock of /etc/passwd a moment
+    useradd -M -d "$work" -s /bin/bash "$user" 2> "$work/useradd.err" && { added=1; break; }
+    sleep 0.1
+  done
+  [ -n "$added" ] || fail "useradd $user failed: $(cat "$work/useradd.err")"
+  trap 'cleanup; userdel -f "$user" >/dev/null 2>&1' EXIT
+  silent_add Switched DESC=before
+  chown -R "$user" "$work"
+  chmod 755 "$work"
+  cat > "$work/run.sh" <<SCRIPT
+su - "$user" -c "env ODBCSYSINI='$ODBCSYSINI' ODBCINI='$ODBCINI' LANG=C.UTF-8 ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH='$LD_LIBRARY_PATH'} '$hyvsetup' edit Switched"
+echo "exit=\$?" > "$work/status.tmp"
+mv "$work/status.tmp" "$work/status"
+echo flow-ended
+exec sleep 600
+SCRIPT
+  tm new-session -d -x 80 -y 24 -s t bash "$work/run.sh"
+  wait_screen "$SHEET"
+  expect_resize_noticed
+  keys M-d
+  text " by su"
+  keys Enter
+  expect_exit 0
+  expect_value Switched Description "before by su"
   ;;
 
 rename_on_the_sheet)
@@ -417,6 +464,40 @@ page_captures)
   done
   keys Escape
   expect_exit 3  # cancelled, nothing changed
+  ;;
+
+edit_json)
+  # With --json the sheet's outcome is one object on standard output: what changed,
+  # nothing when OK changed nothing, and a cancel after Apply Now as the error object
+  # that says the changes stayed.
+  silent_add Js DESC=before
+  json() { python3 -c "import json,sys; d=json.load(open(sys.argv[1])); print(eval(sys.argv[2]))" "$work/out.json" "$1"; }
+  run_edit() { tm kill-server >/dev/null 2>&1; rm -f "$work/status"; SPLIT_OUTPUT=1 start edit Js --json; wait_screen "$SHEET"; }
+  run_edit
+  keys M-d End
+  text " typed"
+  wait_screen "before typed"
+  keys Enter
+  expect_exit 0
+  [ "$(json "d['changed'], d['action'], d['before']['Description'], d['after']['Description']")" = \
+    "(True, 'configured', 'before', 'before typed')" ] || fail "edit --json said: $(cat "$work/out.json")"
+  run_edit
+  keys Enter
+  expect_exit 0
+  [ "$(json "d['changed'], d['action']")" = "(False, 'unchanged')" ] || fail "an untouched OK said: $(cat "$work/out.json")"
+  run_edit
+  keys M-d End
+  text " applied"
+  keys M-a
+  wait_screen "before typed applied"
+  text " not"
+  keys Escape
+  wait_screen "Discard the changes?"
+  keys y
+  expect_exit 4
+  [ "$(json "d['changed'], d['error'], d['status']")" = "(True, 'cancelled_after_apply', 4)" ] ||
+    fail "a cancel after Apply Now said: $(cat "$work/out.json")"
+  expect_value Js Description "before typed applied"
   ;;
 
 *)

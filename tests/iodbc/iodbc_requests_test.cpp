@@ -176,8 +176,9 @@ TEST_F(IodbcTest, TheStoreLeavesWhatIodbcsOwnWriterLeaves) {
         ASSERT_NE(ours, nullptr) << section.name << " " << key;
         EXPECT_EQ(*ours, value) << section.name << " " << key;
       }
-      if (section.name == "Other" || section.name == "ODBC Data Sources")
+      if (section.name == "Other" || section.name == "ODBC Data Sources") {
         EXPECT_EQ(found->entries.size(), section.entries.size()) << section.name;
+      }
     }
     EXPECT_EQ(hyvtest::readFile(userIni()).rfind("# kept comment\n", 0), 0u);
   }

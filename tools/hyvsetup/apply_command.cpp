@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "commands.h"
@@ -19,6 +20,7 @@
 #include "desired_state.h"
 #include "kqutl16/profile_store.h"
 #include "output.h"
+#include "plan_cache.h"
 #include "request_plan.h"
 #include "section_plan.h"
 #include "setting_arguments.h"
@@ -46,6 +48,12 @@ bool readInput(const std::string& path, std::string* text, std::string* problem)
   if (failed) *problem = (path == "-" ? std::string("standard input") : path) + " cannot be read: " + std::strerror(why);
   else if (text->size() > maxStateBytes) *problem = path + " is larger than 16 MB";
   return problem->empty();
+}
+
+// The key of a data source among the entries: its scope and its name without regard
+// to ASCII case, as the installer finds sections.
+std::string scopeKey(Scope scope, const std::string& name) {
+  return std::to_string(static_cast<int>(scope)) + foldedKey(name);
 }
 
 const char* scopeTitle(Scope scope) { return scope == Scope::system ? "System data source" : "Data source"; }
@@ -82,19 +90,23 @@ int runApply(const CommandLine& line) {
   }
 
   // Plan every entry; report every problem; write nothing while any is left.
+  // One cache for every plan: each scope's names are listed once and each driver's
+  // libraries loaded once, so that planning grows with the number of entries, not its
+  // square. Nothing is written while it lives.
   std::vector<RequestPlan> plans(entries.size());
+  PlanCache cache;
+  std::unordered_map<std::string, size_t> firstPlace;  // scope and folded name -> entry index
   int status = exitDone;
   for (size_t i = 0; i < entries.size(); ++i) {
     const DesiredDataSource& entry = entries[i];
-    for (size_t j = 0; j < i; ++j)
-      if (entries[j].scope == entry.scope && strcasecmp(entries[j].name.c_str(), entry.name.c_str()) == 0) {
-        status = complain(exitUsage, entry.place + ": '" + entry.name + "' is given twice (also at " +
-                                         entries[j].place + "); nothing was written");
-      }
+    const auto [first, isNew] = firstPlace.emplace(scopeKey(entry.scope, entry.name), i);
+    if (!isNew)
+      status = complain(exitUsage, entry.place + ": '" + entry.name + "' is given twice (also at " +
+                                       entries[first->second].place + "); nothing was written");
     std::string driver = entry.driver;
     if (!driver.empty()) {
       // The entry may name the driver by description or, as a Driver entry may, by its library.
-      if (!resolveDriverEntry(entry.driver, &driver, &problem)) {
+      if (!cache.resolveDriverEntry(entry.driver, &driver, &problem)) {
         status = complain(exitDriverProblem, entry.place + " '" + entry.name + "': " + problem + "; nothing was written");
         continue;
       }
@@ -103,7 +115,8 @@ int runApply(const CommandLine& line) {
     resolved.driver = driver;
     std::vector<std::string> pairs;
     const CommandLine request = requestLine(resolved, &pairs);
-    if (!entry.present && findDataSource(entry.scope, entry.name).empty() && unreadableProfile(entry.scope).empty()) {
+    if (!entry.present && cache.findDataSource(entry.scope, entry.name).empty() &&
+        cache.unreadableProfile(entry.scope).empty()) {
       // Absent and not there: done (whatever the other scope holds).
       plans[i].action = ToolAction::remove;
       plans[i].scope = entry.scope;
@@ -114,7 +127,7 @@ int runApply(const CommandLine& line) {
       if (profileStoreWriteFile(file, sizeof file)) plans[i].file = file;
       continue;
     }
-    const Refusal refusal = planRequest(request, &plans[i]);
+    const Refusal refusal = planRequest(request, &plans[i], cache);
     if (refusal.status != 0)
       status = complain(refusal.status, entry.place + " '" + printable(entry.name) + "': " + refusal.message +
                                             (refusal.message.find("nothing was") == std::string::npos
@@ -135,6 +148,7 @@ int runApply(const CommandLine& line) {
     std::string nameAfter;
     const int result = carryOutRequest(plan, &nameAfter);
     if (result != exitDone) {
+      if (!done.empty()) noteWrittenBeforeFailure();
       complain(result, entries[i].place + " '" + printable(entries[i].name) + "' failed" +
                            (done.empty() ? "; nothing was written" : "; written before it: " + joinNames(done)));
       return result;

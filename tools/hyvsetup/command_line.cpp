@@ -76,7 +76,7 @@ constexpr OptionInfo knownOptions[] = {
     {"--update", nullptr, OptionId::update, false, cmdAdd},
     {"--dry-run", nullptr, OptionId::dryRun, false, cmdAdd | cmdConfigure | cmdRemove | cmdDoctor},
     {"--json", nullptr, OptionId::json, false,
-     cmdList | cmdShow | cmdKeywords | cmdWrites | cmdExport | cmdDrivers | cmdDoctor},
+     cmdList | cmdShow | cmdTest | cmdKeywords | cmdWrites | cmdEdit | cmdExport | cmdDrivers | cmdDoctor},
     {"--diff", nullptr, OptionId::diff, false, cmdAdd | cmdConfigure | cmdRemove | cmdApply},
     {"--check", nullptr, OptionId::check, false, cmdApply},
     {"--if-missing", nullptr, OptionId::ifMissing, false, cmdRegister},
@@ -242,8 +242,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
   if (line.json && line.namesOnly) return failure(UsageError::conflictingOptions, "--names", command);
   if (line.valuesOf && (line.json || line.namesOnly)) return failure(UsageError::conflictingOptions, "--values", command);
   if (line.dryRun && line.interactive) return failure(UsageError::conflictingOptions, "--dry-run", command);
-  if ((line.json || line.diff) && line.interactive)
-    return failure(UsageError::conflictingOptions, line.json ? "--json" : "--diff", command);
+  // The sheet's outcome is reported as JSON (read back once it is closed); a diff of
+  // what the sheet will write cannot be shown before it opens.
+  if (line.diff && line.interactive) return failure(UsageError::conflictingOptions, "--diff", command);
   if (line.action == ToolAction::remove && line.interactive)
     return failure(UsageError::interactiveRemove, nullptr, command);
   // export --file-dsn writes one data source to a file; the plain export prints the state.
@@ -271,7 +272,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
       line.dsn = words[next++];
     }
   }
-  const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit);
+  // show takes settings too: it shows the data source as they would leave it.
+  const bool takesPairs = found->bit & (cmdAdd | cmdConfigure | cmdEdit | cmdShow);
   if (takesName) {
     // An interactive add may leave the name to the sheet. (A name never contains '=',
     // so a KEY=VALUE here is a setting.)

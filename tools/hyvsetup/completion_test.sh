@@ -57,6 +57,10 @@ complete_words $'--if-missing' register-driver --if
 complete_words $'--names' keywords --na
 complete_words $'Sales\nSalt\\ Lake' doctor Sal
 complete_words $'--fix\n--file-dsn' doctor --f
-complete_words '' remove Sales x
+complete_words '' remove Sales S
+complete_words '' test Sales S
+complete_words $'SRVR=' show Sales SR
+complete_words $'--json' edit Sales --js
+complete_words $'--json' test Sales --js
 [ "$failed" = 0 ] && echo PASS
 exit "$failed"

@@ -37,10 +37,17 @@ bool givenByPairs(const SetupInfo& row, const std::vector<std::string>& pairs) {
   return false;
 }
 
+// The value of key among entries (keys without regard to case), or "".
+std::string storedValue(const LoadedRecord::Entries& entries, const char* key) {
+  for (const auto& [stored, value] : entries)
+    if (strcasecmp(stored.c_str(), key) == 0) return value;
+  return "";
+}
+
 }  // namespace
 
 LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const std::string& dsn,
-                           const std::vector<std::string>& pairs)
+                           const std::vector<std::string>& pairs, const Entries* known)
     : driver_(driver) {
   size_t size = 0;
   // Under an empty name config() takes the values of the pairs and the defaults, and
@@ -61,17 +68,22 @@ LoadedRecord::LoadedRecord(uint16_t request, const std::string& driver, const st
   // holds the old file or the new one), so that the file is parsed once, not per row.
   // A row the section holds is marked as stored, as the library marks it: unchanged, it
   // keeps its entry as it stands.
-  const std::vector<std::string> keys = dsn.empty() ? std::vector<std::string>{} : sectionKeys(dsn, "ODBC.INI");
+  std::vector<std::string> keys;
+  if (known) {
+    for (const auto& entry : *known) keys.push_back(entry.first);
+  } else if (!dsn.empty()) {
+    keys = sectionKeys(dsn, "ODBC.INI");
+  }
   for (uint16_t i = 0; i < record.infoCount && !dsn.empty(); ++i) {
     const SetupInfo& row = record.setupInfo[i];
     if (givenByPairs(row, pairs)) continue;
-    const std::string entry = profileValue(dsn, row.keyword, "ODBC.INI");
+    const std::string entry = known ? storedValue(*known, row.keyword) : profileValue(dsn, row.keyword, "ODBC.INI");
     char value[kProfileValueSize];
     strCopy(value, sizeof value, entry.empty() ? row.defaultValue : entry.c_str());
     if (!replaceText(&record.values[i], value)) return;
-    const bool stored = std::any_of(keys.begin(), keys.end(),
-                                    [&](const std::string& key) { return strcasecmp(key.c_str(), row.keyword) == 0; });
-    if (stored && record.storedValues && !replaceText(&record.storedValues[i], value)) return;
+    const bool held = std::any_of(keys.begin(), keys.end(),
+                                  [&](const std::string& key) { return strcasecmp(key.c_str(), row.keyword) == 0; });
+    if (held && record.storedValues && !replaceText(&record.storedValues[i], value)) return;
   }
   ok_ = true;
 }

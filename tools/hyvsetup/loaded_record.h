@@ -12,15 +12,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hyvsetup/dsn_info.h"
 
 class LoadedRecord {
  public:
-  // request: 1 (add) or 2 (configure); pairs are KEY=VALUE texts.
+  // request: 1 (add) or 2 (configure); pairs are KEY=VALUE texts. known, when given,
+  // is dsn's section as already read (key and value in file order, first of repeated
+  // keys only), so that a caller that holds it does not have every row looked up again;
+  // null: the rows are read from the profile.
+  using Entries = std::vector<std::pair<std::string, std::string>>;
   LoadedRecord(uint16_t request, const std::string& driver, const std::string& dsn,
-               const std::vector<std::string>& pairs);
+               const std::vector<std::string>& pairs, const Entries* known = nullptr);
   ~LoadedRecord();
   LoadedRecord(const LoadedRecord&) = delete;
   LoadedRecord& operator=(const LoadedRecord&) = delete;

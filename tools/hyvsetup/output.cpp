@@ -202,8 +202,10 @@ namespace {
 
 // The complaints of this run, for the JSON error object.
 std::vector<std::string> complaints;
+std::string jsonErrorMembers;  // ", \"key\": value" each
 bool jsonErrors = false;
 bool jsonResultPrinted = false;
+bool writtenBeforeFailure = false;
 
 }  // namespace
 
@@ -214,6 +216,8 @@ int complain(int status, const std::string& line) {
 }
 
 void reportErrorsAsJson(bool on) { jsonErrors = on; }
+void addToJsonError(const std::string& member) { jsonErrorMembers += ", " + member; }
+void noteWrittenBeforeFailure() { writtenBeforeFailure = true; }
 void keepComplaint(const std::string& line) { complaints.push_back(line); }
 void noteJsonResult() { jsonResultPrinted = true; }
 
@@ -236,12 +240,13 @@ const char* statusKind(int status) {
 
 int finishOutput(int status) {
   if (jsonErrors && status != exitDone && !jsonResultPrinted) {
-    std::string json = std::string("{\"changed\": false, \"error\": \"") + statusKind(status) +
+    const bool changed = writtenBeforeFailure || status == exitCancelledAfterApply;
+    std::string json = std::string("{\"changed\": ") + (changed ? "true" : "false") + ", \"error\": \"" + statusKind(status) +
                        "\", \"status\": " + std::to_string(status) + ", \"message\": " +
                        jsonString(complaints.empty() ? statusKind(status) : complaints.front()) +
                        ", \"messages\": [";
     for (size_t i = 0; i < complaints.size(); ++i) json += (i ? ", " : "") + jsonString(complaints[i]);
-    std::printf("%s]}\n", json.c_str());
+    std::printf("%s]%s}\n", json.c_str(), jsonErrorMembers.c_str());
   }
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;

@@ -45,6 +45,13 @@ int complain(int status, const std::string& line);
 //   {"changed": false, "error": KIND, "status": N, "message": FIRST, "messages": [...]}
 // unless the command printed its own JSON result (noteJsonResult).
 void reportErrorsAsJson(bool on);
+// Adds a member ("\"key\": value") to the JSON error object after its messages: the
+// part of a result that could be had (list's data sources of the files it could read).
+void addToJsonError(const std::string& member);
+// Says that the failed command wrote something before it failed (apply's entries made
+// before the one refused), so that the JSON error object says "changed": true. A sheet
+// cancelled after changes stayed (status 4) says so without it.
+void noteWrittenBeforeFailure();
 // Keeps line as a complaint without printing it (it was printed elsewhere).
 void keepComplaint(const std::string& line);
 void noteJsonResult();

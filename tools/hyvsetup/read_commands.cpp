@@ -14,6 +14,7 @@
 
 #include "commands.h"
 #include "data_sources.h"
+#include "base/numeric_cut.h"
 #include "base/setting_rules.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/driver_manager.h"
@@ -68,7 +69,10 @@ std::string rowRulesJson(const SetupInfo& row) {
 struct Setting {
   const SetupInfo* row;
   std::string value;
-  bool isDefault;  // the section holds no (non-empty) entry, so the default applies
+  // Where the value comes from: "attribute" (a KEY=VALUE of the command), "file" (the
+  // section's entry) or "default" (the section holds no non-empty entry).
+  const char* source;
+  bool isDefault() const { return std::strcmp(source, "default") == 0; }
 };
 
 }  // namespace
@@ -111,6 +115,10 @@ int runList(const CommandLine& line) {
       out.maybeWrite();
     }
   } else if (line.json) {
+    // A file that could not be read makes the output the JSON error object, which also
+    // carries what the readable file lists: one document, whose "error" says it is not
+    // all. Then the list is kept whole for that object; else it is written as it grows.
+    const bool intoError = status != exitDone;
     out.text += '[';
     for (size_t i = 0; i < rows.size(); ++i) {
       const DataSourceRow& row = rows[i];
@@ -121,10 +129,16 @@ int runList(const CommandLine& line) {
       out.text += ", \"description\": ";
       appendJsonString(&out.text, row.description);
       out.text += '}';
-      out.maybeWrite();
+      if (!intoError) out.maybeWrite();
     }
-    out.text += "]\n";
-    noteJsonResult();
+    out.text += ']';
+    if (intoError) {
+      addToJsonError("\"data_sources\": " + out.text);
+      out.text.clear();
+    } else {
+      out.text += '\n';
+      noteJsonResult();
+    }
   } else {
     const std::string_view header[] = {"NAME", "SCOPE", "DRIVER", "DESCRIPTION"};
     bool anySystem = false;
@@ -155,16 +169,25 @@ int runShow(const CommandLine& line) {
   int status = exitDone;
   const std::string name = existingDataSource(line, &status);
   if (name.empty()) return status;
+  // KEY=VALUE settings preview the data source as configure would leave it: checked as
+  // configure checks them, in the form they would be stored; nothing is written.
+  std::vector<std::string> pairs;
+  std::string problem;
+  if (!checkSettingArguments(line.pairs, &pairs, &problem)) return complain(exitUsage, problem);
   useScope(line.scope);
   const std::string driver = profileValue(name, "Driver", "ODBC.INI");
-  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
+  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, pairs);
   if (!loaded.ok()) return complain(exitFailed, "the data source's settings could not be read");
-  const DSNInfoStruct& record = loaded.record();
+  DSNInfoStruct& record = loaded.record();
   std::vector<Setting> settings;
   for (uint16_t i = 0; i < record.infoCount; ++i) {
     const SetupInfo& row = record.setupInfo[i];
-    settings.push_back({&row, record.values[i] ? record.values[i] : "",
-                        profileValue(name, row.keyword, "ODBC.INI").empty()});
+    bool given = false;
+    for (const auto& pair : pairs) given = given || findSettingRow(pair.substr(0, pair.find('='))) == &row;
+    // A given value is cut as the write would cut it.
+    if (given && record.values[i] && rowTakesNumericCut(row)) applyNumericCut(record.values[i]);
+    const char* source = given ? "attribute" : profileValue(name, row.keyword, "ODBC.INI").empty() ? "default" : "file";
+    settings.push_back({&row, record.values[i] ? record.values[i] : "", source});
   }
   const auto others = foreignEntries(name);
 
@@ -175,8 +198,8 @@ int runShow(const CommandLine& line) {
       const Setting& s = settings[i];
       json += std::string(i ? ",\n  " : "\n  ") + "{\"keyword\": " + jsonString(s.row->keyword) +
               ", \"shortKeyword\": " + jsonString(s.row->shortKeyword ? s.row->shortKeyword : "") +
-              ", \"value\": " + jsonString(s.value) + ", \"default\": " + (s.isDefault ? "true" : "false") +
-              ", \"source\": " + (s.isDefault ? "\"default\"" : "\"file\"") + ", " + rowRulesJson(*s.row) + "}";
+              ", \"value\": " + jsonString(s.value) + ", \"default\": " + (s.isDefault() ? "true" : "false") +
+              ", \"source\": " + jsonString(s.source) + ", " + rowRulesJson(*s.row) + "}";
     }
     json += "],\n \"otherEntries\": [";
     for (size_t i = 0; i < others.size(); ++i)
@@ -190,8 +213,7 @@ int runShow(const CommandLine& line) {
               printable(driver).c_str());
   std::vector<std::vector<std::string>> rows{{"KEYWORD", "SHORT", "FROM", "VALUE"}};
   for (const auto& s : settings)
-    rows.push_back({s.row->keyword, s.row->shortKeyword ? s.row->shortKeyword : "", s.isDefault ? "default" : "file",
-                    s.value});
+    rows.push_back({s.row->keyword, s.row->shortKeyword ? s.row->shortKeyword : "", s.source, s.value});
   printColumns(stdout, rows);
   if (!others.empty()) {
     std::printf("Other entries of the section:\n");
@@ -252,8 +274,24 @@ int runKeywords(const CommandLine& line) {
 
 namespace {
 
-// Prints the diagnostic records of handle, one line each.
-void printDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+// One diagnostic record of the connection test.
+struct Diagnostic {
+  int number = 0;  // the record's number on its handle
+  std::string state;
+  long native = 0;
+  std::string message;
+};
+
+// What one connection test found: whether it connected, the diagnostic records, and
+// the lines that say what happened where there is no record.
+struct TestOutcome {
+  bool connected = false;
+  std::vector<Diagnostic> diagnostics;
+  std::vector<std::string> notes;
+};
+
+// Adds the diagnostic records of handle to *outcome.
+void readDiagnostics(SQLSMALLINT type, SQLHANDLE handle, TestOutcome* outcome) {
   const DriverManagerApi& dm = driverManager();
   for (SQLSMALLINT number = 1;; ++number) {
     SQLCHAR state[6] = {};
@@ -263,26 +301,26 @@ void printDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     const SQLRETURN rc = dm.SQLGetDiagRec(type, handle, number, state, &native, message, sizeof message, &length);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof message - 1] = '\0';
-    std::printf("Diagnostic %d: [%s] (native %ld) %s\n", number, printable(reinterpret_cast<char*>(state)).c_str(),
-                static_cast<long>(native), printableLines(reinterpret_cast<char*>(message), "  ").c_str());
+    outcome->diagnostics.push_back(
+        {number, reinterpret_cast<char*>(state), static_cast<long>(native), reinterpret_cast<char*>(message)});
   }
 }
 
-// Connects with text and disconnects at once, printing every diagnostic record of the
+// Connects with text and disconnects at once, keeping every diagnostic record of the
 // connection (or of the environment, when no connection handle could be had).
-bool connectOnce(const char* text) {
+TestOutcome connectOnce(const char* text) {
   const DriverManagerApi& dm = driverManager();
+  TestOutcome outcome;
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (dm.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) == SQL_ERROR) {
-    std::printf("The driver manager cannot be used (no environment handle).\n");
-    return false;
+    outcome.notes.push_back("The driver manager cannot be used (no environment handle).");
+    return outcome;
   }
-  bool connected = false;
   if (dm.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER) ==
           SQL_ERROR ||
       dm.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_ERROR) {
-    printDiagnostics(SQL_HANDLE_ENV, env);
+    readDiagnostics(SQL_HANDLE_ENV, env, &outcome);
   } else {
     // The sheet's login timeout, so that a server that never answers ends the test.
     if (dm.SQLSetConnectAttr && testConnectLoginTimeout() > 0)
@@ -290,18 +328,42 @@ bool connectOnce(const char* text) {
                            SQL_IS_UINTEGER);
     const SQLRETURN rc = dm.SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    printDiagnostics(SQL_HANDLE_DBC, dbc);
+    readDiagnostics(SQL_HANDLE_DBC, dbc, &outcome);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-      connected = dm.SQLDisconnect(dbc) != SQL_ERROR;
-      if (!connected) printDiagnostics(SQL_HANDLE_DBC, dbc);
+      outcome.connected = dm.SQLDisconnect(dbc) != SQL_ERROR;
+      if (!outcome.connected) readDiagnostics(SQL_HANDLE_DBC, dbc, &outcome);
     } else if (rc != SQL_ERROR) {
-      std::printf("The driver manager returned %d: no connection was made.\n", static_cast<int>(rc));
+      outcome.notes.push_back("The driver manager returned " + std::to_string(static_cast<int>(rc)) +
+                              ": no connection was made.");
     }
     dm.SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   }
   dm.SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return connected;
+  return outcome;
 }
+
+// The JSON result of test: the data source, the connection string, the login timeout
+// (seconds; 0: none), whether it connected, the one-line result and the records.
+std::string testJson(const std::string& name, bool system, const char* connectString, unsigned long timeout,
+                     const TestOutcome& outcome, const std::string& message) {
+  std::string json = "{\"name\": " + jsonString(name) + ", \"scope\": " + jsonString(scopeName(system)) +
+                     ", \"connection_string\": " + jsonString(connectString) +
+                     ", \"timeout\": " + std::to_string(timeout) +
+                     ",\n \"connected\": " + (outcome.connected ? "true" : "false") +
+                     ", \"message\": " + jsonString(message) + ",\n \"diagnostics\": [";
+  for (size_t i = 0; i < outcome.diagnostics.size(); ++i) {
+    const Diagnostic& d = outcome.diagnostics[i];
+    json += std::string(i ? ", " : "") + "{\"state\": " + jsonString(d.state) +
+            ", \"native\": " + std::to_string(d.native) + ", \"message\": " + jsonString(d.message) + "}";
+  }
+  json += "], \"notes\": [";
+  for (size_t i = 0; i < outcome.notes.size(); ++i) json += (i ? ", " : "") + jsonString(outcome.notes[i]);
+  return json + "]}";
+}
+
+// What the handler of a test that does not end writes on stdout with --json (made
+// before the test starts: a signal handler can only write what is ready).
+std::string stoppedTestJson;
 
 }  // namespace
 
@@ -309,10 +371,13 @@ bool connectOnce(const char* text) {
 // stopped 10 seconds after the timeout has passed.
 constexpr unsigned kTestGraceSeconds = 10;
 
+constexpr char stoppedSaid[] = "the connection test did not end after its login timeout; it was stopped";
+
 void stopHangingTest(int) {
   static const char said[] =
       "hyvsetup: the connection test did not end after its login timeout; it was stopped\n";
   ssize_t n = write(2, said, sizeof(said) - 1);
+  if (!stoppedTestJson.empty()) n = write(1, stoppedTestJson.data(), stoppedTestJson.size());
   (void)n;
   _exit(exitFailed);  // the connection test failed
 }
@@ -333,18 +398,33 @@ int runTest(const CommandLine& line) {
   // The connection string as the sheet's Test Connect builds it from the record.
   TestConnect test(&loaded.record());
   if (test.buildAttrStr() != 0) return complain(exitFailed, "out of memory");
-  std::printf("Connection string: %s\n", printable(test.connectString).c_str());
+  const unsigned long timeout = testConnectLoginTimeout();
+  if (line.json) {
+    TestOutcome stopped;
+    stopped.notes.push_back(stoppedSaid);
+    stoppedTestJson = testJson(name, line.systemDsn(), test.connectString, timeout, stopped, "Connection failed.") + "\n";
+  } else {
+    std::printf("Connection string: %s\n", printable(test.connectString).c_str());
+  }
   std::fflush(stdout);
-  if (const unsigned long timeout = testConnectLoginTimeout(); timeout > 0) {
+  if (timeout > 0) {
     std::signal(SIGALRM, stopHangingTest);
     alarm(static_cast<unsigned>(timeout) + kTestGraceSeconds);
   }
-  const bool connected = connectOnce(test.connectString);
+  const TestOutcome outcome = connectOnce(test.connectString);
   alarm(0);
-  if (!connected) {
-    std::printf("Connection failed.\n");
-    return exitFailed;
+  const std::string message = outcome.connected ? "Connection established!" : "Connection failed.";
+  if (line.json) {
+    // A failed connection is the command's result, not an error of the tool: the
+    // object says what the driver said, and the exit status is 1.
+    std::printf("%s\n", testJson(name, line.systemDsn(), test.connectString, timeout, outcome, message).c_str());
+    noteJsonResult();
+  } else {
+    for (const Diagnostic& d : outcome.diagnostics)
+      std::printf("Diagnostic %d: [%s] (native %ld) %s\n", d.number, printable(d.state).c_str(), d.native,
+                  printableLines(d.message, "  ").c_str());
+    for (const auto& note : outcome.notes) std::printf("%s\n", note.c_str());
+    std::printf("%s\n", message.c_str());
   }
-  std::printf("Connection established!\n");
-  return exitDone;
+  return outcome.connected ? exitDone : exitFailed;
 }

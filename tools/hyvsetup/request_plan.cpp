@@ -72,13 +72,18 @@ std::string writeFileOf(Scope scope) {
 }  // namespace
 
 const char* RequestPlan::actionWord() const {
-  if (interactive) return action == ToolAction::add ? "added" : "configured";
   if (unchanged) return "unchanged";
+  if (interactive) return action == ToolAction::add ? "added" : "configured";
   if (action == ToolAction::remove) return "removed";
   return beforePresent ? "changed" : "added";
 }
 
 Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
+  PlanCache cache;
+  return planRequest(line, plan, cache);
+}
+
+Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache) {
   *plan = RequestPlan{};
   plan->action = line.action;
   plan->scope = line.scope;
@@ -105,8 +110,8 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
   }
 
   // What the installer knows, here and in the other scope.
-  const std::string elsewhere = given.empty() ? "" : findDataSource(otherScope(line.scope), given);
-  plan->existing = given.empty() ? "" : findDataSource(line.scope, given);
+  const std::string elsewhere = given.empty() ? "" : cache.findDataSource(otherScope(line.scope), given);
+  plan->existing = given.empty() ? "" : cache.findDataSource(line.scope, given);
   const std::string& existing = plan->existing;
   const std::string here = scopeWords(line.systemDsn());
   const std::string there = scopeWords(!line.systemDsn());
@@ -118,7 +123,7 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
                           (line.systemDsn() ? " from users that have none of their own" : " from this user"));
   if (!isAdd && existing.empty()) {
     // Not found in a file that cannot be read is not "does not exist".
-    if (const std::string unreadable = unreadableProfile(line.scope); !unreadable.empty())
+    if (const std::string unreadable = cache.unreadableProfile(line.scope); !unreadable.empty())
       return refuse(exitFileError, unreadable + "; nothing was changed");
     if (!elsewhere.empty())
       return refuse(exitNotFound, "there is no data source '" + given + "' among the " + here + ", but the " + there +
@@ -135,21 +140,21 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
   // The driver, its entry and its setup library.
   if (line.driver) {
     plan->driver = line.driver;
-    if (!driverIsRegistered(plan->driver, &problem)) return refuse(exitDriverProblem, problem);
+    if (!cache.driverIsRegistered(plan->driver, &problem)) return refuse(exitDriverProblem, problem);
   } else {
     useScope(line.scope);
     const std::string entry = existing.empty() ? "" : profileValue(existing, "Driver", "ODBC.INI");
     if (entry.empty()) {
       plan->driver = defaultDriverDescription;
-      if (!driverIsRegistered(plan->driver, &problem)) return refuse(exitDriverProblem, problem);
-    } else if (!resolveDriverEntry(entry, &plan->driver, &problem)) {
+      if (!cache.driverIsRegistered(plan->driver, &problem)) return refuse(exitDriverProblem, problem);
+    } else if (!cache.resolveDriverEntry(entry, &plan->driver, &problem)) {
       return refuse(exitDriverProblem, problem);
     }
   }
-  if (std::string why = setupLibraryProblem(plan->driver, !isRemove); !why.empty())
+  if (std::string why = cache.setupLibraryProblem(plan->driver, !isRemove); !why.empty())
     return refuse(exitDriverProblem, why + "; nothing was changed");
   if (isAdd && existing.empty())
-    if (std::string note = driverLibraryNote(plan->driver); !note.empty()) plan->notes.push_back(note.substr(6));
+    if (std::string note = cache.driverLibraryNote(plan->driver); !note.empty()) plan->notes.push_back(note.substr(6));
 
   // The section now and as the write would leave it.
   plan->file = writeFileOf(line.scope);
@@ -160,9 +165,9 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan) {
     plan->afterPresent = false;
   } else if (!line.interactive) {
     useScope(line.scope);
-    LoadedRecord loaded(isAdd ? ODBC_ADD_DSN : ODBC_CONFIG_DSN, plan->driver, given, plan->pairs);
+    LoadedRecord loaded(isAdd ? ODBC_ADD_DSN : ODBC_CONFIG_DSN, plan->driver, given, plan->pairs, &plan->before);
     if (!loaded.ok()) return refuse(exitFailed, "the data source's settings could not be read");
-    plan->after = plannedSection(loaded, plan->driver, existing);
+    plan->after = plannedSection(loaded, plan->driver, plan->before);
     plan->afterPresent = true;
     plan->unchanged = plan->beforePresent && sameSection(plan->before, plan->after);
   }
@@ -212,6 +217,15 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
     if (added.size() == 1 && !givenStays) *nameAfter = added[0];
   }
   return exitDone;
+}
+
+void readSheetOutcome(RequestPlan* plan, const std::string& nameAfter) {
+  const std::string stored = nameAfter.empty() ? "" : findDataSource(plan->scope, nameAfter);
+  useScope(plan->scope);
+  plan->target = stored.empty() ? nameAfter : stored;
+  plan->after = storedSection(stored);
+  plan->afterPresent = !stored.empty();
+  plan->unchanged = plan->beforePresent && plan->afterPresent && stored == plan->existing && plan->before == plan->after;
 }
 
 std::string requestJson(const RequestPlan& plan, bool withDiff, bool dryRun) {

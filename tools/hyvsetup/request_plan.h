@@ -14,6 +14,7 @@
 
 #include "command_line.h"
 #include "installer_errors.h"
+#include "plan_cache.h"
 #include "section_plan.h"
 
 struct RequestPlan {
@@ -32,7 +33,8 @@ struct RequestPlan {
   bool unchanged = false;  // nothing to write (same section, or --if-exists on a missing one)
   std::vector<std::string> notes;  // printed on stderr as "hyvsetup: note: ..."
 
-  // "added", "changed", "removed" or "unchanged" (for an edit: "configured").
+  // "added", "changed", "removed" or "unchanged" (for a change on the sheet: "added" or
+  // "configured").
   const char* actionWord() const;
 };
 
@@ -41,13 +43,21 @@ struct Refusal {
   std::string message;  // one line, without "hyvsetup: "
 };
 
-// Judges line (an add, configure, edit or remove; a remove's pairs are empty).
+// Judges line (an add, configure, edit or remove; a remove's pairs are empty). The
+// names of the data sources and the drivers' checks are read through cache, which may
+// serve many plans while nothing is written; the first form uses a cache of its own.
 Refusal planRequest(const CommandLine& line, RequestPlan* plan);
+Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache);
 
 // Makes a planned request through SQLConfigDataSource (the installer's errors are
 // printed). Returns the exit status; *renamedTo receives the name the data source has
 // afterwards (an interactive request may rename it).
 int carryOutRequest(const RequestPlan& plan, std::string* nameAfter);
+
+// After a request made on the sheet (plan->interactive), which decides itself what it
+// writes: the section as the sheet left it under nameAfter, and whether it differs from
+// the one before (entries compared as stored), so that the result says what happened.
+void readSheetOutcome(RequestPlan* plan, const std::string& nameAfter);
 
 // The request's result as one JSON object (see the manual page).
 std::string requestJson(const RequestPlan& plan, bool withDiff, bool dryRun);

@@ -87,6 +87,7 @@ int runRequest(const CommandLine& line) {
   if (!plan.unchanged) {
     const int status = carryOutRequest(plan, &nameAfter);
     if (status != exitDone) return status;
+    if (plan.interactive && line.json) readSheetOutcome(&plan, nameAfter);
   }
   if (line.json) {
     std::printf("%s\n", requestJson(plan, line.diff, false).c_str());

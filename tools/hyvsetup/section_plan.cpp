@@ -4,7 +4,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/numeric_cut.h"
@@ -34,20 +37,38 @@ std::vector<std::string> sectionLines(const std::string& name, const SectionEntr
   return lines;
 }
 
+// The default of the attribute table's row of folded key ("" for a row without one),
+// or null when key is no row's.
+const char* rowDefault(const std::string& folded) {
+  static const std::unordered_map<std::string, const char*> defaults = [] {
+    std::unordered_map<std::string, const char*> rows;
+    for (uint16_t i = 0; i < setupInfoCount; ++i)
+      rows.emplace(foldedKey(setupInfoTable[i].keyword),
+                   setupInfoTable[i].defaultValue ? setupInfoTable[i].defaultValue : "");
+    return rows;
+  }();
+  const auto found = defaults.find(folded);
+  return found == defaults.end() ? nullptr : found->second;
+}
+
 }  // namespace
+
+std::string foldedKey(const std::string& key) {
+  std::string folded = key;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
 
 SectionEntries storedSection(const std::string& name) {
   SectionEntries entries;
   if (name.empty()) return entries;
-  for (const auto& key : sectionKeys(name, "ODBC.INI")) {
-    bool seen = false;
-    for (const auto& entry : entries) seen = seen || strcasecmp(entry.first.c_str(), key.c_str()) == 0;
-    if (!seen) entries.emplace_back(key, profileValue(name, key.c_str(), "ODBC.INI"));
-  }
+  std::unordered_set<std::string> seen;
+  for (const auto& key : sectionKeys(name, "ODBC.INI"))
+    if (seen.insert(foldedKey(key)).second) entries.emplace_back(key, profileValue(name, key.c_str(), "ODBC.INI"));
   return entries;
 }
 
-SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const std::string& existing) {
+SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const SectionEntries& stored) {
   DSNInfoStruct& record = loaded.record();
   auto rowOf = [&](const std::string& key) -> int {
     for (uint16_t i = 0; i < record.infoCount; ++i)
@@ -58,18 +79,17 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
   // as stored.
   std::vector<bool> unchanged(record.infoCount, false);
   for (uint16_t i = 0; i < record.infoCount; ++i)
-    unchanged[i] = !existing.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
+    unchanged[i] = !stored.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
                    std::strcmp(record.storedValues[i], record.values[i]) == 0;
   for (uint16_t i = 0; i < record.infoCount; ++i)
     if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
       applyNumericCut(record.values[i]);
   SectionEntries entries;
+  std::unordered_set<std::string> added;  // folded keys
   auto add = [&](const std::string& key, const std::string& value) {
-    for (const auto& done : entries)
-      if (strcasecmp(done.first.c_str(), key.c_str()) == 0) return;
-    entries.emplace_back(key, value);
+    if (added.insert(foldedKey(key)).second) entries.emplace_back(key, value);
   };
-  for (const auto& [key, value] : storedSection(existing)) {
+  for (const auto& [key, value] : stored) {
     const int row = rowOf(key);
     if (strcasecmp(key.c_str(), "Driver") == 0) {
       add("Driver", driver);
@@ -86,25 +106,27 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
 }
 
 bool sameSection(const SectionEntries& a, const SectionEntries& b) {
+  // Each side's entries by folded key (the first of repeated keys, which is the one read).
+  auto byKey = [](const SectionEntries& entries) {
+    std::unordered_map<std::string, const char*> values;
+    for (const auto& [key, value] : entries) values.emplace(foldedKey(key), value.c_str());
+    return values;
+  };
+  const auto left = byKey(a), right = byKey(b);
   // The value key has as it is read: the entry, or for a row of the table without a
   // (non-empty) entry its default; null for an entry that is not there.
-  auto readValue = [](const SectionEntries& entries, const std::string& key) -> const char* {
-    const char* value = nullptr;
-    for (const auto& entry : entries)
-      if (strcasecmp(entry.first.c_str(), key.c_str()) == 0) {
-        value = entry.second.c_str();
-        break;
-      }
-    for (uint16_t i = 0; i < setupInfoCount; ++i)
-      if (strcasecmp(setupInfoTable[i].keyword, key.c_str()) == 0 && (!value || !*value))
-        return setupInfoTable[i].defaultValue ? setupInfoTable[i].defaultValue : "";
+  auto readValue = [](const std::unordered_map<std::string, const char*>& values, const std::string& key) {
+    const auto found = values.find(key);
+    const char* value = found == values.end() ? nullptr : found->second;
+    if (!value || !*value)
+      if (const char* fallback = rowDefault(key)) return fallback;
     return value;
   };
-  for (const SectionEntries* side : {&a, &b})
+  for (const auto* side : {&left, &right})
     for (const auto& entry : *side) {
-      const char* left = readValue(a, entry.first);
-      const char* right = readValue(b, entry.first);
-      if (!left || !right || std::strcmp(left, right) != 0) return false;
+      const char* l = readValue(left, entry.first);
+      const char* r = readValue(right, entry.first);
+      if (!l || !r || std::strcmp(l, r) != 0) return false;
     }
   return true;
 }

@@ -24,8 +24,8 @@ SectionEntries storedSection(const std::string& name);
 // changed rows with their new values, spelled as the table spells them; unchanged rows
 // and the entries the table does not write as they are), then what is new: Driver, and the rows with a value, in table
 // order. Every row's value is taken after the numeric cut where the row takes it.
-// existing is the stored name ("" for a new data source).
-SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const std::string& existing);
+// stored is the section as it is stored (storedSection; empty for a new data source).
+SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const SectionEntries& stored);
 
 // True when both sections mean the same to whoever reads them: the same Driver and the
 // same other entries (keys compared without regard to case, as the installer reads
@@ -34,6 +34,10 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
 // section written by hand without the rows that hold their defaults is the same as the
 // one the write would make of it, and nothing is written for it.
 bool sameSection(const SectionEntries& a, const SectionEntries& b);
+
+// A key or a section name as the installer matches them: ASCII letters in lower case,
+// so that two names are the same exactly when strcasecmp finds them equal.
+std::string foldedKey(const std::string& key);
 
 // Keys whose values are not shown: passwords (PWD, Password, ...).
 bool isSecretKey(const std::string& key);

@@ -50,6 +50,7 @@ const char* otherDriver() {
 }
 
 using Args = std::vector<std::string>;
+using Json = nlohmann::json;
 
 // The path with every symbolic link resolved, as the profile store names files.
 std::string realPath(const std::string& path) {
@@ -445,6 +446,26 @@ TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
 
   EXPECT_EQ(runTool(sandbox, {"show", "Nope"}).status, 5);
 
+  // Settings given preview the data source as configure would leave it (in the form it
+  // would store them), each marked "attribute"; nothing is written; a bad one is refused.
+  const std::string file = hyvtest::readFile(sandbox.userIni());
+  const RunResult preview = runTool(sandbox, {"show", "S", "--json", "prot=appc", "PORT=080"});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  const nlohmann::json previewed = nlohmann::json::parse(preview.out)["settings"];
+  EXPECT_EQ(previewed[3]["value"], "APPC");
+  EXPECT_EQ(previewed[3]["source"], "attribute");
+  EXPECT_EQ(previewed[3]["default"], false);
+  EXPECT_EQ(previewed[15]["value"], "80");
+  EXPECT_EQ(previewed[15]["source"], "attribute");
+  EXPECT_EQ(previewed[0]["source"], "file");
+  EXPECT_EQ(previewed[2]["source"], "default");
+  const RunResult table = runTool(sandbox, {"show", "S", "DESC=other"});
+  EXPECT_NE(table.out.find("\nDescription             DESC             attribute  other\n"), std::string::npos) << table.out;
+  const RunResult refused = runTool(sandbox, {"show", "S", "PORT=0"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("TcpPort"), std::string::npos) << refused.err;
+  EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), file);
+
   // More other entries than the installer lists (it stops at about 4 KB of key names).
   std::string many;
   for (int i = 0; i < 300; ++i) many += "ForeignKeyNumber" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
@@ -471,6 +492,34 @@ TEST(HyvsetupTool, TestsTheConnectionWithoutAWindow) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;  // the connection failed
   EXPECT_NE(r.out.find("\nDiagnostic 1: [HY000] (native 14) [SQLite]connect failed\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nConnection failed.\n"), std::string::npos) << r.out;
+
+  // With --json one object: connected or not, the driver's records, the login timeout.
+  const struct {
+    Args args;
+    int status;
+    bool connected;
+    long timeout;
+    Json diagnostics;
+  } cases[] = {
+      {{"test", "Lite", "--json"}, 0, true, 15, Json::array()},
+      {{"test", "Broken", "--json", "--timeout", "7"}, 1, false, 7,
+       Json::array({{{"state", "HY000"}, {"native", 14}, {"message", "[SQLite]connect failed"}}})},
+  };
+  for (const auto& c : cases) {
+    r = runTool(sandbox, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const Json tested = Json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(tested.is_discarded()) << r.out;
+    EXPECT_EQ(tested["name"], c.args[1]);
+    EXPECT_EQ(tested["connected"], c.connected);
+    EXPECT_EQ(tested["message"], c.connected ? "Connection established!" : "Connection failed.");
+    EXPECT_EQ(tested["timeout"], c.timeout);
+    EXPECT_EQ(tested["diagnostics"], c.diagnostics);
+    EXPECT_EQ(tested["connection_string"].get<std::string>().rfind("DRIVER=HYV ODBC Driver;", 0), 0u);
+  }
+  r = runTool(sandbox, {"test", "Nope", "--json"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(Json::parse(r.out, nullptr, false)["error"], "not_found") << r.out;
 }
 
 // test --timeout: the login timeout ends a test against a server that accepts the
@@ -664,6 +713,23 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
             std::string::npos)
       << reg.err;
   EXPECT_EQ(hyvtest::readFile(sandbox.odbcinstIni()), drivers);
+
+  // An apply stopped at the system file after it wrote the user's: the JSON error says
+  // that something changed, and the message names what stays written.
+  chmod(sandbox.dir().c_str(), 0777);
+  chmod(sandbox.userIni().c_str(), 0666);
+  RunOptions options;
+  options.asUser = nobody;
+  options.input = R"({"data_sources": [{"name": "Mine"}, {"name": "Shared", "scope": "system", "settings": {"DESC": "x"}}]})";
+  const RunResult applied = runTool(sandbox, {"apply", "-", "--json"}, options);
+  EXPECT_EQ(applied.status, 7) << applied.out << applied.err;
+  const Json error = Json::parse(applied.out, nullptr, false);
+  EXPECT_EQ(error["changed"], true) << applied.out;
+  EXPECT_EQ(error["error"], "file") << applied.out;
+  EXPECT_NE(applied.err.find("'Shared' failed; written before it: Mine"), std::string::npos) << applied.err;
+  EXPECT_NE(hyvtest::readIniFile(sandbox.userIni()).find("Mine"), nullptr);
+  EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);
+  chmod(sandbox.dir().c_str(), 0700);
   chmod(hyvtest::OdbcSandbox::systemDir().c_str(), 0700);
 }
 
@@ -684,12 +750,17 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   const struct {
     std::vector<std::string> args;
     std::string err;
-    std::string outHas;
+    std::vector<std::string> outHas;
   } cases[] = {
-      {{"--system", "configure", "Secret", "DESC=x"}, said + "; nothing was changed\n", ""},
-      {{"--system", "remove", "--if-exists", "Secret"}, said + "; nothing was changed\n", ""},
-      {{"--system", "show", "Secret"}, said + "\n", ""},
-      {{"list"}, said + "\n", "Mine"},  // the readable file is still listed
+      {{"--system", "configure", "Secret", "DESC=x"}, said + "; nothing was changed\n", {}},
+      {{"--system", "remove", "--if-exists", "Secret"}, said + "; nothing was changed\n", {}},
+      {{"--system", "show", "Secret"}, said + "\n", {}},
+      {{"list"}, said + "\n", {"Mine"}},  // the readable file is still listed
+      // With --json one document: the error object, with what the readable file lists.
+      {{"list", "--json"},
+       said + "\n",
+       {"{\"changed\": false, \"error\": \"file\", \"status\": 7, \"message\": \"" + said.substr(10) + "\"",
+        "], \"data_sources\": [{\"name\": \"Mine\", \"scope\": \"user\""}},
   };
   const uid_t nobody = 65534;
   for (const auto& c : cases) {
@@ -698,8 +769,10 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
     EXPECT_EQ(r.err, c.err) << c.args[1];
     if (c.outHas.empty()) {
       EXPECT_EQ(r.out, "") << c.args[1];
-    } else {
-      EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    }
+    for (const auto& part : c.outHas) EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
+    if (c.args.back() == "--json") {
+      EXPECT_EQ(r.out.find("}\n"), r.out.size() - 2) << "one JSON document: " << r.out;
     }
   }
   EXPECT_EQ(hyvtest::readFile(sandbox.systemIni()), before);

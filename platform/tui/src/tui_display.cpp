@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,11 @@ class TuiDisplay final : public winui::Display {
     terminalSize(fd_, &w, &h);
     width_.store(w);
     height_.store(h);
+    // The kernel sends SIGWINCH only to the terminal's own session. A process without a
+    // controlling terminal (started with setsid, or by su without a new terminal) that
+    // draws on the terminal of its standard input never gets it, so it asks the size
+    // itself: on every wake-up, and at least every kSizePollMs while it waits.
+    sizeSignalled_ = tcgetsid(fd_) == getsid(0);
   }
   ~TuiDisplay() override {
     if (active_) leave();
@@ -117,7 +123,7 @@ class TuiDisplay final : public winui::Display {
         if (resumeAfterSignal()) return resizeEvent(event);
         woken = true;
       }
-      if (guardTakeResized() && sizeChanged()) return resizeEvent(event);
+      if ((guardTakeResized() || !sizeSignalled_) && sizeChanged()) return resizeEvent(event);
       RawKey key;
       if (readRaw(&key)) {
         idleReads = 0;
@@ -130,7 +136,7 @@ class TuiDisplay final : public winui::Display {
         return true;
       }
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-      int n = poll(fds, 2, -1);
+      int n = poll(fds, 2, sizeSignalled_ ? -1 : kSizePollMs);
       if (n < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -524,6 +530,8 @@ class TuiDisplay final : public winui::Display {
   }
 
   const int fd_;
+  static constexpr int kSizePollMs = 200;
+  bool sizeSignalled_ = true;  // a resize arrives as SIGWINCH (see the constructor)
   const int wakeRead_, wakeWrite_;
   const locale_t locale_;
   const bool unicode_;

@@ -21,3 +21,7 @@
 // vendor's. The vendor's lines are the strings 20170, 20171 and 20172 of the resource
 // library. Always returns 0.
 HYV_API WvStatus BaseInitAboutDialog(HWND page, DSNInfoStruct* record);
+// The same with the data source's "Driver" entry already read (a sheet read it when it
+// opened; "" when the section has none), so that the page reads the data sources' file
+// no more.
+WvStatus BaseInitAboutDialogWithEntry(HWND page, DSNInfoStruct* record, const char* dataSourceDriver);

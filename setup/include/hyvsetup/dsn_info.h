@@ -21,6 +21,7 @@
 #include "kqutl16/export.h"
 
 class WvErrorList;
+struct ProfileSnapshot;
 struct WvPropertySheet;
 
 // Ownership bits of DSNInfoStruct::flags.
@@ -61,6 +62,10 @@ class HYV_API DSNInfoStruct {
   char* givenDsn;           // owned; the name the attribute string gave ("" for none)
   char* dsnName;            // owned; the current name
   WvPropertySheet* sheetState;  // borrowed while the sheet runs
+  // Owned: the profile as the load of a request that opens the sheet read it, kept for
+  // the sheet to take (so that opening reads the file once); null when the installer read
+  // or once taken (profileSnapshotClose frees it).
+  ProfileSnapshot* loadSnapshot;
   WvAboutDlgAnimate aboutAnimation;
   WvErrorList* errorList;   // owned with dsnOwnsErrorList
   uint32_t flags;

@@ -54,7 +54,10 @@ options:
 attributes:
   check_mode:
     support: full
-    description: Reports what would change and writes nothing (C(hyvsetup apply --check)).
+    description:
+      - Reports what would change and writes nothing (C(hyvsetup apply --check)), in one run
+        of the same checks and comparison as a real run, so it reports the change a real run
+        would make.
   diff_mode:
     support: full
     description: Shows the data source's section before and after.
