@@ -12,10 +12,12 @@
 #include <cctype>
 #include <cerrno>
 
+#include <cstdint>
 #include <cstring>
 
 #include "hyvsetup/setup_info.h"
 #include "kqutl16/profile_store.h"
+#include "output.h"
 
 namespace {
 
@@ -92,8 +94,24 @@ void dropSnapshots() {
   }
 }
 
-bool isNameList(const std::string& section) {
-  return strcasecmp(section.c_str(), "ODBC Data Sources") == 0 || strcasecmp(section.c_str(), "ODBC") == 0;
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+// FNV-1a of name in lower case, so that names equal without regard to case hash alike.
+uint64_t foldedHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
+  return hash;
+}
+
+bool isNameList(std::string_view section) {
+  return equalIgnoringCase(section, "ODBC Data Sources") || equalIgnoringCase(section, "ODBC");
 }
 
 bool namesExistingFile(const std::string& path) {
@@ -149,48 +167,57 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   return dataSources;
 }
 
-void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
+namespace {
+
+std::string_view viewOf(const ProfileSnapshotText& text) { return {text.bytes ? text.bytes : "", text.length}; }
+
+}  // namespace
+
+void appendDataSourceRows(Scope scope, DataSourceRows* listed) {
   useScope(scope);
   const bool system = scope == Scope::system;
+  std::vector<DataSourceRow>& rows = listed->rows;
   ProfileSnapshot* parsed = currentSnapshot();
   if (!parsed) {
     for (auto& name : dataSourceNames(scope)) {
       std::string driver = profileValue(name, "Driver", "ODBC.INI");
       std::string description = profileValue(name, "Description", "ODBC.INI");
-      rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+      auto& kept = listed->kept;
+      rows.push_back({kept.emplace_back(std::move(name)), kept.emplace_back(std::move(driver)),
+                      kept.emplace_back(std::move(description)), system});
+      listed->widestName = std::max(listed->widestName, cellWidth(rows.back().name));
+      listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
     }
     return;
   }
   const size_t count = profileSnapshotSectionCount(parsed);
-  const size_t start = rows->size();
-  rows->reserve(start + count);
-  std::vector<std::pair<size_t, size_t>> hashes;  // hash of the name in lower case, row
+  const size_t start = rows.size();
+  rows.reserve(start + count);
+  // Each row's name hash (without regard to case), sorted after the walk so that a later
+  // row of a name takes the first one's entries: sorting keeps to a small array, where a
+  // table probed at random would miss the cache once a row.
+  std::vector<std::pair<uint64_t, size_t>> hashes;  // hash, row
   hashes.reserve(count);
-  std::string folded;
+  static const char* const keys[] = {"Driver", "Description"};
   for (size_t i = 0; i < count; ++i) {
-    std::string name = readWholeText([&](char* out, size_t size) { return profileSnapshotNameAt(parsed, i, out, size); });
-    if (name.empty() || isNameList(name)) continue;
-    folded = name;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    hashes.emplace_back(std::hash<std::string>{}(folded), rows->size());
-    auto value = [&](const char* key) {
-      return readWholeText([&](char* out, size_t size) { return profileSnapshotGetAt(parsed, i, key, out, size); });
-    };
-    std::string driver = value("Driver");
-    std::string description = value("Description");
-    rows->push_back({std::move(name), std::move(driver), std::move(description), system});
+    ProfileSnapshotText name, values[2];
+    if (profileSnapshotPickAt(parsed, i, keys, 2, &name, values) != 0) break;
+    const std::string_view shown = viewOf(name);
+    if (shown.empty() || isNameList(shown)) continue;
+    hashes.emplace_back(foldedHash(shown), rows.size());
+    rows.push_back({shown, viewOf(values[0]), viewOf(values[1]), system});
+    listed->widestName = std::max(listed->widestName, cellWidth(shown));
+    listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
   }
-  // A later row of a name that an earlier row has (in any case) takes the earlier one's
-  // entries: rows of equal hashes are compared in file order.
   std::sort(hashes.begin(), hashes.end());
   for (size_t group = 0; group < hashes.size();) {
     size_t end = group + 1;
     while (end < hashes.size() && hashes[end].first == hashes[group].first) ++end;
-    for (size_t later = group + 1; later < end; ++later) {
-      DataSourceRow& row = (*rows)[hashes[later].second];
+    for (size_t later = group + 1; later < end; ++later) {  // equal hashes, in file order
+      DataSourceRow& row = rows[hashes[later].second];
       for (size_t earlier = group; earlier < later; ++earlier) {
-        const DataSourceRow& first = (*rows)[hashes[earlier].second];
-        if (strcasecmp(first.name.c_str(), row.name.c_str()) == 0) {
+        const DataSourceRow& first = rows[hashes[earlier].second];
+        if (equalIgnoringCase(first.name, row.name)) {
           row.driver = first.driver;
           row.description = first.description;
           break;
@@ -199,6 +226,7 @@ void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows) {
     }
     group = end;
   }
+  // A duplicate's Driver entry is the first one's, which is already measured.
 }
 
 std::string unreadableProfile(Scope scope) {

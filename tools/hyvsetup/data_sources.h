@@ -9,10 +9,13 @@
 // and sets the mode first. Each scope's snapshot is taken at its first read and kept
 // while the scope changes; after a write call forgetProfileReads so that the next read
 // sees the new file.
-// Results are plain std::strings owned by the caller. One thread at a time (the
+// Results are plain std::strings owned by the caller, except the rows of list, which
+// point into the snapshots (see DataSourceRow). One thread at a time (the
 // installer's mode is process-wide).
 #pragma once
+#include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,17 +38,26 @@ void focusProfileReads(const std::string& section);
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
 std::vector<std::string> dataSourceNames(Scope scope);
 
-// A data source as list shows it.
+// A data source as list shows it: pieces of the snapshot of its file (or of kept), valid
+// until forgetProfileReads.
 struct DataSourceRow {
-  std::string name, driver, description;
+  std::string_view name, driver, description;
   bool system;  // of the system's file
 };
+struct DataSourceRows {
+  std::vector<DataSourceRow> rows;
+  std::deque<std::string> kept;  // the texts read through the installer where no snapshot could be had
+  // The widest name and Driver entry of the rows in characters (cellWidth), measured
+  // while each section's bytes are at hand, so that columns need no second pass.
+  size_t widestName = 0, widestDriver = 0;
+};
 
-// Appends to *rows the data sources of one file (as dataSourceNames) with their Driver
-// and Description entries, walked in file order rather than each found by its name. Of
-// duplicate names every row shows the first section's entries, as a lookup by name
-// reads them.
-void appendDataSourceRows(Scope scope, std::vector<DataSourceRow>* rows);
+// Appends to *listed the data sources of one file (as dataSourceNames) with their Driver
+// and Description entries, taken from each section as the sections are walked in file
+// order (one pass over its lines, nothing copied) rather than each found by its name.
+// Of duplicate names every row shows the first section's entries, as a lookup by name
+// reads them. The file's snapshot stays until forgetProfileReads.
+void appendDataSourceRows(Scope scope, DataSourceRows* listed);
 
 // When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,
 // naming the file ("/etc/odbc.ini cannot be read: Permission denied"); else "". A data

@@ -10,7 +10,7 @@
 namespace {
 
 // The length of the UTF-8 sequence at text[at], or 0 when the bytes there do not form one.
-size_t utf8Length(const std::string& text, size_t at) {
+size_t utf8Length(std::string_view text, size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   size_t length = 0;
   uint32_t minimum = 0;
@@ -35,18 +35,56 @@ size_t utf8Length(const std::string& text, size_t at) {
   return length;
 }
 
-// The display width of a cell, counting each UTF-8 sequence once.
-size_t cellWidth(const std::string& text) {
+}  // namespace
+
+namespace {
+
+// Checks over the bytes of a cell eight at a time, for the many cells that need no
+// work byte by byte. A word's lanes are its bytes; kHigh marks each lane's top bit.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+uint64_t wordAt(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// True when text holds only ASCII bytes.
+bool isAscii(std::string_view text) {
+  uint64_t any = 0;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) any |= wordAt(text.data() + at);
+  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+  return (any & kHigh) == 0;
+}
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// True when text holds a byte below 0x20 or 0x7F (a lane below n sets its top bit in
+// (w - n * kOnes) & ~w; 0x7F is the lane that is 0 after XOR 0x7F).
+bool hasControl(std::string_view text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const uint64_t w = wordAt(text.data() + at), del = w ^ (0x7F * kOnes);
+    if (((w - 0x20 * kOnes) & ~w & kHigh) | ((del - kOnes) & ~del & kHigh)) return true;
+  }
+  for (; at < text.size(); ++at)
+    if (isControl(text[at])) return true;
+  return false;
+}
+
+}  // namespace
+
+size_t cellWidth(std::string_view text) {
+  if (isAscii(text)) return text.size();
   size_t width = 0;
   for (size_t at = 0; at < text.size();) {
-    const size_t n = utf8Length(text, at);
+    const size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : utf8Length(text, at);
     at += n ? n : 1;
     ++width;
   }
   return width;
 }
-
-}  // namespace
 
 std::string printableLines(const std::string& text, const char* indent) {
   std::string shown;
@@ -79,14 +117,34 @@ bool isValidUtf8(const std::string& text) {
 }
 
 std::string printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string shown;
+  appendPrintable(&shown, text);
   return shown;
 }
 
+void appendPrintable(std::string* out, std::string_view text) {
+  const size_t from = out->size();
+  out->append(text);
+  if (!hasControl(text)) return;
+  for (size_t i = from; i < out->size(); ++i)
+    if (isControl((*out)[i])) (*out)[i] = '?';
+}
+
 std::string jsonString(const std::string& text) {
-  std::string json = "\"";
+  std::string json;
+  appendJsonString(&json, text);
+  return json;
+}
+
+void appendJsonString(std::string* out, std::string_view text) {
+  std::string& json = *out;
+  json += '"';
+  // Most texts are plain ASCII that needs no escape: taken whole.
+  if (isAscii(text) && !hasControl(text) && text.find_first_of("\"\\") == std::string_view::npos) {
+    json.append(text);
+    json += '"';
+    return;
+  }
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     const size_t n = utf8Length(text, at);
@@ -107,7 +165,19 @@ std::string jsonString(const std::string& text) {
     }
     at += n;
   }
-  return json + "\"";
+  json += '"';
+}
+
+void appendColumnsLine(std::string* out, const std::string_view* cells, size_t count, const size_t* widths) {
+  const size_t start = out->size();
+  for (size_t i = 0; i < count; ++i) {
+    appendPrintable(out, cells[i]);
+    if (i + 1 < count) out->append(widths[i] - cellWidth(cells[i]) + 2, ' ');
+  }
+  size_t end = out->size();
+  while (end > start && (*out)[end - 1] == ' ') --end;
+  out->resize(end);
+  *out += '\n';
 }
 
 void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
@@ -118,14 +188,13 @@ void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& r
       const size_t w = cellWidth(row[i]);
       if (w > widths[i]) widths[i] = w;
     }
+  std::string line;
+  std::vector<std::string_view> cells;
   for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      line += printable(row[i]);
-      if (i + 1 < row.size()) line += std::string(widths[i] - cellWidth(row[i]) + 2, ' ');
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::fprintf(out, "%s\n", line.c_str());
+    cells.assign(row.begin(), row.end());
+    line.clear();
+    appendColumnsLine(&line, cells.data(), cells.size(), widths.data());
+    std::fwrite(line.data(), 1, line.size(), out);
   }
 }
 

@@ -7,11 +7,14 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // text with control characters shown as '?', so that a value cannot break a line or
 // drive the terminal.
 std::string printable(const std::string& text);
+// Appends text to *out as printable() shows it.
+void appendPrintable(std::string* out, std::string_view text);
 
 // text as printable() shows it, but with its line breaks (LF, CR LF, CR) kept as line
 // breaks, each following line indented by indent; a break at the very end is dropped.
@@ -22,10 +25,17 @@ bool isValidUtf8(const std::string& text);
 
 // text as a JSON string with its quotes. Bytes that do not form UTF-8 become U+FFFD.
 std::string jsonString(const std::string& text);
+// Appends text to *out as jsonString() writes it.
+void appendJsonString(std::string* out, std::string_view text);
 
 // Prints rows as columns separated by two blanks, each column as wide as its widest
 // cell (the last column unpadded). Cells are printed as printable() shows them.
 void printColumns(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
+// The width of a cell in those columns: each UTF-8 sequence (or stray byte) counts once.
+size_t cellWidth(std::string_view text);
+// Appends one row of count cells to *out as printColumns prints it, for columns of
+// widths[0, count - 1) (the last column is unpadded), with its line end.
+void appendColumnsLine(std::string* out, const std::string_view* cells, size_t count, const size_t* widths);
 
 // Prints "hyvsetup: " and line (as printable() shows it) on stderr; returns status.
 // Each complaint is also kept for the JSON error object (see finishOutput).

@@ -35,6 +35,31 @@ TEST(ToolOutput, ColumnsAlignByCharactersAndShowNoControlCharacters) {
   EXPECT_EQ(text, "NAME  VALUE\ncaf\xc3\xa9  x\na?b\n");
 }
 
+// Cells are checked eight bytes at a time: a control byte or a non-ASCII byte is found
+// in every lane of a word and in the bytes after the last whole word, and only those
+// bytes change (0x20, 0x7E and bytes from 0x80 stay).
+TEST(ToolOutput, EveryControlByteShowsAndWidthsCountCharactersWhereverTheyStand) {
+  const std::string plain = "abcdefghijklmnopq";  // two words and one byte more
+  for (size_t at = 0; at < plain.size(); ++at) {
+    for (const char control : {'\x00', '\x01', '\x1f', '\x7f'}) {
+      std::string text = plain, shown = plain;
+      text[at] = control;
+      shown[at] = '?';
+      EXPECT_EQ(printable(text), shown) << at << " " << int(control);
+    }
+    for (const char kept : {'\x20', '\x7e', '\x80', '\x9f', '\xff'}) {
+      std::string text = plain;
+      text[at] = kept;
+      EXPECT_EQ(printable(text), text) << at << " " << int(kept);
+    }
+    std::string wide = plain;  // one two-byte character in place of one letter
+    wide.replace(at, 1, "\xc3\xa9");
+    EXPECT_EQ(cellWidth(wide), plain.size()) << at;
+  }
+  EXPECT_EQ(cellWidth(""), 0u);
+  EXPECT_EQ(cellWidth("a\x80z"), 3u);  // a stray byte counts once
+}
+
 // A driver's message keeps its line breaks (each further line indented); every other
 // control character still shows as '?'.
 TEST(ToolOutput, MessagesKeepTheirLineBreaks) {

@@ -77,8 +77,25 @@ struct Setting {
 
 }  // namespace
 
+namespace {
+
+// Output gathered in pieces of about 64 KiB, each written to stdout in one call (errors
+// are found by finishOutput through ferror).
+struct PieceWriter {
+  std::string text;
+  void maybeWrite() {
+    if (text.size() >= (64u << 10)) write();
+  }
+  void write() {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    text.clear();
+  }
+};
+
+}  // namespace
+
 int runList(const CommandLine& line) {
-  std::vector<DataSourceRow> listed;
+  DataSourceRows listed;
   int status = exitDone;
   for (Scope scope : {Scope::user, Scope::system}) {
     if (line.scope != Scope::all && line.scope != scope) continue;
@@ -86,36 +103,65 @@ int runList(const CommandLine& line) {
     if (const std::string unreadable = unreadableProfile(scope); !unreadable.empty())
       status = complain(exitFileError, unreadable);
     appendDataSourceRows(scope, &listed);
-    // Everything is copied out: the parse need not stay while the next file is read,
-    // nor while printing.
-    forgetProfileReads();
   }
+  // The rows point into the files' snapshots: they are printed before anything is dropped.
+  const std::vector<DataSourceRow>& rows = listed.rows;
+  PieceWriter out;
+  out.text.reserve(80u << 10);
   if (line.namesOnly) {
-    for (const auto& l : listed) std::printf("%s\n", printable(l.name).c_str());
-  } else if (line.json) {
-    std::string json = "[";
-    for (size_t i = 0; i < listed.size(); ++i) {
-      const DataSourceRow& l = listed[i];
-      json += std::string(i ? ",\n " : "") + "{\"name\": " + jsonString(l.name) + ", \"scope\": " +
-              jsonString(scopeName(l.system)) + ", \"driver\": " + jsonString(l.driver) +
-              ", \"description\": " + jsonString(l.description) + "}";
+    for (const DataSourceRow& row : rows) {
+      appendPrintable(&out.text, row.name);
+      out.text += '\n';
+      out.maybeWrite();
     }
-    json += "]";
+  } else if (line.json) {
     // A file that could not be read makes the output the JSON error object, which also
-    // carries what the readable file lists: one document, whose "error" says it is not all.
-    if (status != exitDone) {
-      addToJsonError("\"data_sources\": " + json);
+    // carries what the readable file lists: one document, whose "error" says it is not
+    // all. Then the list is kept whole for that object; else it is written as it grows.
+    const bool intoError = status != exitDone;
+    out.text += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const DataSourceRow& row = rows[i];
+      out.text += i ? ",\n {\"name\": " : "{\"name\": ";
+      appendJsonString(&out.text, row.name);
+      out.text += row.system ? ", \"scope\": \"system\", \"driver\": " : ", \"scope\": \"user\", \"driver\": ";
+      appendJsonString(&out.text, row.driver);
+      out.text += ", \"description\": ";
+      appendJsonString(&out.text, row.description);
+      out.text += '}';
+      if (!intoError) out.maybeWrite();
+    }
+    out.text += ']';
+    if (intoError) {
+      addToJsonError("\"data_sources\": " + out.text);
+      out.text.clear();
     } else {
-      std::printf("%s\n", json.c_str());
+      out.text += '\n';
       noteJsonResult();
     }
   } else {
-    std::vector<std::vector<std::string>> rows{{"NAME", "SCOPE", "DRIVER", "DESCRIPTION"}};
-    rows.reserve(listed.size() + 1);
-    for (auto& l : listed)
-      rows.push_back({std::move(l.name), scopeName(l.system), std::move(l.driver), std::move(l.description)});
-    printColumns(stdout, rows);
+    const std::string_view header[] = {"NAME", "SCOPE", "DRIVER", "DESCRIPTION"};
+    bool anySystem = false;
+    for (const DataSourceRow& row : rows) anySystem |= row.system;
+    const size_t widths[4] = {std::max(cellWidth(header[0]), listed.widestName),
+                              std::max(cellWidth(header[1]), cellWidth(scopeName(anySystem))),
+                              std::max(cellWidth(header[2]), listed.widestDriver), 0};
+    appendColumnsLine(&out.text, header, 4, widths);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const DataSourceRow& row = rows[i];
+      if (i + 8 < rows.size()) {  // the sections lie far apart in the file: fetch ahead
+        const DataSourceRow& ahead = rows[i + 8];
+        __builtin_prefetch(ahead.name.data());
+        __builtin_prefetch(ahead.driver.data());
+        __builtin_prefetch(ahead.description.data());
+      }
+      const std::string_view cells[] = {row.name, scopeName(row.system), row.driver, row.description};
+      appendColumnsLine(&out.text, cells, 4, widths);
+      out.maybeWrite();
+    }
   }
+  out.write();
+  forgetProfileReads();
   return status;
 }
 

@@ -374,6 +374,26 @@ TEST(HyvsetupTool, ListsInFileOrderAndADuplicatedNameWithTheFirstSectionsEntries
   EXPECT_EQ(rows, expected) << r.out;
 }
 
+// The columns as printed, byte for byte: each as wide as its widest cell in characters
+// (UTF-8 counted once), control characters shown as '?', a missing entry empty, no
+// blanks at a line's end, the user's rows before the system's.
+TEST(HyvsetupTool, ListsInAlignedColumnsByteForByte) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(),
+                     "[caf\xc3\xa9]\nDriver=HYV ODBC Driver\nDescription=tab\tand bell\x07\n"
+                     "[no driver]\nDescription=\n[x]\nDriver=d\nDescription=with description\n");
+  hyvtest::writeFile(sandbox.systemIni(), "[Shared]\nDriver=HYV ODBC Driver\n");
+  const RunResult r = runTool(sandbox, {"list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "NAME       SCOPE   DRIVER           DESCRIPTION\n"
+            "caf\xc3\xa9       user    HYV ODBC Driver  tab?and bell?\n"
+            "no driver  user\n"
+            "x          user    d                with description\n"
+            "Shared     system  HYV ODBC Driver\n");
+  EXPECT_EQ(runTool(sandbox, {"list", "--names"}).out, "caf\xc3\xa9\nno driver\nx\nShared\n");
+}
+
 // The installer lists only about 4 KB of section names: in a file of 1,000 data sources
 // the later ones must still be found by every command, and listed.
 TEST(HyvsetupTool, FindsEveryDataSourceOfALargeFile) {

@@ -1436,6 +1436,77 @@ long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const c
   return text ? valueIn(*text, found, key, out, size) : -1;
 }
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr size_t kPickKeys = 8;  // the most keys one pick takes
+
+bool asciiEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength != bLength) return false;
+  for (size_t i = 0; i < aLength; ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys, size_t count,
+                          ProfileSnapshotText* name, ProfileSnapshotText* values) {
+  size_t found = 0;
+  const ProfileText* text = count <= kPickKeys ? sectionAt(snapshot, index, &found) : nullptr;
+  for (size_t k = 0; k < count; ++k) values[k] = ProfileSnapshotText{nullptr, 0};
+  if (!text) return -1;
+  const kqutl16::ProfileSection& s = text->sections[found];
+  const char* bytes = text->bytes;
+  *name = ProfileSnapshotText{bytes + s.nameStart, s.nameLength};
+  // Only a line that begins (after blanks) with the first letter of a key still missing
+  // can hold it: those letters, in both cases, are found by memchr, and just the lines
+  // they begin are classified. next[j] is the next offset of first[j] at or after pos.
+  char first[2 * kPickKeys];
+  size_t next[2 * kPickKeys];
+  size_t letters = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const char lower = asciiLower(keys[k][0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    for (char c : {lower, upper})
+      if (std::find(first, first + letters, c) == first + letters) first[letters++] = c;
+  }
+  size_t lengths[kPickKeys];
+  for (size_t k = 0; k < count; ++k) lengths[k] = std::strlen(keys[k]);
+  std::fill(next, next + letters, s.body);
+  size_t missing = count;
+  for (size_t pos = s.body; missing > 0 && pos < s.end;) {
+    size_t nearest = s.end;
+    for (size_t j = 0; j < letters; ++j) {
+      if (next[j] < pos || next[j] == s.body) {  // passed, or not yet searched
+        const void* at = std::memchr(bytes + pos, first[j], s.end - pos);
+        next[j] = at ? static_cast<size_t>(static_cast<const char*>(at) - bytes) : s.end;
+      }
+      nearest = std::min(nearest, next[j]);
+    }
+    if (nearest >= s.end) break;
+    size_t lineStart = nearest;
+    while (lineStart > s.body && bytes[lineStart - 1] != '\n' && kqutl16::profileIsBlank(bytes[lineStart - 1]))
+      --lineStart;
+    if (lineStart > s.body && bytes[lineStart - 1] != '\n') {  // inside a line: not a key
+      pos = nearest + 1;
+      continue;
+    }
+    ProfileLine line;
+    pos = lineStart;
+    if (!kqutl16::profileTextNextLine(*text, s.end, &pos, &line)) break;
+    if (line.kind != ProfileLine::entry) continue;
+    for (size_t k = 0; k < count; ++k) {
+      if (values[k].bytes || !asciiEqual(bytes + line.keyStart, line.keyLength, keys[k], lengths[k]))
+        continue;
+      values[k] = ProfileSnapshotText{bytes + line.valueStart, line.valueLength};
+      --missing;
+    }
+  }
+  return 0;
+}
+
 long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   if (!snapshot) return -2;

@@ -849,6 +849,56 @@ std::string sectionAsSeen(const ProfileSnapshot* snapshot, const char* section) 
   return seen;
 }
 
+// A pick reads, in one pass over each section, exactly what a lookup of each key in that
+// very section reads: keys in any case, the first of repeated keys, blanks and CRLF
+// trimmed, comments and longer keys passed over, a key without '=' as the empty value;
+// the pieces point into the snapshot and a missing key has none.
+TEST(ProfileStore, APickReadsTheEntriesOfASectionAsLookupsDo) {
+  PrivateOdbcIni ini;
+  ASSERT_TRUE(ini.ready());
+  const std::string user = ini.directory() + "/user.ini", system = ini.directory() + "/odbc.ini";
+  setenv("ODBCINI", user.c_str(), 1);
+  std::ofstream(user, std::ios::binary)
+      << "[One]\nKey=1\n  driver = lib one \r\nDRIVER=second\nDescription\n"
+         "[Two]\n; Driver=commented\nDrivers=longer\nDescriptionX=longer\n\tDescription=\t tabbed\n"
+         "D=short\nDriver=\n"
+         "[Three]\nDescription=only this\nName=ODBC Driver\n"
+         "[]\nDriver=of the nameless\n"
+         "[Last]\nKey=ODBC Driver\ndriver=no line end";
+  std::ofstream(system) << "[Sys]\nDescription=system's\nDriver=d\n";
+  const char* const keys[] = {"Driver", "Description"};
+  const struct {
+    const char* name;
+    const char* driver;       // null: no entry
+    const char* description;
+  } expected[] = {{"One", "lib one", ""},        {"Two", "", "tabbed"},
+                  {"Three", nullptr, "only this"}, {"", "of the nameless", nullptr},
+                  {"Last", "no line end", nullptr}, {"Sys", "d", "system's"}};
+  ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
+  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  ASSERT_NE(snapshot, nullptr);
+  ASSERT_EQ(profileSnapshotSectionCount(snapshot), std::size(expected));
+  auto text = [](const ProfileSnapshotText& t) { return t.bytes ? std::string(t.bytes, t.length) : "(none)"; };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const auto& c = expected[i];
+    ProfileSnapshotText name{nullptr, 0}, values[2];
+    ASSERT_EQ(profileSnapshotPickAt(snapshot, i, keys, 2, &name, values), 0) << i;
+    EXPECT_EQ(text(name), c.name) << i;
+    EXPECT_EQ(text(values[0]), c.driver ? c.driver : "(none)") << c.name;
+    EXPECT_EQ(text(values[1]), c.description ? c.description : "(none)") << c.name;
+    for (size_t k = 0; k < 2; ++k) {  // the lookup of the same section reads the same
+      char looked[64];
+      const long length = profileSnapshotGetAt(snapshot, i, keys[k], looked, sizeof looked);
+      EXPECT_EQ(length < 0 ? "(none)" : std::string(looked), text(values[k])) << c.name << " " << keys[k];
+    }
+  }
+  ProfileSnapshotText name{"x", 1}, values[2] = {{"x", 1}, {"x", 1}};
+  EXPECT_EQ(profileSnapshotPickAt(snapshot, std::size(expected), keys, 2, &name, values), -1);
+  EXPECT_EQ(values[0].bytes, nullptr);
+  EXPECT_EQ(values[1].bytes, nullptr);
+  profileSnapshotClose(snapshot);
+}
+
 // A snapshot of one section, read in pieces of any size, answers for that section
 // exactly as the snapshot of the whole files does: headers anywhere in a piece or across
 // two, indented headers, '[' inside values, duplicates (the first wins), CRLF lines, a

@@ -17,8 +17,6 @@ namespace {
 constexpr int kTornReadAttempts = 20;
 }  // namespace
 
-bool profileIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
 bool profileNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
   if (aLength != bLength) return false;
   for (size_t i = 0; i < aLength; ++i)

@@ -91,7 +91,8 @@ bool profileTextFindEntry(const ProfileText& text, size_t section, const char* k
 
 // Byte texts compared without regard to ASCII case.
 bool profileNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength);
-// True for the blanks the installer trims (the C library's isspace).
-bool profileIsBlank(char c);
+// True for the blanks the installer trims: those of the C library's isspace, which in
+// every locale of the GNU C library are these six bytes (inline: it runs on every line).
+inline bool profileIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace kqutl16

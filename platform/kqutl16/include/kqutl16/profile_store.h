@@ -178,6 +178,18 @@ KQ_API size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot);
 KQ_API long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size);
 KQ_API long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out,
                                  size_t size);
+// The index-th section as a walk reads it, without copying: its name and, for each of
+// keys[0, count) (at most 8 non-empty ASCII keys, matched without regard to ASCII case), the value
+// of the first entry of that key in that very section, all found in one pass over the
+// section's lines. The pieces point into the snapshot and stay valid until it is closed;
+// a key without an entry gets a null bytes. 0, or -1 for an index beyond the count (or
+// more than 8 keys).
+struct ProfileSnapshotText {
+  const char* bytes;
+  size_t length;
+};
+KQ_API int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys,
+                                 size_t count, ProfileSnapshotText* name, ProfileSnapshotText* values);
 // The section names of every file in order (a name in both files is listed twice, as the
 // installer lists it; "[]" is left out), as profileStoreReadKeys returns its list. Unlike
 // the installer's own list (cut after about 4 KB of names), never cut short.
