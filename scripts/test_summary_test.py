@@ -9,10 +9,10 @@ import tempfile
 import unittest
 from contextlib import redirect_stdout
 
-spec = importlib.util.spec_from_file_location(
+summary_module = importlib.util.spec_from_file_location(
     "test_summary", os.path.join(os.path.dirname(os.path.abspath(__file__)), "test-summary.py"))
-summary = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(summary)
+summary = importlib.util.module_from_spec(summary_module)
+summary_module.loader.exec_module(summary)
 
 GTEST_HEAD = "[ RUN      ] Suite.Name\n"
 

@@ -9,34 +9,15 @@
 #
 #   sheet_check.py   (the sheet of the test's host must be opening)
 import subprocess
-import sys
-import time
 
 import pyatspi
 
-SHEET = "HYV Data Source Setup"
+from mouse_flow import SHEET, fail, wait_for
+
 LEAVES = {"label", "text", "password text", "combo box", "push button", "check box", "radio button",
           "toggle button", "spin button"}
 FIELDS = {"text", "password text", "combo box"}
 NAMED = FIELDS | {"check box"}
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, predicate, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            value = predicate()
-        except Exception:  # the tree changes while it is read
-            value = None
-        if value:
-            return value
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
 
 
 def keys(*names):

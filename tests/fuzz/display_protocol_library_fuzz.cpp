@@ -1,21 +1,7 @@
 // The library's side of the desktop display protocol: whatever a broken or hostile
-// display process sends, the decoder only accepts or refuses, and an accepted message
-// encodes back to the same bytes.
-#include <cstdlib>
-
-#include "display_protocol.h"
-
-using namespace winui::displayprotocol;
+// display process sends.
+#include "display_protocol_fuzz_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FrameReader reader;
-  reader.feed(data, size);
-  std::string payload;
-  while (reader.next(&payload) == 1) {
-    Message message;
-    if (!decodePayload(Side::kLibrary, reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), &message))
-      continue;
-    if (encode(message).substr(4) != payload) abort();
-  }
-  return 0;
+  return fuzzDisplayProtocolSide(winui::displayprotocol::Side::kLibrary, data, size);
 }
