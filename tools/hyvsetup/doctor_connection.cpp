@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "diagnostic_records.h"
 #include "doctor.h"
 #include "kqutl16/driver_manager.h"
 
@@ -30,20 +31,12 @@ void* driverManagerSymbol(const char* name) {
 
 namespace {
 
-// Writes the diagnostic records of handle to fd, one a line.
+// Writes the first 19 diagnostic records of handle to fd, one a line.
 void writeDiagnostics(int fd, SQLSMALLINT type, SQLHANDLE handle) {
-  const DriverManagerApi& dm = driverManager();
-  for (SQLSMALLINT number = 1; number < 20; ++number) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[1024] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = dm.SQLGetDiagRec(type, handle, number, state, &native, message, sizeof message, &length);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-    message[sizeof message - 1] = '\0';
+  for (const Diagnostic& d : diagnosticRecords(type, handle)) {
+    if (d.number >= 20) break;
     char line[1200];
-    const int n = std::snprintf(line, sizeof line, "[%s] (native %ld) %s\n", reinterpret_cast<char*>(state),
-                                static_cast<long>(native), reinterpret_cast<char*>(message));
+    const int n = std::snprintf(line, sizeof line, "[%s] (native %ld) %s\n", d.state.c_str(), d.native, d.message.c_str());
     if (n > 0) (void)!write(fd, line, std::strlen(line));
   }
 }

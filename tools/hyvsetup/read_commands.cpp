@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
 #include "data_sources.h"
+#include "diagnostic_records.h"
 #include "base/numeric_cut.h"
 #include "base/setting_rules.h"
 #include "hyvsetup/test_connect.h"
@@ -274,14 +276,6 @@ int runKeywords(const CommandLine& line) {
 
 namespace {
 
-// One diagnostic record of the connection test.
-struct Diagnostic {
-  int number = 0;  // the record's number on its handle
-  std::string state;
-  long native = 0;
-  std::string message;
-};
-
 // What one connection test found: whether it connected, the diagnostic records, and
 // the lines that say what happened where there is no record.
 struct TestOutcome {
@@ -292,18 +286,7 @@ struct TestOutcome {
 
 // Adds the diagnostic records of handle to *outcome.
 void readDiagnostics(SQLSMALLINT type, SQLHANDLE handle, TestOutcome* outcome) {
-  const DriverManagerApi& dm = driverManager();
-  for (SQLSMALLINT number = 1;; ++number) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[1024] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = dm.SQLGetDiagRec(type, handle, number, state, &native, message, sizeof message, &length);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-    message[sizeof message - 1] = '\0';
-    outcome->diagnostics.push_back(
-        {number, reinterpret_cast<char*>(state), static_cast<long>(native), reinterpret_cast<char*>(message)});
-  }
+  for (Diagnostic& record : diagnosticRecords(type, handle)) outcome->diagnostics.push_back(std::move(record));
 }
 
 // Connects with text and disconnects at once, keeping every diagnostic record of the
