@@ -57,8 +57,10 @@ inline BOOL configDataSource(WORD request, const std::vector<std::string>& eleme
   return SQLConfigDataSource(window, request, OdbcSandbox::driverName(), list.data());
 }
 
+#ifdef HYV_TEST_HOOKS
 // While it lives, the installer cannot name its profile file (it lacks the functions
-// that do), so requests take the installer's entry-by-entry path.
+// that do), so requests take the installer's entry-by-entry path. (It replaces the
+// installer table: only for programs that link the test variants.)
 struct InstallerPathScope {
   InstallerApi table = installerBound();
   InstallerPathScope() {
@@ -72,6 +74,7 @@ struct InstallerPathScope {
     return 0;
   }
 };
+#endif
 
 // Runs body(p) for p = 0 .. count-1, each in a process of its own, all at once. Returns
 // how many of them did not exit with 0 (the body's result is the exit status).

@@ -119,7 +119,7 @@ int main() {
   if (wire.getU32() != testconnectwire::kMagic) return 2;
   std::string managerFile = wire.getText(testconnectwire::kMaxText);
   if (!wire.ok()) return 2;
-  driverManagerRebind(false, managerFile.c_str());
+  driverManagerBindTo(managerFile.c_str());
   const char* error = driverManagerLoadError();
   out.putU8(error ? 0 : 1);
   out.putText(error ? error : "", error ? std::strlen(error) : 0);

@@ -30,6 +30,7 @@
 #include <odbcinst.h>
 
 #include "odbc_sandbox.h"
+#include "test_variants.h"
 #include "staged_build.h"
 
 namespace {
@@ -122,6 +123,8 @@ RunResult runTool(const Fixture& fixture, const std::vector<std::string>& args, 
     if (asUser != 0 && (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(124);
     fixture.adoptEnvironment();
     if (staged && !staged->libraryPath().empty()) setenv("LD_LIBRARY_PATH", staged->libraryPath().c_str(), 1);
+    // The build tree's program runs on the test variants, which read the lock wait above.
+    if (!staged) setenv("LD_LIBRARY_PATH", hyvtest::libraryPathWithTestVariants().c_str(), 1);
     alarm(60);  // survives the exec: a hung tool dies of it
     execv(argv[0], argv.data());
     _exit(126);

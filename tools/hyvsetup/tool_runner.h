@@ -19,6 +19,7 @@
 
 #include "odbc_sandbox.h"
 #include "staged_build.h"
+#include "test_variants.h"
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the program did not exit by itself
@@ -57,8 +58,12 @@ inline RunResult runTool(const hyvtest::OdbcSandbox& sandbox, const std::vector<
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // The build tree's program runs on the test variants (a test may shorten the lock
+    // wait through the environment); a staged copy on its own libraries.
     if (options.staged && !options.staged->libraryPath().empty())
       setenv("LD_LIBRARY_PATH", options.staged->libraryPath().c_str(), 1);
+    else if (!options.staged)
+      setenv("LD_LIBRARY_PATH", hyvtest::libraryPathWithTestVariants().c_str(), 1);
     if (options.asUser != 0 &&
         (setgroups(0, nullptr) != 0 || setgid(options.asUser) != 0 || setuid(options.asUser) != 0))
       _exit(124);

@@ -51,7 +51,9 @@ DriverManagerApi boundTable = kFailingTable;
 std::string boundFile;
 std::string loadError;
 std::once_flag firstBinding;
+#ifdef HYV_TEST_HOOKS
 std::atomic<const DriverManagerApi*> replacement{nullptr};
+#endif
 
 template <typename Finder>
 void bindAll(Finder& finder, DriverManagerApi& table) {
@@ -157,8 +159,11 @@ const DriverManagerApi& driverManagerBound() {
 }
 
 const DriverManagerApi& driverManager() {
+#ifdef HYV_TEST_HOOKS
   const DriverManagerApi* replaced = replacement.load(std::memory_order_acquire);
-  return replaced ? *replaced : driverManagerBound();
+  if (replaced) return *replaced;
+#endif
+  return driverManagerBound();
 }
 
 bool driverManagerLibraryFile(char* out, size_t size) {
@@ -175,9 +180,17 @@ const char* driverManagerLoadError() {
   return loadError.empty() ? nullptr : loadError.c_str();
 }
 
+void driverManagerBindTo(const char* file) {
+  // The first binding must have happened, or it would later overwrite this one.
+  driverManagerBound();
+  bindTable(false, file);
+}
+
+#ifdef HYV_TEST_HOOKS
 void driverManagerReplace(const DriverManagerApi* api) { replacement.store(api, std::memory_order_release); }
 
 void driverManagerRebind(bool searchProcess, const char* soname) {
   driverManagerBound();
   bindTable(searchProcess, soname);
 }
+#endif  // HYV_TEST_HOOKS

@@ -73,7 +73,9 @@ constexpr InstallerApi kFailingTable = {
 
 InstallerApi boundTable = kFailingTable;
 std::once_flag firstBinding;
+#ifdef HYV_TEST_HOOKS
 std::atomic<const InstallerApi*> replacement{nullptr};
+#endif
 
 // True for the file of an installer library (libodbcinst.so*, libiodbcinst.so*).
 bool isInstallerFile(const char* file) {
@@ -165,12 +167,11 @@ const InstallerApi& installerBound() {
 }
 
 const InstallerApi& installer() {
+#ifdef HYV_TEST_HOOKS
   const InstallerApi* replaced = replacement.load(std::memory_order_acquire);
-  return replaced ? *replaced : installerBound();
-}
-
-void installerReplace(const InstallerApi* api) {
-  replacement.store(api, std::memory_order_release);
+  if (replaced) return *replaced;
+#endif
+  return installerBound();
 }
 
 void installerNoteCaller(const void* address) {
@@ -189,8 +190,14 @@ void installerNoteCaller(const void* address) {
   if (other) bindTable(true, nullptr, address);
 }
 
+#ifdef HYV_TEST_HOOKS
+void installerReplace(const InstallerApi* api) {
+  replacement.store(api, std::memory_order_release);
+}
+
 void installerRebind(bool searchProcess, const char* soname) {
   // The first binding must have happened, or it would later overwrite this one.
   installerBound();
   bindTable(searchProcess, soname);
 }
+#endif  // HYV_TEST_HOOKS

@@ -28,7 +28,9 @@ namespace kqutl16 {
 namespace {
 
 constexpr long kDefaultWaitMilliseconds = 10000;
+#ifdef HYV_TEST_HOOKS
 std::atomic<long> waitSetting{-1};
+#endif
 
 long elapsedSince(const timespec& start) {
   timespec now;
@@ -221,6 +223,9 @@ bool stillAtPath(int fd, const char* lockPath) {
 
 }  // namespace
 
+#ifdef HYV_TEST_HOOKS
+// The tests shorten the wait, in their own process or, through the environment, in the
+// programs they start.
 long profileLockWait() {
   long set = waitSetting.load();
   if (set >= 0) return set;
@@ -233,6 +238,9 @@ long profileLockWait() {
 }
 
 void profileLockSetWait(long milliseconds) { waitSetting.store(milliseconds < 0 ? -1 : milliseconds); }
+#else
+long profileLockWait() { return kDefaultWaitMilliseconds; }
+#endif
 
 int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreError* error) {
   char lockPath[PATH_MAX + 8];

@@ -23,8 +23,11 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
 // Releases a lock taken above (-1 is ignored).
 void profileLockRelease(int descriptor);
 
-// The wait in force: the test setting, else KQUTL16_PROFILE_LOCK_WAIT_MS, else 10 s.
+// The wait in force: 10 s; in the test variant the test setting, else
+// KQUTL16_PROFILE_LOCK_WAIT_MS, else 10 s.
 long profileLockWait();
+#ifdef HYV_TEST_HOOKS
 void profileLockSetWait(long milliseconds);
+#endif
 
 }  // namespace kqutl16

@@ -1283,7 +1283,9 @@ ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
   });
 }
 
+#ifdef HYV_TEST_HOOKS
 void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
+#endif
 
 int profileSnapshotPossible() {
   char paths[2][kInstallerPathSize];
@@ -1551,4 +1553,6 @@ int profileFileHasSection(const char* path, const char* section) {
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }
 
+#ifdef HYV_TEST_HOOKS
 void profileStoreSetLockWait(long milliseconds) { kqutl16::profileLockSetWait(milliseconds); }
+#endif

@@ -386,7 +386,9 @@ struct SectionScan {
 
 }  // namespace
 
+#ifdef HYV_TEST_HOOKS
 void profileTextSetPieceSize(size_t bytes) { pieceSize = bytes ? bytes : (1 << 20); }
+#endif
 
 int profileTextLoadSection(const char* path, const char* name, ProfileText* text, struct stat* status,
                            bool* exists) {

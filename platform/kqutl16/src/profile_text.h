@@ -72,9 +72,11 @@ int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileT
 // as profileTextLoad.
 int profileTextLoadSection(const char* path, const char* name, ProfileText* text, struct stat* status,
                            bool* exists);
+#ifdef HYV_TEST_HOOKS
 // The size of those pieces (0: the default, 1 MiB); a line longer than a piece is read
 // whole all the same. For tests.
 void profileTextSetPieceSize(size_t bytes);
+#endif
 // The parse of the file that an open profile store read (for this library's own looks at
 // the file under the store's lock; empty when the store works through the installer).
 const ProfileText& profileStoreText(const ::ProfileStore* store);

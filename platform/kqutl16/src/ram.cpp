@@ -1,6 +1,8 @@
 // The utility library's allocator: malloc and realloc underneath, with a small header
 // in front of every block that records its requested size, so that a resize knows
 // whether it grows (a growing resize counts as an allocation for the failure hook).
+// The failure hook and the count of live blocks exist in the test variant only
+// (HYV_TEST_HOOKS); the shipped allocator counts nothing.
 #include "kqutl16/ram.h"
 
 #include <atomic>
@@ -16,6 +18,7 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
 };
 constexpr size_t kHeaderSize = sizeof(BlockHeader);
 
+#ifdef HYV_TEST_HOOKS
 std::atomic<long> liveBlocks{0};
 // Allocations still to go before the armed failure; 0 when disarmed.
 std::atomic<long> failCountdown{0};
@@ -37,6 +40,12 @@ bool allocationMustFail() {
   }
   return false;
 }
+
+void countBlock(long change) { liveBlocks.fetch_add(change, std::memory_order_relaxed); }
+#else
+constexpr bool allocationMustFail() { return false; }
+void countBlock(long) {}
+#endif
 
 BlockHeader* headerOf(void* block) {
   return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderSize);
@@ -60,7 +69,7 @@ void* allocate(size_t size, bool zeroed) {
   if (raw == nullptr) return nullptr;
   auto* header = static_cast<BlockHeader*>(raw);
   header->size = size;
-  liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  countBlock(1);
   return userBlockOf(header);
 }
 
@@ -93,9 +102,10 @@ WvStatus ramResize(void** block, size_t size) {
 void ramFree(void* block) {
   if (block == nullptr) return;
   std::free(headerOf(block));
-  liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  countBlock(-1);
 }
 
+#ifdef HYV_TEST_HOOKS
 void ramFailNth(long n) {
   failureHappened.store(false, std::memory_order_release);
   failCountdown.store(n > 0 ? n : 0, std::memory_order_release);
@@ -104,3 +114,4 @@ void ramFailNth(long n) {
 bool ramFailureHappened() { return failureHappened.load(std::memory_order_acquire); }
 
 long ramLiveBlocks() { return liveBlocks.load(std::memory_order_relaxed); }
+#endif  // HYV_TEST_HOOKS

@@ -1,5 +1,5 @@
-// GetComputerNameA: the host name's first label as a NetBIOS-style name, and the test
-// hook that replaces the host name.
+// GetComputerNameA: the host name's first label as a NetBIOS-style name, and (in the
+// test variant only) the test hook that replaces the host name.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,12 +10,15 @@
 
 namespace {
 
+#ifdef HYV_TEST_HOOKS
 std::mutex g_hostNameLock;
 bool g_hostNameOverridden = false;
 char g_hostNameOverride[256];
+#endif
 
 // The host name into buffer (NUL-terminated, possibly cut); false when there is none.
 bool currentHostName(char* buffer, size_t size) {
+#ifdef HYV_TEST_HOOKS
   {
     std::lock_guard<std::mutex> guard(g_hostNameLock);
     if (g_hostNameOverridden) {
@@ -23,6 +26,7 @@ bool currentHostName(char* buffer, size_t size) {
       return buffer[0] != '\0';
     }
   }
+#endif
   // gethostname may leave a cut name without a NUL.
   if (gethostname(buffer, size - 1) != 0) return false;
   buffer[size - 1] = '\0';
@@ -61,8 +65,10 @@ extern "C" BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
   return TRUE;
 }
 
+#ifdef HYV_TEST_HOOKS
 void winuiSetHostNameForTesting(const char* hostName) {
   std::lock_guard<std::mutex> guard(g_hostNameLock);
   g_hostNameOverridden = hostName != nullptr;
   if (hostName != nullptr) std::snprintf(g_hostNameOverride, sizeof g_hostNameOverride, "%s", hostName);
 }
+#endif  // HYV_TEST_HOOKS

@@ -25,7 +25,9 @@ std::atomic<Display*> desktopForOthers{nullptr};
 // Read after the request by the caller that reports the error.
 std::mutex outcomeMutex;
 DesktopDisplayOutcome outcome;
+#ifdef HYV_TEST_HOOKS
 DesktopObserver observer;  // under outcomeMutex
+#endif
 
 void setOutcome(bool chosen, const std::string& failure, bool whileOpen) {
   std::lock_guard<std::mutex> lock(outcomeMutex);
@@ -66,6 +68,7 @@ DisplayScope::DisplayScope(HWND owner) {
   desktop = ProcessDisplay::start(displayProgramPath(), host, &reason);
   setOutcome(true, desktop ? "" : reason, false);
   if (!desktop) return;
+#ifdef HYV_TEST_HOOKS
   DesktopObserver o;
   {
     std::lock_guard<std::mutex> lock(outcomeMutex);
@@ -73,6 +76,7 @@ DisplayScope::DisplayScope(HWND owner) {
   }
   if (o.started) o.started(static_cast<int>(desktop->pid()), o.context);
   if (o.frameShown) desktop->setFrameObserver([o](uint32_t serial) { o.frameShown(serial, o.context); });
+#endif
   desktopForOthers.store(desktop.get());
   display_ = desktop.get();
 }
@@ -88,10 +92,12 @@ void forgetDesktopDisplayOutcome() {
   if (depth == 0) setOutcome(false, "", false);
 }
 
+#ifdef HYV_TEST_HOOKS
 void setDesktopObserver(const DesktopObserver& o) {
   std::lock_guard<std::mutex> lock(outcomeMutex);
   observer = o;
 }
+#endif
 
 Display* requestDesktopDisplay() { return desktopForOthers.load(); }
 

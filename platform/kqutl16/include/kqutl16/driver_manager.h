@@ -7,8 +7,8 @@
 // library cannot be opened, each symbol is looked up in the process, else in unixODBC's
 // driver manager loaded by its soname. A function that cannot be bound fails as the
 // driver manager would (SQL_ERROR), so a missing driver manager never crashes the caller,
-// and driverManagerLoadError says why it is missing. Tests may put a table of their own in
-// place.
+// and driverManagerLoadError says why it is missing. In the test variant of the library
+// (HYV_TEST_HOOKS) tests may put a table of their own in place.
 //
 // Thread-safe: binding happens once; replacing the table is for tests.
 #pragma once
@@ -45,8 +45,15 @@ KQ_API const char* driverManagerLoadError();
 // directory). False when the installer's file name is not one of these.
 KQ_API bool driverManagerForInstaller(const char* installerFile, char* out, size_t size);
 KQ_API const DriverManagerApi& driverManagerBound();
-// Test hooks, as for the installer table. Rebinding with searchProcess false tries soname
-// only (null: unixODBC's libodbc.so.2); with true, the installer's own driver manager
-// first, then the process, then soname.
+// Binds the table to the driver manager file (a path or a soname) and to nothing else:
+// the connection test's helper process binds the driver manager its parent chose. A
+// file that does not load leaves every function failing; driverManagerLoadError says why.
+KQ_API void driverManagerBindTo(const char* file);
+
+#ifdef HYV_TEST_HOOKS
+// --- Test hooks (the test variant of the library only), as for the installer table ----
+// Rebinding with searchProcess false tries soname only (null: unixODBC's libodbc.so.2);
+// with true, the installer's own driver manager first, then the process, then soname.
 KQ_API void driverManagerReplace(const DriverManagerApi* api);
 KQ_API void driverManagerRebind(bool searchProcess, const char* soname);
+#endif  // HYV_TEST_HOOKS

@@ -4,8 +4,8 @@
 // (the installer that loaded us, unixODBC or iODBC), else in unixODBC's library loaded
 // by its soname. A function that cannot be bound is replaced by one that fails the way
 // the installer reports failure (FALSE, -1 or SQL_ERROR), so a missing installer never
-// crashes the caller. Tests may put a table of their own in place (fault injection: the
-// N-th installer call fails).
+// crashes the caller. In the test variant of the library (HYV_TEST_HOOKS) tests may put
+// a table of their own in place (fault injection: the N-th installer call fails).
 //
 // Thread-safe: binding happens once (std::call_once); replacing the table is for tests
 // and must not race with calls.
@@ -54,10 +54,12 @@ KQ_API const InstallerApi& installerBound();
 // another installer before is bound anew. Called at the start of a request, on its thread.
 KQ_API void installerNoteCaller(const void* address);
 
-// --- Test hooks ---------------------------------------------------------------------
+#ifdef HYV_TEST_HOOKS
+// --- Test hooks (the test variant of the library only) -------------------------------
 // Puts a table in place of the bound one (null restores the bound table).
 KQ_API void installerReplace(const InstallerApi* api);
 // Binds the table anew. With searchProcess false the process is not searched, and
 // soname (null: unixODBC's "libodbcinst.so.2") is the only place tried; a soname that
 // does not load leaves every function failing.
 KQ_API void installerRebind(bool searchProcess, const char* soname);
+#endif  // HYV_TEST_HOOKS

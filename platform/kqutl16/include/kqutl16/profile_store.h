@@ -195,9 +195,12 @@ KQ_API int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, 
 // the installer's own list (cut after about 4 KB of names), never cut short.
 KQ_API long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size);
 
-// --- Test hooks ---------------------------------------------------------------------
+#ifdef HYV_TEST_HOOKS
+// --- Test hooks (the test variant of the library only) -------------------------------
 // How long an open waits for the lock: milliseconds >= 0, or -1 for the default (the
-// environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds).
+// environment variable KQUTL16_PROFILE_LOCK_WAIT_MS when set, else 10 seconds). The
+// shipped library always waits 10 seconds and reads no variable.
 KQ_API void profileStoreSetLockWait(long milliseconds);
 // The size of the pieces profileSnapshotOpenSection reads (0: the default, 1 MiB).
 KQ_API void profileStoreSetReadPiece(size_t bytes);
+#endif  // HYV_TEST_HOOKS

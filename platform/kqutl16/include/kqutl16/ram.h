@@ -1,6 +1,6 @@
 // The utility library's allocator. Every allocation of the setup library and of the
 // records it builds goes through these functions, so that tests can count live
-// blocks and make the N-th allocation fail.
+// blocks and make the N-th allocation fail (the test variant of the library only).
 //
 // Thread-safe: the counters are atomic; the failure hook counts allocations of every
 // thread.
@@ -18,7 +18,8 @@ KQ_API WvStatus ramResize(void** block, size_t size);
 // Releases a block from the functions above; null is ignored.
 KQ_API void ramFree(void* block);
 
-// --- Test hooks ---------------------------------------------------------------------
+#ifdef HYV_TEST_HOOKS
+// --- Test hooks (the test variant of the library only) -------------------------------
 // Arms the failure hook: the n-th allocation (ramAlloc, ramAllocZ, or a ramResize
 // that grows) counted from now fails, once; n = 0 disarms it. Later allocations succeed.
 KQ_API void ramFailNth(long n);
@@ -26,3 +27,4 @@ KQ_API void ramFailNth(long n);
 KQ_API bool ramFailureHappened();
 // Number of blocks allocated and not yet released.
 KQ_API long ramLiveBlocks();
+#endif  // HYV_TEST_HOOKS

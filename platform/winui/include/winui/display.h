@@ -182,15 +182,18 @@ struct DesktopDisplayOutcome {
 };
 WINUI_API DesktopDisplayOutcome lastDesktopDisplayOutcome();
 
-// For measurements: called on the modal loop's thread each time the desktop window
-// reports a scene drawn on the screen (serial: the scenes of the request, from 1), and
-// with the display process's id when it has started. Null: nobody is told.
+#ifdef HYV_TEST_HOOKS
+// For measurements (the test variant of the library only): called on the modal loop's
+// thread each time the desktop window reports a scene drawn on the screen (serial: the
+// scenes of the request, from 1), and with the display process's id when it has started.
+// Null: nobody is told.
 struct DesktopObserver {
   void (*started)(int pid, void* context) = nullptr;
   void (*frameShown)(unsigned serial, void* context) = nullptr;
   void* context = nullptr;
 };
 WINUI_API void setDesktopObserver(const DesktopObserver& observer);
+#endif  // HYV_TEST_HOOKS
 
 // The screen size of the display in use, without creating one (80 x 24 without one).
 WINUI_API void screenSize(int* width, int* height);

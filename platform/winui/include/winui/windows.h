@@ -128,6 +128,9 @@ enum WinuiCodePage : int {
 WINUI_API WinuiCodePage winuiSystemCodePage();
 // For tests: makes the layer behave as if the system had this code page.
 WINUI_API void winuiSetSystemCodePage(WinuiCodePage codePage);
-// For tests: makes GetComputerNameA use this host name instead of gethostname's
-// (null restores the real one; an empty text behaves as no host name).
+#ifdef HYV_TEST_HOOKS
+// For tests (the test variant of the library only): makes GetComputerNameA use this host
+// name instead of gethostname's (null restores the real one; an empty text behaves as no
+// host name).
 WINUI_API void winuiSetHostNameForTesting(const char* hostName);
+#endif
