@@ -8,7 +8,7 @@
 # file. (A header that only tests include is a test's helper, not a product file.)
 # Links: LINKS_FILE holds "target linked" lines (written at configure time by
 # cmake/Layers.cmake); a product target may link only product targets of the layers it
-# may use, and never a test-only one.
+# may use, and never a test-only one (a test variant of a library included).
 # Every violation is printed; the script fails when there is one.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
@@ -125,17 +125,19 @@ endwhile()
 if(LINKS_FILE)
   # The layer of each target; targets not named are test-only or outside the product.
   set(target_layer_winui winui)
+  set(target_layer_winui_shared_objects winui)
   set(target_layer_hyvtui tui)
   set(target_layer_hyvsetup_gui gui)
   set(target_layer_kqutl16 kqutl16)
+  set(target_layer_kqutl16_shared_objects kqutl16)
   set(target_layer_hyvsetup_objects driver)
   set(target_layer_hyvsetup driver)
   set(target_layer_hyvsetup_static driver)
   set(target_layer_hyvsetup_connect helper)
   set(target_layer_hyvsetup_cli tool)
   set(target_layer_hyvsetup_tool tool)
-  set(product_targets winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
-      hyvsetup_tool)
+  set(product_targets winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects hyvsetup_objects
+      hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli hyvsetup_tool)
   file(STRINGS ${LINKS_FILE} links)
   foreach(link ${links})
     string(REPLACE " " ";" pair "${link}")
@@ -152,6 +154,10 @@ if(LINKS_FILE)
         message("target ${from_target} (${from}) links ${to_target} of the layer ${to}")
         math(EXPR violations "${violations} + 1")
       endif()
+    elseif(to_target MATCHES "_test_variant$")
+      # The libraries built again with their test hooks (cmake/TestVariants.cmake).
+      message("target ${from_target} links the test variant ${to_target}, which only tests may link")
+      math(EXPR violations "${violations} + 1")
     elseif(to_target MATCHES "::|^-|^[a-z0-9_]+$" AND NOT to_target MATCHES "^(hyv|winui|kqutl16|memr16xo|bind16xo)")
       # A system library (dl, pthread, odbcinst, PkgConfig::NCURSESW) or a link option.
       if(to_target MATCHES "^GTest::")

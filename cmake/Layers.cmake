@@ -2,8 +2,8 @@
 # once every target exists. It writes what each product target links, one
 # "target linked" line each, and registers the tests that run cmake/CheckLayers.cmake
 # on the source tree and on a small tree that breaks every rule once.
-set(HYV_LAYER_TARGETS winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect
-    hyvsetup_cli hyvsetup_tool)
+set(HYV_LAYER_TARGETS winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects hyvsetup_objects
+    hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli hyvsetup_tool)
 set(hyv_layer_links "")
 foreach(target ${HYV_LAYER_TARGETS})
   if(NOT TARGET ${target})
@@ -22,15 +22,16 @@ if(HYV_BUILD_TESTS)
   add_test(NAME layers.tree
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DLINKS_FILE=${CMAKE_BINARY_DIR}/layer_links.txt
       -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
-  # Seven broken rules (an include upward, of a stand-in's header, of a test header, a
-  # dialog-manager header reaching up, a link upward, to a test-only target and to the
-  # test framework): the check names each, and nothing in the allowed files.
+  # Eight broken rules (an include upward, of a stand-in's header, of a test header, a
+  # dialog-manager header reaching up, a link upward, to a test-only target, to a test
+  # variant and to the test framework): the check names each, and nothing in the allowed
+  # files.
   set(hyv_layers_fixture ${CMAKE_SOURCE_DIR}/tests/layers_fixture)
   add_test(NAME layers.finds_each_broken_rule
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${hyv_layers_fixture} -DLINKS_FILE=${hyv_layers_fixture}/links.txt
       -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
   set_tests_properties(layers.finds_each_broken_rule PROPERTIES
-    PASS_REGULAR_EXPRESSION "7 dependencies point to a layer above or outside the product"
+    PASS_REGULAR_EXPRESSION "links the test variant kqutl16_test_variant.*8 dependencies point to a layer above or outside the product"
     FAIL_REGULAR_EXPRESSION "allowed\\.cpp|kqutl16/text\\.h \\(kqutl16\\)|links kqutl16 |links dl|tool\\) links")
   # Inside libhyvsetup.so: no folder's objects use a symbol defined in a folder above.
   add_test(NAME layers.setup_symbols
