@@ -113,7 +113,7 @@ function(hyv_use_test_variants target)
   endwhile()
   set(variants "")
   foreach(library ${libraries})
-    if(library IN_LIST reached)
+    if(library IN_LIST reached OR ${library}_test_variant IN_LIST reached)
       list(APPEND variants ${library}_test_variant)
       list(REMOVE_ITEM linked ${library})
     endif()
@@ -121,12 +121,19 @@ function(hyv_use_test_variants target)
   if(NOT variants)
     return()
   endif()
-  # The variants stay on the program's NEEDED list even where it uses none of their
+  # The variants' files go to the linker ahead of every library (as link options, which
+  # CMake puts before the objects and does not reorder): the first library of a SONAME is
+  # the one it reads, and the shipped files that other libraries bring along later are
+  # passed over. They stay on the program's NEEDED list even where it uses none of their
   # symbols itself, so that a library it loads later meets the variant, not the shipped
-  # file beside that library.
-  list(REVERSE variants)  # a library before the ones it needs
-  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES
-    -Wl,--push-state,--no-as-needed ${variants} -Wl,--pop-state ${linked})
+  # file beside that library. Linking the targets as well orders the build and brings
+  # their usage requirements (HYV_TEST_HOOKS among them).
+  set(files "")
+  foreach(variant ${variants})
+    list(APPEND files $<TARGET_FILE:${variant}>)
+  endforeach()
+  target_link_options(${target} PRIVATE LINKER:--push-state,--no-as-needed ${files} LINKER:--pop-state)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES ${variants} ${linked})
   set_property(TARGET ${target} PROPERTY INSTALL_RPATH "${HYV_TEST_VARIANT_DIR}:${CMAKE_INSTALL_RPATH}")
   add_dependencies(${target} hyv_test_variant_neighbours)
 endfunction()

@@ -16,7 +16,13 @@
 namespace winui {
 namespace {
 
+#ifdef HYV_TEST_HOOKS
+// The display a test put in place (the scripted display): it wins over every other.
 std::atomic<Display*> explicitDisplay{nullptr};
+Display* displayOfTest() { return explicitDisplay.load(); }
+#else
+constexpr Display* displayOfTest() { return nullptr; }
+#endif
 std::atomic<Display*> terminalDisplay{nullptr};
 std::mutex creationMutex;
 // Why no display could be had: a fixed buffer (set under creationMutex), so that loading
@@ -70,10 +76,12 @@ Display* loadTerminalDisplay() {
 
 }  // namespace
 
+#ifdef HYV_TEST_HOOKS
 void setDisplay(Display* display) { explicitDisplay.store(display); }
+#endif
 
 Display* currentDisplay() {
-  if (Display* d = explicitDisplay.load()) return d;
+  if (Display* d = displayOfTest()) return d;
   if (Display* d = requestDesktopDisplay()) return d;
   if (Display* d = terminalDisplay.load()) return d;
   std::lock_guard<std::mutex> lock(creationMutex);
@@ -85,10 +93,10 @@ Display* currentDisplay() {
 
 const char* displayUnavailableReason() { return unavailableReason; }
 
-Display* displaySetByTest() { return explicitDisplay.load(); }
+Display* displaySetByTest() { return displayOfTest(); }
 
 Display* displayForWake() {
-  if (Display* d = explicitDisplay.load()) return d;
+  if (Display* d = displayOfTest()) return d;
   if (Display* d = requestDesktopDisplay()) return d;
   return terminalDisplay.load();
 }

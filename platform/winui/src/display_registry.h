@@ -6,7 +6,7 @@
 #include "winui/display.h"
 
 namespace winui {
-// The display a test set with setDisplay(), or null.
+// The display a test set with setDisplay() (the test variant only), or null.
 Display* displaySetByTest();
 // The display in use for waking, without creating one. Any thread.
 Display* displayForWake();

@@ -163,11 +163,15 @@ class Display {
   virtual bool cancelRequested() { return false; }
 };
 
-// The display that modal loops use. A display set here (tests) wins; otherwise the
-// terminal display is created on first use when the process has a terminal.
+#ifdef HYV_TEST_HOOKS
+// Puts a display (the scripted display of the tests) in place of every other, null
+// takes it away. The test variant of the library only.
 WINUI_API void setDisplay(Display* display);
-// The display to use, or null when none can be had (no terminal): modal functions then
-// fail without waiting for input.
+#endif
+// The display that modal loops use: the desktop display of a request that has one, else
+// the terminal display, created on first use when the process has a terminal (in the
+// test variant a display set with setDisplay wins). Null when none can be had (no
+// terminal): modal functions then fail without waiting for input.
 WINUI_API Display* currentDisplay();
 // Why currentDisplay() returned null, for error messages.
 WINUI_API const char* displayUnavailableReason();
