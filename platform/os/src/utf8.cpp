@@ -1,4 +1,4 @@
-// The strict UTF-8 decoder and the encoder (os/utf8.h).
+// The strict UTF-8 decoder, the encoder and the cut at a character boundary (os/utf8.h).
 #include "os/utf8.h"
 
 namespace {
@@ -38,6 +38,13 @@ OsUtf8Status osDecodeUtf8(const unsigned char* bytes, size_t size, OsUtf8Char* o
   if (codePoint > 0x10FFFF) return osUtf8BeyondUnicode;
   out->codePoint = codePoint;
   return osUtf8Ok;
+}
+
+size_t osUtf8CutLength(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t kept = limit;
+  while (kept > 0 && isContinuation(static_cast<unsigned char>(text[kept]))) --kept;
+  return kept;
 }
 
 size_t osEncodeUtf8(uint32_t codePoint, unsigned char* out) {

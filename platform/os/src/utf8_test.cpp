@@ -106,4 +106,25 @@ TEST(Utf8, EncodesNothingForWhatIsNoCharacter) {
   }
 }
 
+TEST(Utf8, CutsOnlyBetweenCharacters) {
+  struct Case {
+    const char* text;
+    size_t limit;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"abc", 5, 3},                    // fits
+      {"abc", 3, 3},                    // fits exactly
+      {"abcdef", 4, 4},                 // ASCII cuts anywhere
+      {"ab\xC3\xA9", 3, 2},             // not inside a two-byte character
+      {"ab\xC3\xA9z", 4, 4},            // right after it
+      {"\xE6\x97\xA5\xE6\x97\xA5", 5, 3},
+      {"\xF0\x9F\x98\x80", 3, 0},       // nothing of a character that does not fit
+      {"\xE6\x97\xA5", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(osUtf8CutLength(c.text, std::strlen(c.text), c.limit), c.expected) << c.text << " to " << c.limit;
+  }
+}
+
 }  // namespace

@@ -93,13 +93,7 @@ bool failOutOfMemory(Parser& p) {
 
 // How many bytes of a word to quote in a message: at most kMaxWordShown, never
 // ending inside a UTF-8 sequence.
-int shownLength(const Token& word) {
-  size_t n = word.length;
-  if (n <= kMaxWordShown) return static_cast<int>(n);
-  n = kMaxWordShown;
-  while (n > 0 && (static_cast<unsigned char>(word.start[n]) & 0xC0) == 0x80) --n;
-  return static_cast<int>(n);
-}
+int shownLength(const Token& word) { return static_cast<int>(osUtf8CutLength(word.start, word.length, kMaxWordShown)); }
 
 bool wordIs(const Token& token, const char* word) {
   size_t n = std::strlen(word);

@@ -39,6 +39,11 @@ constexpr size_t kOsUtf8MaxLength = 4;
 // Decodes the character that starts at bytes[0] of the size bytes there (size >= 1).
 OS_API OsUtf8Status osDecodeUtf8(const unsigned char* bytes, size_t size, OsUtf8Char* out);
 
+// How many of the length bytes of a UTF-8 text to keep so that at most limit remain and
+// the cut does not fall inside a character: length when it fits, else limit stepped back
+// to the start of the character there.
+OS_API size_t osUtf8CutLength(const char* text, size_t length, size_t limit);
+
 // Writes the UTF-8 bytes of a code point to out (room for kOsUtf8MaxLength bytes) and
 // returns how many; 0, and nothing written, for a surrogate or a value beyond U+10FFFF.
 OS_API size_t osEncodeUtf8(uint32_t codePoint, unsigned char* out);
