@@ -7,7 +7,7 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-OsUtf8Status osDecodeUtf8(const unsigned char* bytes, size_t size, OsUtf8Char* out) {
+OsUtf8Status osDecodeUtf8Sequence(const unsigned char* bytes, size_t size, OsUtf8Char* out) {
   out->codePoint = 0xFFFD;
   out->length = 1;
   const unsigned char lead = bytes[0];

@@ -37,7 +37,14 @@ struct OsUtf8Char {
 constexpr size_t kOsUtf8MaxLength = 4;
 
 // Decodes the character that starts at bytes[0] of the size bytes there (size >= 1).
-OS_API OsUtf8Status osDecodeUtf8(const unsigned char* bytes, size_t size, OsUtf8Char* out);
+// ASCII is decoded here, inline, as most text is; longer sequences in the library.
+OS_API OsUtf8Status osDecodeUtf8Sequence(const unsigned char* bytes, size_t size, OsUtf8Char* out);
+inline OsUtf8Status osDecodeUtf8(const unsigned char* bytes, size_t size, OsUtf8Char* out) {
+  if (bytes[0] >= 0x80) return osDecodeUtf8Sequence(bytes, size, out);
+  out->codePoint = bytes[0];
+  out->length = 1;
+  return osUtf8Ok;
+}
 
 // How many of the length bytes of a UTF-8 text to keep so that at most limit remain and
 // the cut does not fall inside a character: length when it fits, else limit stepped back
