@@ -5,7 +5,7 @@
 #pragma once
 
 class DSNInfoStruct;
-struct ProfileStore;
+struct ProfileAccess;
 
 // The name can name a data source: not empty, safe (dsn_name.h), not reserved, accepted
 // by SQLValidDSN. Posts nothing.
@@ -21,12 +21,11 @@ bool dsnNameWritable(const char* name);
 // Checks the driver description, the name (not empty, safe, accepted by SQLValidDSN, not
 // reserved) and every value. False after posting an installer error that says why.
 bool dsnRecordWritable(DSNInfoStruct* record);
-// Writes the checked record: the old section renamed after a change of name, the
-// section's entries set in row order (the numeric cut applied to the rows that take
-// it), one commit. Under an installer that cannot name its file (the store then only
-// holds the lock), the installer's entry-by-entry sequence instead. 1 when written,
-// 0 after posting an installer error.
-unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileStore* store);
+// Writes the checked record through a write access: the old section renamed after a
+// change of name, the section's entries set in row order (the numeric cut applied to the
+// rows that take it), one commit. 1 when written, 0 after posting an installer error (or
+// without one when the installer refused a change).
+unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileAccess* profile);
 // A record's write renames the section it wrote last (else the one its attribute string
 // named); the record's destructor calls this to drop what was kept of it.
 void dsnForgetWrittenName(const DSNInfoStruct* record);

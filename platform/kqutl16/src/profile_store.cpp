@@ -1523,6 +1523,30 @@ long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t 
   return static_cast<long>(whole);
 }
 
+long profileStoreKeys(const ProfileStore* store, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  if (!store || store->viaInstaller || !store->text.valid || !section) return -1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return -1;
+  size_t used = 0, whole = 1;
+  if (staged && staged->lines) {
+    for (size_t i = 0; i < staged->lineCount; ++i) {
+      const StagedLine& line = staged->lines[i];
+      if (line.entry) appendToList(line.text + line.keyOffset, line.keyLength, out, size, &used, &whole);
+    }
+  } else if (original >= 0) {
+    const ProfileText& text = store->text;
+    const kqutl16::ProfileSection& s = text.sections[original];
+    ProfileLine line;
+    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
+      if (line.kind == ProfileLine::entry)
+        appendToList(text.bytes + line.keyStart, line.keyLength, out, size, &used, &whole);
+  }
+  closeList(out, size, used);
+  return static_cast<long>(whole);
+}
+
 long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return withSnapshot([&](const ProfileSnapshot* snapshot) {

@@ -70,6 +70,10 @@ KQ_API long profileStoreGet(const ProfileStore* store, const char* section, cons
                             char* out, size_t size);
 // 1 when the section exists.
 KQ_API int profileStoreHasSection(const ProfileStore* store, const char* section);
+// The keys of section (staged changes included), NUL-separated in file order and closed
+// by a second NUL, as profileStoreReadKeys lists them: the bytes the whole list takes, or
+// -1 when the section does not exist.
+KQ_API long profileStoreKeys(const ProfileStore* store, const char* section, char* out, size_t size);
 
 // Staged changes. Each returns 0 on success and 1 on failure (out of memory, a name or
 // value holding a line break, a section or key that cannot be written); a failed
@@ -86,8 +90,6 @@ KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, 
 // Takes the section (its header, entries, comments up to the next section) out. A
 // missing section is not an error.
 KQ_API WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section);
-// Takes every entry of key out of section. A missing section or key is not an error.
-KQ_API WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key);
 // Renames section from to to in place. 1 when from does not exist.
 KQ_API WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to);
 
