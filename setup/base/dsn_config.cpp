@@ -61,7 +61,7 @@ unsigned int removeDataSource(const char* name, ProfileAccess* profile) {
   // Under iODBC the data source also leaves the list of [ODBC Data Sources].
   bool listed = installerFamily() == InstallerFamily::iodbc &&
                 profileAccessGet(profile, "ODBC Data Sources", name, nullptr, 0, nullptr) == ProfileStatus::ok;
-  if (profileAccessHasSection(profile, name) != ProfileStatus::ok && !listed) return 1;
+  if (profileAccessHasSection(profile, name) == ProfileStatus::missing && !listed) return 1;
   ProfileStatus status = profileAccessRemoveSection(profile, name);
   if (status == ProfileStatus::ok && listed) status = profileAccessRemoveKey(profile, "ODBC Data Sources", name);
   if (status == ProfileStatus::outOfMemory) {

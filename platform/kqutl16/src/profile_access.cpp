@@ -148,7 +148,10 @@ ProfileStatus installerList(const char* section, char** list) {
     char* buffer = static_cast<char*>(ramAllocZ(size));
     if (!buffer) return ProfileStatus::outOfMemory;
     int got = installer().SQLGetPrivateProfileString(section, nullptr, "", buffer, static_cast<int>(size), kFile);
-    if (got < 0) got = 0;
+    if (got < 0) {  // the installer could not read its file (0 is a missing section)
+      ramFree(buffer);
+      return ProfileStatus::failed;
+    }
     if (static_cast<size_t>(got) + 2 < size) {
       buffer[got] = '\0';
       buffer[got + 1] = '\0';
@@ -167,7 +170,8 @@ ProfileStatus installerGet(const ProfileAccess* a, const char* section, const ch
   if (!section || !*section || !key || outsideFocus(a, section)) return ProfileStatus::missing;
   char value[kInstallerValueSize];
   value[0] = '\0';
-  installer().SQLGetPrivateProfileString(section, key, kMissing, value, sizeof(value), kFile);
+  if (installer().SQLGetPrivateProfileString(section, key, kMissing, value, sizeof(value), kFile) < 0)
+    return ProfileStatus::failed;
   value[sizeof(value) - 1] = '\0';
   if (std::strcmp(value, kMissing) == 0) return ProfileStatus::missing;
   *length = std::strlen(value);
@@ -281,6 +285,8 @@ ProfileStatus installerSet(ProfileAccess* a, const char* section, const char* ke
   return installerWrite(a, section, key, value);
 }
 
+// A missing key or section is left alone (the installer would rewrite the file for it);
+// where the installer cannot tell, it is asked to remove it all the same.
 ProfileStatus installerRemoveKey(ProfileAccess* a, const char* section, const char* key) {
   size_t length = 0;
   if (installerGet(a, section, key, nullptr, 0, &length) == ProfileStatus::missing) return ProfileStatus::ok;

@@ -597,7 +597,7 @@ ProfileStore* profileStoreOpen(ProfileStoreError* error) {
   return openAt(path, source == kqutl16::ProfilePathSource::documented, error);
 }
 
-int profileStoreWriteFile(char* out, size_t size) {
+int profileStoreWritePath(char* out, size_t size) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
   char path[kInstallerPathSize];

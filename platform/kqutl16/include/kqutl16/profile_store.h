@@ -53,7 +53,7 @@ KQ_API ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* e
 // The real path of the file that a write of the current configuration mode goes to,
 // without taking the lock or reading the file (to tell the user where a write went).
 // 1 when named, 0 (out empty) when no path can be named.
-KQ_API int profileStoreWriteFile(char* out, size_t size);
+KQ_API int profileStoreWritePath(char* out, size_t size);
 // Releases the lock and frees the store; uncommitted changes are dropped. Null is ignored.
 KQ_API void profileStoreClose(ProfileStore* store);
 
