@@ -191,7 +191,7 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
     // A silent add or configure with a name it cannot write is refused without locking
     // or reading the profile (the rows still get their values).
-    bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName);
+    bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName, OnRefusal::postError);
 
     // 9: every row's value: attribute string, else profile, else default. A request
     // that writes now (silent, remove) reads under the store's lock; one that opens the

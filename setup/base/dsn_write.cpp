@@ -200,25 +200,21 @@ bool dsnNameNotReserved(const char* name) {
   return false;
 }
 
-bool dsnNameAcceptable(const char* name) {
-  return name && name[0] != '\0' && dsnNameIsSafe(name) && !dsnNameIsReserved(name) &&
-         installer().SQLValidDSN(name);
-}
-
-bool dsnNameWritable(const char* name) {
+bool dsnNameWritable(const char* name, OnRefusal onRefusal) {
+  const bool post = onRefusal == OnRefusal::postError;
   if (!name || name[0] == '\0') {
-    postInstallerError(ODBC_ERROR_INVALID_DSN, "No data source name was given");
+    if (post) postInstallerError(ODBC_ERROR_INVALID_DSN, "No data source name was given");
     return false;
   }
   if (!dsnNameIsSafe(name) || !installer().SQLValidDSN(name)) {
-    postInvalidName(name);
+    if (post) postInvalidName(name);
     return false;
   }
-  return dsnNameNotReserved(name);
+  return post ? dsnNameNotReserved(name) : !dsnNameIsReserved(name);
 }
 
 bool dsnRecordWritable(DSNInfoStruct* record) {
-  if (!dsnDriverGiven(record) || !dsnNameWritable(record->dsnName)) return false;
+  if (!dsnDriverGiven(record) || !dsnNameWritable(record->dsnName, OnRefusal::postError)) return false;
   if (!record->values) return false;
   const char* reason = nullptr;
   int bad = firstBadValue(record, &reason);

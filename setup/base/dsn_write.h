@@ -7,17 +7,22 @@
 class DSNInfoStruct;
 struct ProfileAccess;
 
-// The name can name a data source: not empty, safe (dsn_name.h), not reserved, accepted
-// by SQLValidDSN. Posts nothing.
-bool dsnNameAcceptable(const char* name);
+// The checks return true when the record or name passes. Results here follow the
+// installer's style (true / 1 for success), as SetDSNAttributes does.
+
+// Whether a refused check posts an installer error that says why, or stays quiet (a
+// caller that shows its own message, or only asks).
+enum class OnRefusal { stayQuiet, postError };
+
+// The name can name a data source: not empty, safe (dsn_name.h), accepted by SQLValidDSN
+// and not reserved.
+bool dsnNameWritable(const char* name, OnRefusal onRefusal);
 
 // Each check below posts an installer error that says why when it refuses.
 // A driver description is given (an empty one would register nothing).
 bool dsnDriverGiven(const DSNInfoStruct* record);
 // The name is not one of the installer's own sections.
 bool dsnNameNotReserved(const char* name);
-// The name is not empty, safe (dsn_name.h), accepted by SQLValidDSN and not reserved.
-bool dsnNameWritable(const char* name);
 // Checks the driver description, the name (not empty, safe, accepted by SQLValidDSN, not
 // reserved) and every value. False after posting an installer error that says why.
 bool dsnRecordWritable(DSNInfoStruct* record);
