@@ -1394,15 +1394,23 @@ long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, co
                      [&](const ProfileText& text, size_t found) { return valueIn(text, found, key, out, size); });
 }
 
+namespace {
+
+// Appends the keys of the parsed section found of text to a list (see appendToList).
+void appendKeysOf(const ProfileText& text, size_t found, char* out, size_t size, size_t* used, size_t* whole) {
+  const kqutl16::ProfileSection& s = text.sections[found];
+  ProfileLine line;
+  for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
+    if (line.kind == ProfileLine::entry) appendToList(text.bytes + line.keyStart, line.keyLength, out, size, used, whole);
+}
+
+}  // namespace
+
 long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    const kqutl16::ProfileSection& s = text.sections[found];
     size_t used = 0, whole = 1;
-    ProfileLine line;
-    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
-      if (line.kind == ProfileLine::entry)
-        appendToList(text.bytes + line.keyStart, line.keyLength, out, size, &used, &whole);
+    appendKeysOf(text, found, out, size, &used, &whole);
     closeList(out, size, used);
     return static_cast<long>(whole);
   });
@@ -1536,12 +1544,7 @@ long profileStoreKeys(const ProfileStore* store, const char* section, char* out,
       if (line.entry) appendToList(line.text + line.keyOffset, line.keyLength, out, size, &used, &whole);
     }
   } else if (original >= 0) {
-    const ProfileText& text = store->text;
-    const kqutl16::ProfileSection& s = text.sections[original];
-    ProfileLine line;
-    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
-      if (line.kind == ProfileLine::entry)
-        appendToList(text.bytes + line.keyStart, line.keyLength, out, size, &used, &whole);
+    appendKeysOf(store->text, static_cast<size_t>(original), out, size, &used, &whole);
   }
   closeList(out, size, used);
   return static_cast<long>(whole);
