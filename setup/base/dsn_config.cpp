@@ -122,9 +122,9 @@ bool configureStaysInItsScope(const char* name, ProfileAccess* profile) {
   char other[4096];
   const bool toSystem = mode == ODBC_USER_DSN;
   if (!installerOdbcIniPath(toSystem ? ODBC_SYSTEM_DSN : ODBC_USER_DSN, other, sizeof(other))) return true;
-  int there = profileFileHasSection(other, name);
-  if (there < 0) return outOfMemory();
-  if (there == 0) return true;
+  ProfileStatus there = profileFileHasSection(other, name);
+  if (there == ProfileStatus::outOfMemory) return outOfMemory();
+  if (there != ProfileStatus::ok) return true;
   char message[sizeof(other) + 600];
   std::snprintf(message, sizeof(message),
                 "The data source '%s' is not a %s data source: it exists only among the %s data sources "

@@ -249,17 +249,18 @@ unsigned int dsnRecordWrite(DSNInfoStruct* record, ProfileAccess* profile) {
       applyNumericCut(record->values[i]);
   unsigned int result = 0;
   ProfileStoreError error{};
-  ProfileStatus status = stageRecord(record, profile, from, renamed, unchanged);
-  if (status == ProfileStatus::ok) status = profileAccessCommit(profile, &error);
+  const bool staged = stageRecord(record, profile, from, renamed, unchanged) == ProfileStatus::ok;
+  const bool committed = staged && profileAccessCommit(profile, &error) == ProfileStatus::ok;
   // A profile written at once may have changed also when a later change failed.
-  if (profileAccessChanged(profile)) ++writesStarted;
-  if (status == ProfileStatus::ok) {
+  const bool changed = profileAccessChanged(profile);
+  if (changed) ++writesStarted;
+  if (committed) {
     forgetStored(record, unchanged);
     result = 1;
-  } else if (status == ProfileStatus::outOfMemory) {
-    postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; nothing was written");
-  } else if (!profileAccessChanged(profile)) {
+  } else if (staged) {
     postStoreError(error);
+  } else if (!changed) {
+    postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; nothing was written");
   }  // else the installer refused a change: passed on as a failure without a message
   ramFree(unchanged);
   settleWritten(record, written, result != 0);

@@ -214,7 +214,7 @@ std::string unreadableProfile(Scope scope) {
   if (scope == Scope::all) return "";
   useScope(scope);
   char path[4096];
-  if (!profileStoreWritePath(path, sizeof path)) return "";
+  if (profileStoreWritePath(path, sizeof path) != ProfileStatus::ok) return "";
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     // A FIFO, a device or a directory in the profile's place holds no data source and

@@ -61,76 +61,66 @@ void copyList(const char* list, char* out, size_t size, size_t* length) {
   *length = whole;
 }
 
-ProfileStatus fromLength(long got, size_t* length) {
-  *length = got >= 0 ? static_cast<size_t>(got) : 0;
-  return got >= 0 ? ProfileStatus::ok : ProfileStatus::missing;
-}
-
-ProfileStatus fromWvStatus(WvStatus status) { return status == 0 ? ProfileStatus::ok : ProfileStatus::outOfMemory; }
-
 // --- File-backed: the store (write) or a snapshot (read) ---------------------------
 
 ProfileStatus fileGet(const ProfileAccess* a, const char* section, const char* key, char* out, size_t size,
                       size_t* length) {
-  return fromLength(a->store ? profileStoreGet(a->store, section, key, out, size)
-                             : profileSnapshotGet(a->snapshot, section, key, out, size),
-                    length);
+  return a->store ? profileStoreGet(a->store, section, key, out, size, length)
+                  : profileSnapshotGet(a->snapshot, section, key, out, size, length);
 }
 
 ProfileStatus fileKeys(const ProfileAccess* a, const char* section, char* out, size_t size, size_t* length) {
-  return fromLength(a->store ? profileStoreKeys(a->store, section, out, size)
-                             : profileSnapshotKeys(a->snapshot, section, out, size),
-                    length);
+  return a->store ? profileStoreKeys(a->store, section, out, size, length)
+                  : profileSnapshotKeys(a->snapshot, section, out, size, length);
 }
 
 ProfileStatus fileSections(const ProfileAccess* a, char* out, size_t size, size_t* length) {
   *length = 0;
   if (!a->snapshot) return ProfileStatus::failed;
-  return fromLength(profileSnapshotSections(a->snapshot, out, size), length);
+  return profileSnapshotSections(a->snapshot, out, size, length);
 }
 
 ProfileStatus fileSectionName(const ProfileAccess* a, const char* section, char* out, size_t size,
                               size_t* length) {
   *length = 0;
   if (!a->snapshot) return ProfileStatus::failed;
-  return fromLength(profileSnapshotSectionName(a->snapshot, section, out, size), length);
+  return profileSnapshotSectionName(a->snapshot, section, out, size, length);
 }
 
 ProfileStatus fileWalk(const ProfileAccess* a, const char* const* keys, size_t count, ProfileAccessVisit visit,
                        void* context) {
-  if (!a->snapshot) return ProfileStatus::failed;
+  if (!a->snapshot || count > 8) return ProfileStatus::failed;
   const size_t sections = profileSnapshotSectionCount(a->snapshot);
   ProfileAccessText values[8];
-  if (count > 8) return ProfileStatus::failed;
   for (size_t i = 0; i < sections; ++i) {
     ProfileAccessText name{nullptr, 0};
-    if (profileSnapshotPickAt(a->snapshot, i, keys, count, &name, values) != 0) return ProfileStatus::failed;
+    ProfileStatus status = profileSnapshotPickAt(a->snapshot, i, keys, count, &name, values);
+    if (status != ProfileStatus::ok) return status;
     visit(context, name, values);
   }
   return ProfileStatus::ok;
 }
 
 ProfileStatus fileSet(ProfileAccess* a, const char* section, const char* key, const char* value) {
-  return fromWvStatus(profileStoreSet(a->store, section, key, value));
+  return profileStoreSet(a->store, section, key, value);
 }
 
 ProfileStatus fileRemoveKey(ProfileAccess* a, const char* section, const char* key) {
-  return fromWvStatus(profileStoreRemoveKey(a->store, section, key));
+  return profileStoreRemoveKey(a->store, section, key);
 }
 
 ProfileStatus fileRemoveSection(ProfileAccess* a, const char* section) {
-  return fromWvStatus(profileStoreRemoveSection(a->store, section));
+  return profileStoreRemoveSection(a->store, section);
 }
 
 ProfileStatus fileRenameSection(ProfileAccess* a, const char* from, const char* to) {
-  if (!profileStoreHasSection(a->store, from)) return ProfileStatus::missing;
-  return fromWvStatus(profileStoreRenameSection(a->store, from, to));
+  return profileStoreRenameSection(a->store, from, to);
 }
 
 ProfileStatus fileCommit(ProfileAccess* a, ProfileStoreError* error) {
-  if (profileStoreCommit(a->store, error) != 0) return ProfileStatus::failed;
-  a->changed = true;
-  return ProfileStatus::ok;
+  ProfileStatus status = profileStoreCommit(a->store, error);
+  if (status == ProfileStatus::ok) a->changed = true;
+  return status;
 }
 
 // --- Installer-backed ----------------------------------------------------------------
@@ -412,24 +402,21 @@ ProfileStatus profileAccessOpen(ProfileAccessKind kind, ProfileAccess** access, 
     fillOutOfMemory(error);
     return ProfileStatus::outOfMemory;
   }
+  ProfileStatus status = ProfileStatus::ok;
   if (kind == ProfileAccessKind::write) {
     ProfileStoreError own{};
-    a->store = profileStoreOpen(error ? error : &own);
-    if (!a->store) {
-      ramFree(a);
-      return ProfileStatus::failed;
-    }
+    status = profileStoreOpen(&a->store, error ? error : &own);
     a->methods = profileStoreUsesInstaller(a->store) ? &kInstallerWrite : &kFileWrite;
   } else if (profileSnapshotPossible()) {
-    a->snapshot = profileSnapshotOpen();
-    if (!a->snapshot) {
-      ramFree(a);
-      fillOutOfMemory(error);
-      return ProfileStatus::outOfMemory;
-    }
+    status = profileSnapshotOpen(&a->snapshot);
+    if (status != ProfileStatus::ok) fillOutOfMemory(error);
     a->methods = &kFileRead;
   } else {
     a->methods = &kInstallerRead;
+  }
+  if (status != ProfileStatus::ok) {
+    ramFree(a);
+    return status;
   }
   *access = a;
   return ProfileStatus::ok;
@@ -440,18 +427,20 @@ ProfileStatus profileAccessOpenSection(const char* section, ProfileAccess** acce
   if (!section) return ProfileStatus::failed;
   ProfileAccess* a = newAccess(ProfileAccessKind::read);
   if (!a) return ProfileStatus::outOfMemory;
+  ProfileStatus status = ProfileStatus::ok;
   if (profileSnapshotPossible()) {
-    a->snapshot = profileSnapshotOpenSection(section);
+    status = profileSnapshotOpenSection(section, &a->snapshot);
     a->methods = &kFileRead;
   } else {
     size_t n = std::strlen(section);
     a->focus = static_cast<char*>(ramAlloc(n + 1));
     if (a->focus) std::memcpy(a->focus, section, n + 1);
+    status = a->focus ? ProfileStatus::ok : ProfileStatus::outOfMemory;
     a->methods = &kInstallerRead;
   }
-  if (!a->snapshot && !a->focus) {
+  if (status != ProfileStatus::ok) {
     ramFree(a);
-    return ProfileStatus::outOfMemory;
+    return status;
   }
   *access = a;
   return ProfileStatus::ok;
@@ -492,8 +481,7 @@ ProfileStatus profileAccessSectionName(const ProfileAccess* access, const char* 
 
 ProfileStatus profileAccessHasSection(const ProfileAccess* access, const char* section) {
   if (!section) return ProfileStatus::missing;
-  if (access->store && access->methods == &kFileWrite)
-    return profileStoreHasSection(access->store, section) ? ProfileStatus::ok : ProfileStatus::missing;
+  if (access->methods == &kFileWrite) return profileStoreHasSection(access->store, section);
   size_t length = 0;
   return access->methods->keys(access, section, nullptr, 0, &length);
 }

@@ -17,9 +17,8 @@
 //   and its commit writes nothing more.
 // Callers never ask which one they have: both answer the same operations alike.
 //
-// Results. Every operation returns a ProfileStatus, and reads give lengths as out
-// parameters: the store had four conventions (0 = ok, 1 = ok, -1 / -2 sentinels and a
-// null handle), which made a caller's fallback depend on which sentinel it saw. Readers
+// Results. Every operation returns a ProfileStatus (kqutl16/profile_store.h), and reads
+// give lengths as out parameters, as the store's own functions do. Readers
 // copy into out, NUL-terminated and cut to size (out may be null when size is 0), and set
 // *length to the whole length (a list: the bytes it takes with its closing NUL), so that a
 // caller sees a cut by *length >= size. The profileAccess*Whole readers do the one
@@ -33,13 +32,6 @@
 
 #include "kqutl16/export.h"
 #include "kqutl16/profile_store.h"
-
-enum class ProfileStatus : int {
-  ok = 0,       // done; a read copied its text
-  missing,      // the section or the key does not exist (a read then holds the empty text)
-  outOfMemory,  // nothing was changed
-  failed,       // the file, the lock or the installer refused (open and commit fill error)
-};
 
 // What a request does with the profile: only reads (no lock, nothing can be staged), or
 // reads and writes under the exclusive lock.
