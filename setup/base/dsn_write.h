@@ -1,7 +1,8 @@
 // Writing the record to the profile, in two steps that a request can run under one
 // profile lock: the checks that refuse a record before anything is touched, and the
-// write itself through an open profile store. SetDSNAttributes is both steps with a
-// store of its own; DSNInfoStruct::config runs them with the store it loaded from.
+// write itself through an open write access of the profile (kqutl16/profile_access.h).
+// SetDSNAttributes is both steps with an access of its own; DSNInfoStruct::config runs
+// them with the access it loaded from.
 #pragma once
 
 class DSNInfoStruct;
