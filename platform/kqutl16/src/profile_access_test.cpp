@@ -187,8 +187,12 @@ TEST_P(ProfileAccessTest, WritesLeaveTheSameProfile) {
   EXPECT_EQ(value("new", "A"), "1");
 }
 
+std::string backendName(const ::testing::TestParamInfo<Backend>& tested) {
+  return tested.param == Backend::file ? "File" : "Installer";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProfileAccessTest, ::testing::Values(Backend::file, Backend::installer),
-                         [](const auto& info) { return info.param == Backend::file ? "File" : "Installer"; });
+                         backendName);
 
 // Every allocation of an open, a change and a commit failing in turn: each run ends ok or
 // out of memory, nothing leaks, and a failed run leaves the file as it was.
