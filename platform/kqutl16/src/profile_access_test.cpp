@@ -187,6 +187,29 @@ TEST_P(ProfileAccessTest, WritesLeaveTheSameProfile) {
   EXPECT_EQ(value("new", "A"), "1");
 }
 
+// The implementation is chosen when the access opens and kept to its close: the file-
+// backed one keeps the file's comment, the installer's own writer drops it, whatever
+// the installer can do by the time of the write.
+TEST_P(ProfileAccessTest, TheImplementationChosenAtOpenStaysToTheClose) {
+  ProfileAccess* profile = nullptr;
+  ProfileStoreError error{};
+  ASSERT_EQ(profileAccessOpen(ProfileAccessKind::write, &profile, &error), ProfileStatus::ok) << error.message;
+  const bool fileBacked = GetParam() == Backend::file;
+  if (fileBacked) {
+    withoutFile_.emplace();
+  } else {
+    withoutFile_.reset();
+  }
+  EXPECT_EQ(profileAccessSet(profile, "one", "Server", "h1"), ProfileStatus::ok);
+  EXPECT_EQ(profileAccessCommit(profile, &error), ProfileStatus::ok) << error.message;
+  profileAccessClose(profile);
+  std::ifstream in(path());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("# kept by the file-backed access") != std::string::npos, fileBacked) << text.str();
+  EXPECT_NE(text.str().find("Server"), std::string::npos) << text.str();
+}
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& tested) {
   return tested.param == Backend::file ? "File" : "Installer";
 }
