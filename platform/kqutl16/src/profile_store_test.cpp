@@ -28,48 +28,35 @@ namespace {
 
 // The tables below give a reader's result as one number: the whole length when found, -1
 // for a missing section or key, -2 for any other status.
-long lengthOr(ProfileStatus status, size_t length) {
+template <typename Read>
+long lengthOf(Read read) {
+  size_t length = 0;
+  const ProfileStatus status = read(&length);
   return status == ProfileStatus::ok ? static_cast<long>(length) : status == ProfileStatus::missing ? -1 : -2;
 }
 long storeGet(const ProfileStore* store, const char* section, const char* key, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileStoreGet(store, section, key, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileStoreGet(store, section, key, out, size, length); });
 }
 long readKeys(const char* section, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileStoreReadKeys(section, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileStoreReadKeys(section, out, size, length); });
 }
 long snapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotGet(snapshot, section, key, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotGet(snapshot, section, key, out, size, length); });
 }
 long snapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotKeys(snapshot, section, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotKeys(snapshot, section, out, size, length); });
 }
 long snapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotSectionName(snapshot, section, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotSectionName(snapshot, section, out, size, length); });
 }
 long snapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotNameAt(snapshot, index, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotNameAt(snapshot, index, out, size, length); });
 }
 long snapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotGetAt(snapshot, index, key, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotGetAt(snapshot, index, key, out, size, length); });
 }
 long snapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
-  size_t length = 0;
-  const ProfileStatus status = profileSnapshotSections(snapshot, out, size, &length);
-  return lengthOr(status, length);
+  return lengthOf([&](size_t* length) { return profileSnapshotSections(snapshot, out, size, length); });
 }
 
 // Opens as the store does; null exactly when the status is not ok.
