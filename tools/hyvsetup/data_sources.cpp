@@ -22,22 +22,6 @@
 
 namespace {
 
-// A NUL-separated list read by read(buffer, size), growing the buffer until the list
-// fits (the installer gives no sign of a cut other than a full buffer).
-template <typename Read>
-std::vector<std::string> readList(Read read) {
-  std::vector<std::string> items;
-  for (size_t size = 4096; size <= (1u << 22); size *= 4) {
-    std::string buffer(size, '\0');
-    const int got = read(buffer.data(), static_cast<int>(size));
-    if (got < 0) return items;
-    if (static_cast<size_t>(got) + 2 >= size) continue;
-    for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) items.emplace_back(at);
-    return items;
-  }
-  return items;
-}
-
 // A NUL-separated list from ramAlloc (or null) as items, freeing it.
 std::vector<std::string> takeList(char* list) {
   std::vector<std::string> items;
@@ -51,6 +35,17 @@ std::string takeText(char* text, size_t length) {
   std::string taken(text ? text : "", text ? length : 0);
   ramFree(text);
   return taken;
+}
+
+// A NUL-separated list read by read(buffer, size) with the installer's contract, the
+// buffer grown until the list fits (the installer gives no sign of a cut other than a full
+// buffer); empty when it cannot be read.
+template <typename Read>
+std::vector<std::string> readList(Read read) {
+  char* list = nullptr;
+  profileReadGrowingList([](void* context, char* out, int size) { return (*static_cast<Read*>(context))(out, size); },
+                         &read, &list);
+  return takeList(list);
 }
 
 // The read of "ODBC.INI", one per scope: taken at the first read under that scope, so

@@ -133,24 +133,13 @@ bool outsideFocus(const ProfileAccess* a, const char* section) {
 // ramAlloc grown until the list fits (the installer gives no sign of a cut other than a
 // full buffer). *list null when out of memory or the list is absurdly long.
 ProfileStatus installerList(const char* section, char** list) {
-  *list = nullptr;
-  for (size_t size = 4096; size <= kInstallerListLimit; size *= 4) {
-    char* buffer = static_cast<char*>(ramAllocZ(size));
-    if (!buffer) return ProfileStatus::outOfMemory;
-    int got = installer().SQLGetPrivateProfileString(section, nullptr, "", buffer, static_cast<int>(size), kFile);
-    if (got < 0) {  // the installer could not read its file (0 is a missing section)
-      ramFree(buffer);
-      return ProfileStatus::failed;
-    }
-    if (static_cast<size_t>(got) + 2 < size) {
-      buffer[got] = '\0';
-      buffer[got + 1] = '\0';
-      *list = buffer;
-      return ProfileStatus::ok;
-    }
-    ramFree(buffer);
-  }
-  return ProfileStatus::failed;
+  // The installer could not read its file below 0; 0 is a missing section.
+  return profileReadGrowingList(
+      [](void* context, char* out, int size) {
+        return installer().SQLGetPrivateProfileString(static_cast<const char*>(context), nullptr, "", out, size,
+                                                      kFile);
+      },
+      const_cast<char*>(section), list);
 }
 
 ProfileStatus installerGet(const ProfileAccess* a, const char* section, const char* key, char* out, size_t size,
@@ -515,6 +504,27 @@ bool profileAccessChanged(const ProfileAccess* access) { return access && access
 
 const char* profileAccessPath(const ProfileAccess* access) {
   return access && access->store ? profileStorePath(access->store) : "";
+}
+
+ProfileStatus profileReadGrowingList(ProfileListReader read, void* context, char** list) {
+  *list = nullptr;
+  for (size_t size = 4096; size <= kInstallerListLimit; size *= 4) {
+    char* buffer = static_cast<char*>(ramAllocZ(size));
+    if (!buffer) return ProfileStatus::outOfMemory;
+    int got = read(context, buffer, static_cast<int>(size));
+    if (got < 0) {
+      ramFree(buffer);
+      return ProfileStatus::failed;
+    }
+    if (static_cast<size_t>(got) + 2 < size) {
+      buffer[got] = '\0';
+      buffer[got + 1] = '\0';
+      *list = buffer;
+      return ProfileStatus::ok;
+    }
+    ramFree(buffer);
+  }
+  return ProfileStatus::failed;
 }
 
 ProfileStatus profileAccessGetWhole(const ProfileAccess* access, const char* section, const char* key, char** text,

@@ -123,3 +123,11 @@ KQ_API ProfileStatus profileAccessKeysWhole(const ProfileAccess* access, const c
 KQ_API ProfileStatus profileAccessSectionsWhole(const ProfileAccess* access, char** text, size_t* length);
 KQ_API ProfileStatus profileAccessSectionNameWhole(const ProfileAccess* access, const char* section, char** text,
                                                    size_t* length);
+
+// A NUL-separated list read through read, a reader with the installer's contract (fills
+// out of size bytes, returns the bytes it used or -1 when it cannot read, and cuts a long
+// list without a sign at a full buffer): the buffer grows until the list fits, up to
+// 4 MiB. ok with *list a block from ramAlloc closed by two NULs; else *list is null and
+// the result is outOfMemory, or failed (the reader failed, or the list would not fit).
+using ProfileListReader = int (*)(void* context, char* out, int size);
+KQ_API ProfileStatus profileReadGrowingList(ProfileListReader read, void* context, char** list);
