@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -216,6 +217,50 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& tested) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProfileAccessTest, ::testing::Values(Backend::file, Backend::installer),
                          backendName);
+
+// A list the reader cuts at a full buffer without a sign is read whole once the buffer
+// has grown; a reader that fails, or a list beyond the bound, gives none.
+TEST(ProfileAccessList, GrowsUntilTheListFits) {
+  struct Source {
+    std::string list;  // NUL-separated, without its closing NUL
+    bool fails;
+  };
+  auto read = [](void* context, char* out, int size) {
+    const auto* source = static_cast<const Source*>(context);
+    if (source->fails) return -1;
+    // As the installer does: the bytes that fit, the rest cut off without a sign.
+    size_t used = std::min(source->list.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, source->list.data(), used);
+    out[used] = '\0';
+    return static_cast<int>(used);
+  };
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "key" + std::to_string(i) + '\0';
+  const struct {
+    Source source;
+    ProfileStatus status;
+    size_t items;
+  } cases[] = {
+      {{std::string("a\0b\0", 4), false}, ProfileStatus::ok, 2},
+      {{many, false}, ProfileStatus::ok, 2000},  // about 15 KB: grown twice
+      {{"", false}, ProfileStatus::ok, 0},
+      {{"a", true}, ProfileStatus::failed, 0},
+      {{std::string(5u << 20, 'x') + '\0', false}, ProfileStatus::failed, 0},  // one item beyond the bound
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.list.substr(0, 10));
+    char* list = nullptr;
+    EXPECT_EQ(profileReadGrowingList(read, const_cast<Source*>(&c.source), &list), c.status);
+    size_t items = 0;
+    for (const char* at = list; at && *at; at += std::strlen(at) + 1) ++items;
+    EXPECT_EQ(items, c.items);
+    if (c.items == 2000) {
+      EXPECT_STREQ(list + many.size() - std::strlen("key1999") - 1, "key1999");
+    }
+    EXPECT_EQ(list == nullptr, c.status != ProfileStatus::ok);
+    ramFree(list);
+  }
+}
 
 // Every allocation of an open, a change and a commit failing in turn: each run ends ok or
 // out of memory, nothing leaks, and a failed run leaves the file as it was.
