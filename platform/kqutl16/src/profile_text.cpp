@@ -89,10 +89,10 @@ int errnoOf(OsReadStatus status, int error) {
 // file (a FIFO in the place of the profile would block the request and every writer
 // behind its lock). 0 with *fd open, or with *fd -1 when the file does not exist; else
 // the errno.
-int openProfile(const char* path, int* fd, struct stat* status, bool* exists) {
+int openProfile(const OsFileSystem* fs, const char* path, int* fd, struct stat* status, bool* exists) {
   *exists = false;
   int error = 0;
-  OsReadStatus opened = osOpenRegularFile(osPosixFileSystem(), path, fd, status, &error);
+  OsReadStatus opened = osOpenRegularFile(fs, path, fd, status, &error);
   if (opened == osReadCannotOpen && error == ENOENT) return 0;
   if (opened != osReadOk) return errnoOf(opened, error);
   *exists = true;
@@ -101,9 +101,9 @@ int openProfile(const char* path, int* fd, struct stat* status, bool* exists) {
 
 // Reads the file open at fd from its start (the descriptor stays open) into a block of
 // ramAlloc (size + 1 bytes). 0 on success, else the errno.
-int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled) {
+int readOpenedFile(const OsFileSystem* fs, int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled) {
   OsFileBytes file;
-  OsReadStatus read = osReadOpenFile(osPosixFileSystem(), fd, kProfileMaxBytes, kRamAllocator, &file);
+  OsReadStatus read = osReadOpenFile(fs, fd, kProfileMaxBytes, kRamAllocator, &file);
   *status = file.status;
   if (read != osReadNotRegular && (read == osReadOk || file.status.st_mode != 0)) *exists = true;
   if (read != osReadOk) return errnoOf(read, file.error);
@@ -115,20 +115,20 @@ int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool
 
 // Reads the whole file. A missing file is empty (exists false). 0 on success, else the
 // errno.
-int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists,
+int readWholeFile(const OsFileSystem* fs, const char* path, char** bytes, size_t* size, struct stat* status, bool* exists,
                   bool* settled) {
   *bytes = nullptr;
   *size = 0;
   if (settled) *settled = true;
   int fd = -1;
-  int why = openProfile(path, &fd, status, exists);
+  int why = openProfile(fs, path, &fd, status, exists);
   if (why != 0) return why;
   if (fd < 0) {
     *bytes = static_cast<char*>(ramAlloc(1));
     return *bytes ? 0 : ENOMEM;
   }
-  why = readOpenedFile(fd, bytes, size, status, exists, settled);
-  osPosixFileSystem()->close(nullptr, fd);
+  why = readOpenedFile(fs, fd, bytes, size, status, exists, settled);
+  fs->close(fs->state, fd);
   return why;
 }
 
@@ -366,7 +366,8 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
                            bool* exists) {
   *text = ProfileText{};
   int fd = -1;
-  int why = openProfile(path, &fd, status, exists);
+  const OsFileSystem* fs = osPosixFileSystem();
+  int why = openProfile(fs, path, &fd, status, exists);
   if (why != 0) return why;
   SectionScan scan;
   scan.name = name;
@@ -385,7 +386,7 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
     }
     char* piece = static_cast<char*>(block);
     size_t got = 0;
-    why = osPosixFileSystem()->read(nullptr, fd, piece + used, capacity - used, -1, &got);
+    why = fs->read(fs->state, fd, piece + used, capacity - used, -1, &got);
     if (why != 0) break;
     used += got;
     end = got == 0;
@@ -399,7 +400,7 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
     std::memmove(piece, piece + complete, used - complete);
     used -= complete;
   }
-  if (fd >= 0) osPosixFileSystem()->close(nullptr, fd);
+  if (fd >= 0) fs->close(fs->state, fd);
   ramFree(block);
   if (why == 0 && !scan.captured.bytes && !scan.captured.append("", 0)) why = ENOMEM;  // none: an empty text
   if (why != 0) {
@@ -414,12 +415,12 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists) {
   char* bytes = nullptr;
   size_t size = 0;
-  int why = readWholeFile(path, &bytes, &size, status, exists, nullptr);
+  int why = readWholeFile(osPosixFileSystem(), path, &bytes, &size, status, exists, nullptr);
   if (why != 0) return why;
   return profileTextParse(bytes, size, text) ? 0 : ENOMEM;
 }
 
-int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
+int profileTextLoadSettled(const OsFileSystem* fs, const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
                            bool* exists) {
   char* bytes = nullptr;
   size_t size = 0;
@@ -430,9 +431,9 @@ int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileT
     bool settled = true;
     if (fd >= 0) {
       *exists = false;
-      why = readOpenedFile(fd, &bytes, &size, status, exists, &settled);
+      why = readOpenedFile(fs, fd, &bytes, &size, status, exists, &settled);
     } else {
-      why = readWholeFile(path, &bytes, &size, status, exists, &settled);
+      why = readWholeFile(fs, path, &bytes, &size, status, exists, &settled);
     }
     if (why != 0) break;
     // Caught mid-rewrite, by all signs: the file changed while it was read, it ends

@@ -1,0 +1,18 @@
+// Opening a profile store over a file-system table of the caller's. The exported
+// profileStoreOpenFile opens it over the POSIX table; code linked with this library's
+// objects (its tests) can put another table under the store, one that fails or loses
+// what a power cut would. The table must outlive the store.
+#pragma once
+
+#include "os/file_system.h"
+
+struct ProfileStore;
+struct ProfileStoreError;
+
+namespace kqutl16 {
+
+// As profileStoreOpenFile, with every file operation of the store (its lock, journal,
+// reads and commits) going through fs.
+ProfileStore* profileStoreOpenFileOn(const OsFileSystem* fs, const char* path, ProfileStoreError* error);
+
+}  // namespace kqutl16
