@@ -1,0 +1,161 @@
+// The profile store's commit under power cuts, on real files through the power-cut
+// double of the file-system table: a commit that returned success is on disk whole, and
+// a cut at any step of a commit leaves the old file or the new one whole (never a mix,
+// never an empty file) and nothing that keeps the next request from the file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fault_file_system.h"
+#include "kqutl16/profile_store.h"
+#include "kqutl16/ram.h"
+#include "profile_store_file_system.h"
+#include "temp_directory_test_support.h"
+
+namespace {
+
+constexpr const char* kNoFile = nullptr;
+
+// What the path holds on disk; "(none)" when there is no file.
+std::string onDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(none)";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The profile as it stands before the commit, flushed to disk (so a power cut keeps it).
+void seed(const std::string& path, const char* bytes) {
+  if (bytes == kNoFile) return;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const size_t length = std::strlen(bytes);
+  ASSERT_EQ(write(fd, bytes, length), static_cast<ssize_t>(length));
+  ASSERT_EQ(fsync(fd), 0);
+  close(fd);
+}
+
+struct Commit {
+  const char* what;
+  const char* original;  // kNoFile: the profile does not exist yet
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+const Commit kCommits[] = {
+    {"a value changed in an existing file", "[dsn]\nServer=old\n\n[other]\nA=1\n", "dsn", "Server", "new"},
+    {"a section added to an existing file", "[dsn]\nServer=old\n", "added", "Key", "value"},
+    {"the first section of a new file", kNoFile, "dsn", "Server", "new"},
+};
+
+// Opens the store over fs and stages the commit's change; the bytes the commit will
+// write go to *expected. Null when the store cannot be opened.
+ProfileStore* stage(const OsFileSystem* fs, const std::string& path, const Commit& c, std::string* expected) {
+  ProfileStoreError error;
+  ProfileStore* store = kqutl16::profileStoreOpenFileOn(fs, path.c_str(), &error);
+  EXPECT_NE(store, nullptr) << error.message;
+  if (!store) return nullptr;
+  EXPECT_EQ(profileStoreSet(store, c.section, c.key, c.value), 0u);
+  char* bytes = nullptr;
+  size_t size = 0;
+  EXPECT_EQ(profileStorePreview(store, &bytes, &size), 0u);
+  expected->assign(bytes ? bytes : "", size);
+  ramFree(bytes);
+  EXPECT_NE(expected->find(std::string(c.key) + "=" + c.value), std::string::npos) << *expected;
+  return store;
+}
+
+// The next request gets the file at once: nobody holds its lock, and a store opened
+// over the real file system reads what is on disk.
+void nextRequestReads(const std::string& path, const std::string& bytes) {
+  int lock = open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (lock >= 0) {
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is still held";
+    close(lock);
+  }
+  ProfileStoreError error;
+  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ASSERT_NE(store, nullptr) << error.message;
+  char* read = nullptr;
+  size_t size = 0;
+  EXPECT_EQ(profileStorePreview(store, &read, &size), 0u);
+  EXPECT_EQ(std::string(read ? read : "", size), bytes == "(none)" ? "" : bytes);
+  ramFree(read);
+  profileStoreClose(store);
+}
+
+TEST(ProfilePowerCut, ACommitThatReturnedSuccessIsWholeAfterAPowerCut) {
+  for (const Commit& c : kCommits) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    const std::string path = dir.path() + "/odbc.ini";
+    seed(path, c.original);
+    OsFaultFileSystem* fault = osFaultCreate();
+    std::string expected;
+    ProfileStore* store = stage(osFaultTable(fault), path, c, &expected);
+    ASSERT_NE(store, nullptr);
+    ProfileStoreError error;
+    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    profileStoreClose(store);
+    osFaultPowerCut(fault);
+    EXPECT_EQ(onDisk(path), expected);
+    osFaultFree(fault);
+    nextRequestReads(path, expected);
+  }
+}
+
+// The cut comes at the first file operation of the commit, then at the second, and so
+// on until the commit runs through before it.
+TEST(ProfilePowerCut, ACutAtAnyStepOfACommitLeavesTheOldFileOrTheNewOneWhole) {
+  for (const Commit& c : kCommits) {
+    SCOPED_TRACE(c.what);
+    const std::string old = c.original == kNoFile ? "(none)" : c.original;
+    bool sawOld = false, sawNew = false, ranThrough = false;
+    for (long step = 1; step < 500 && !ranThrough; ++step) {
+      SCOPED_TRACE("cut at step " + std::to_string(step));
+      TempDirectory dir;
+      const std::string path = dir.path() + "/odbc.ini";
+      seed(path, c.original);
+      const long live = ramLiveBlocks();
+      OsFaultFileSystem* fault = osFaultCreate();
+      std::string expected;
+      ProfileStore* store = stage(osFaultTable(fault), path, c, &expected);
+      ASSERT_NE(store, nullptr);
+      osFaultCutAt(fault, step);
+      ProfileStoreError error;
+      const WvStatus committed = profileStoreCommit(store, &error);
+      profileStoreClose(store);
+      EXPECT_EQ(ramLiveBlocks(), live);
+      ranThrough = !osFaultWasCut(fault);
+      if (ranThrough) {
+        EXPECT_EQ(committed, 0u) << error.message;
+        osFaultPowerCut(fault);
+      }
+      osFaultFree(fault);
+      const std::string after = onDisk(path);
+      if (ranThrough) {
+        EXPECT_EQ(after, expected);
+      } else {
+        EXPECT_TRUE(after == old || after == expected) << "after the cut the file holds:\n" << after;
+      }
+      sawOld = sawOld || after == old;
+      sawNew = sawNew || after == expected;
+      nextRequestReads(path, after);
+    }
+    EXPECT_TRUE(ranThrough);
+    // Cuts before the rename reached the disk keep the old file, later ones the new one.
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+  }
+}
+
+}  // namespace
