@@ -872,8 +872,8 @@ bool readChunks(const OsFileSystem* fs, int fd, char* buffer, Use use) {
     size_t filled = 0;
     while (filled < kCheckChunk) {
       size_t got = 0;
-      if (fs->read(fs->state, fd, buffer + filled, kCheckChunk - filled, offset + static_cast<off_t>(filled), &got) != 0)
-        return false;
+      const long long at = offset + static_cast<off_t>(filled);
+      if (fs->read(fs->state, fd, buffer + filled, kCheckChunk - filled, at, &got) != 0) return false;
       if (got == 0) break;
       filled += got;
     }
@@ -941,7 +941,8 @@ bool stillExpected(const ProfileStore* store, char* buffer, int* held, struct st
 // the rename that unlinks it, its size and modification time only with a write).
 bool writtenSince(const OsFileSystem* fs, int held, const struct stat& checked) {
   struct stat now;
-  return fs->status(fs->state, held, nullptr, true, &now) != 0 || now.st_size != checked.st_size || !sameTime(now.st_mtim, checked.st_mtim);
+  return fs->status(fs->state, held, nullptr, true, &now) != 0 || now.st_size != checked.st_size ||
+         !sameTime(now.st_mtim, checked.st_mtim);
 }
 
 // Builds the new file into out; with a null out only counts its bytes.

@@ -101,11 +101,12 @@ int openProfile(const OsFileSystem* fs, const char* path, int* fd, struct stat* 
 
 // Reads the file open at fd from its start (the descriptor stays open) into a block of
 // ramAlloc (size + 1 bytes). 0 on success, else the errno.
-int readOpenedFile(const OsFileSystem* fs, int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled) {
+int readOpenedFile(const OsFileSystem* fs, int fd, char** bytes, size_t* size, struct stat* status, bool* exists,
+                   bool* settled) {
   OsFileBytes file;
   OsReadStatus read = osReadOpenFile(fs, fd, kProfileMaxBytes, kRamAllocator, &file);
   *status = file.status;
-  if (read != osReadNotRegular && (read == osReadOk || file.status.st_mode != 0)) *exists = true;
+  if (S_ISREG(file.status.st_mode)) *exists = true;
   if (read != osReadOk) return errnoOf(read, file.error);
   if (settled) *settled = file.settled;
   *bytes = file.bytes;
@@ -115,8 +116,8 @@ int readOpenedFile(const OsFileSystem* fs, int fd, char** bytes, size_t* size, s
 
 // Reads the whole file. A missing file is empty (exists false). 0 on success, else the
 // errno.
-int readWholeFile(const OsFileSystem* fs, const char* path, char** bytes, size_t* size, struct stat* status, bool* exists,
-                  bool* settled) {
+int readWholeFile(const OsFileSystem* fs, const char* path, char** bytes, size_t* size, struct stat* status,
+                  bool* exists, bool* settled) {
   *bytes = nullptr;
   *size = 0;
   if (settled) *settled = true;
