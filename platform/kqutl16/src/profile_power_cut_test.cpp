@@ -4,6 +4,8 @@
 // never an empty file) and nothing that keeps the next request from the file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -156,6 +158,73 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfACommitLeavesTheOldFileOrTheNewOneWhole) {
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
   }
+}
+
+// A writer that may write the profile but does not own it rewrites it in place, keeping
+// its former bytes in a journal beside it: a cut at any step of that rewrite leaves the
+// next request (which puts a whole journal back) the old file or the new one whole. The
+// writer runs as the user nobody in a child process, which takes root to become.
+TEST(ProfilePowerCut, ACutAtAnyStepOfAnInPlaceRewriteLeavesTheNextRequestTheOldFileOrTheNewOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "the writer must be a user other than the profile's owner: needs root";
+  constexpr uid_t kNobody = 65534;
+  const Commit& c = kCommits[0];
+  const std::string old = c.original;
+  bool sawOld = false, sawNew = false, ranThrough = false;
+  for (long step = 1; step < 500 && !ranThrough; ++step) {
+    SCOPED_TRACE("cut at step " + std::to_string(step));
+    TempDirectory dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.path() + "/odbc.ini";
+    seed(path, c.original);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    std::string expected;
+    {  // what the commit writes, as root sees it
+      ProfileStore* store = stage(osPosixFileSystem(), path, c, &expected);
+      ASSERT_NE(store, nullptr);
+      profileStoreClose(store);
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 0: the power was cut; 1: the commit ran through and succeeded; 2: it failed
+      // without a cut; 3: the writer could not become nobody or open the store.
+      if (setegid(kNobody) != 0 || seteuid(kNobody) != 0) _exit(3);
+      OsFaultFileSystem* fault = osFaultCreate();
+      ProfileStoreError error;
+      ProfileStore* store = kqutl16::profileStoreOpenFileOn(osFaultTable(fault), path.c_str(), &error);
+      if (!store || profileStoreSet(store, c.section, c.key, c.value) != 0) _exit(3);
+      osFaultCutAt(fault, step);
+      const WvStatus committed = profileStoreCommit(store, &error);
+      profileStoreClose(store);
+      if (osFaultWasCut(fault)) _exit(0);
+      osFaultPowerCut(fault);
+      _exit(committed == 0 ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the writer could not run as nobody";
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the rewrite failed without a power cut";
+    ranThrough = WEXITSTATUS(status) == 1;
+    // The next request puts back what a whole journal holds before it reads the file.
+    ProfileStoreError error;
+    ProfileStore* next = profileStoreOpenFile(path.c_str(), &error);
+    ASSERT_NE(next, nullptr) << error.message;
+    profileStoreClose(next);
+    const std::string after = onDisk(path);
+    if (ranThrough) {
+      EXPECT_EQ(after, expected);
+    } else {
+      EXPECT_TRUE(after == old || after == expected) << "after the cut the file holds:\n" << after;
+    }
+    EXPECT_EQ(onDisk(path + ".journal"), "(none)");
+    sawOld = sawOld || after == old;
+    sawNew = sawNew || after == expected;
+    nextRequestReads(path, after);
+  }
+  EXPECT_TRUE(ranThrough);
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
 }
 
 }  // namespace
