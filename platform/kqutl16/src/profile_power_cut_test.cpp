@@ -63,13 +63,13 @@ const Commit kCommits[] = {
 // write go to *expected. Null when the store cannot be opened.
 ProfileStore* stage(const OsFileSystem* fs, const std::string& path, const Commit& c, std::string* expected) {
   ProfileStoreError error;
-  ProfileStore* store = kqutl16::profileStoreOpenFileOn(fs, path.c_str(), &error);
-  EXPECT_NE(store, nullptr) << error.message;
+  ProfileStore* store = nullptr;
+  EXPECT_EQ(kqutl16::profileStoreOpenFileOn(fs, path.c_str(), &store, &error), ProfileStatus::ok) << error.message;
   if (!store) return nullptr;
-  EXPECT_EQ(profileStoreSet(store, c.section, c.key, c.value), 0u);
+  EXPECT_EQ(profileStoreSet(store, c.section, c.key, c.value), ProfileStatus::ok);
   char* bytes = nullptr;
   size_t size = 0;
-  EXPECT_EQ(profileStorePreview(store, &bytes, &size), 0u);
+  EXPECT_EQ(profileStorePreview(store, &bytes, &size), ProfileStatus::ok);
   expected->assign(bytes ? bytes : "", size);
   ramFree(bytes);
   EXPECT_NE(expected->find(std::string(c.key) + "=" + c.value), std::string::npos) << *expected;
@@ -85,11 +85,11 @@ void nextRequestReads(const std::string& path, const std::string& bytes) {
     close(lock);
   }
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
-  ASSERT_NE(store, nullptr) << error.message;
+  ProfileStore* store = nullptr;
+  ASSERT_EQ(profileStoreOpenFile(path.c_str(), &store, &error), ProfileStatus::ok) << error.message;
   char* read = nullptr;
   size_t size = 0;
-  EXPECT_EQ(profileStorePreview(store, &read, &size), 0u);
+  EXPECT_EQ(profileStorePreview(store, &read, &size), ProfileStatus::ok);
   EXPECT_EQ(std::string(read ? read : "", size), bytes == "(none)" ? "" : bytes);
   ramFree(read);
   profileStoreClose(store);
@@ -106,7 +106,7 @@ TEST(ProfilePowerCut, ACommitThatReturnedSuccessIsWholeAfterAPowerCut) {
     ProfileStore* store = stage(osFaultTable(fault), path, c, &expected);
     ASSERT_NE(store, nullptr);
     ProfileStoreError error;
-    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
     profileStoreClose(store);
     osFaultPowerCut(fault);
     EXPECT_EQ(onDisk(path), expected);
@@ -134,12 +134,12 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfACommitLeavesTheOldFileOrTheNewOneWhole) {
       ASSERT_NE(store, nullptr);
       osFaultCutAt(fault, step);
       ProfileStoreError error;
-      const WvStatus committed = profileStoreCommit(store, &error);
+      const ProfileStatus committed = profileStoreCommit(store, &error);
       profileStoreClose(store);
       EXPECT_EQ(ramLiveBlocks(), live);
       ranThrough = !osFaultWasCut(fault);
       if (ranThrough) {
-        EXPECT_EQ(committed, 0u) << error.message;
+        EXPECT_EQ(committed, ProfileStatus::ok) << error.message;
         osFaultPowerCut(fault);
       }
       osFaultFree(fault);
@@ -191,14 +191,16 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfAnInPlaceRewriteLeavesTheNextRequestTheOldF
       if (setegid(kNobody) != 0 || seteuid(kNobody) != 0) _exit(3);
       OsFaultFileSystem* fault = osFaultCreate();
       ProfileStoreError error;
-      ProfileStore* store = kqutl16::profileStoreOpenFileOn(osFaultTable(fault), path.c_str(), &error);
-      if (!store || profileStoreSet(store, c.section, c.key, c.value) != 0) _exit(3);
+      ProfileStore* store = nullptr;
+      if (kqutl16::profileStoreOpenFileOn(osFaultTable(fault), path.c_str(), &store, &error) != ProfileStatus::ok ||
+          profileStoreSet(store, c.section, c.key, c.value) != ProfileStatus::ok)
+        _exit(3);
       osFaultCutAt(fault, step);
-      const WvStatus committed = profileStoreCommit(store, &error);
+      const ProfileStatus committed = profileStoreCommit(store, &error);
       profileStoreClose(store);
       if (osFaultWasCut(fault)) _exit(0);
       osFaultPowerCut(fault);
-      _exit(committed == 0 ? 1 : 2);
+      _exit(committed == ProfileStatus::ok ? 1 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -208,8 +210,8 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfAnInPlaceRewriteLeavesTheNextRequestTheOldF
     ranThrough = WEXITSTATUS(status) == 1;
     // The next request puts back what a whole journal holds before it reads the file.
     ProfileStoreError error;
-    ProfileStore* next = profileStoreOpenFile(path.c_str(), &error);
-    ASSERT_NE(next, nullptr) << error.message;
+    ProfileStore* next = nullptr;
+    ASSERT_EQ(profileStoreOpenFile(path.c_str(), &next, &error), ProfileStatus::ok) << error.message;
     profileStoreClose(next);
     const std::string after = onDisk(path);
     if (ranThrough) {

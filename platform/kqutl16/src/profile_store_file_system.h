@@ -4,15 +4,14 @@
 // what a power cut would. The table must outlive the store.
 #pragma once
 
+#include "kqutl16/profile_store.h"
 #include "os/file_system.h"
-
-struct ProfileStore;
-struct ProfileStoreError;
 
 namespace kqutl16 {
 
 // As profileStoreOpenFile, with every file operation of the store (its lock, journal,
 // reads and commits) going through fs.
-ProfileStore* profileStoreOpenFileOn(const OsFileSystem* fs, const char* path, ProfileStoreError* error);
+ProfileStatus profileStoreOpenFileOn(const OsFileSystem* fs, const char* path, ProfileStore** store,
+                                     ProfileStoreError* error);
 
 }  // namespace kqutl16
