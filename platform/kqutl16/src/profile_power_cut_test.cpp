@@ -95,6 +95,31 @@ void nextRequestReads(const std::string& path, const std::string& bytes) {
   profileStoreClose(store);
 }
 
+// What the cuts of one loop left: each leaves the old file or the new one whole (the
+// new one once the commit ran through before the cut), and the next request reads it.
+// The cuts before the new file reached the disk keep the old one, the later ones the
+// new one: a loop sees both.
+struct CutOutcomes {
+  std::string old;
+  bool sawOld = false, sawNew = false;
+
+  void check(const std::string& path, const std::string& expected, bool ranThrough) {
+    const std::string after = onDisk(path);
+    if (ranThrough) {
+      EXPECT_EQ(after, expected);
+    } else {
+      EXPECT_TRUE(after == old || after == expected) << "after the cut the file holds:\n" << after;
+    }
+    sawOld = sawOld || after == old;
+    sawNew = sawNew || after == expected;
+    nextRequestReads(path, after);
+  }
+  void expectBoth() const {
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+  }
+};
+
 TEST(ProfilePowerCut, ACommitThatReturnedSuccessIsWholeAfterAPowerCut) {
   for (const Commit& c : kCommits) {
     SCOPED_TRACE(c.what);
@@ -120,8 +145,8 @@ TEST(ProfilePowerCut, ACommitThatReturnedSuccessIsWholeAfterAPowerCut) {
 TEST(ProfilePowerCut, ACutAtAnyStepOfACommitLeavesTheOldFileOrTheNewOneWhole) {
   for (const Commit& c : kCommits) {
     SCOPED_TRACE(c.what);
-    const std::string old = c.original == kNoFile ? "(none)" : c.original;
-    bool sawOld = false, sawNew = false, ranThrough = false;
+    CutOutcomes outcomes{c.original == kNoFile ? "(none)" : c.original};
+    bool ranThrough = false;
     for (long step = 1; step < 500 && !ranThrough; ++step) {
       SCOPED_TRACE("cut at step " + std::to_string(step));
       TempDirectory dir;
@@ -143,20 +168,10 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfACommitLeavesTheOldFileOrTheNewOneWhole) {
         osFaultPowerCut(fault);
       }
       osFaultFree(fault);
-      const std::string after = onDisk(path);
-      if (ranThrough) {
-        EXPECT_EQ(after, expected);
-      } else {
-        EXPECT_TRUE(after == old || after == expected) << "after the cut the file holds:\n" << after;
-      }
-      sawOld = sawOld || after == old;
-      sawNew = sawNew || after == expected;
-      nextRequestReads(path, after);
+      outcomes.check(path, expected, ranThrough);
     }
     EXPECT_TRUE(ranThrough);
-    // Cuts before the rename reached the disk keep the old file, later ones the new one.
-    EXPECT_TRUE(sawOld);
-    EXPECT_TRUE(sawNew);
+    outcomes.expectBoth();
   }
 }
 
@@ -168,8 +183,8 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfAnInPlaceRewriteLeavesTheNextRequestTheOldF
   if (geteuid() != 0) GTEST_SKIP() << "the writer must be a user other than the profile's owner: needs root";
   constexpr uid_t kNobody = 65534;
   const Commit& c = kCommits[0];
-  const std::string old = c.original;
-  bool sawOld = false, sawNew = false, ranThrough = false;
+  CutOutcomes outcomes{c.original};
+  bool ranThrough = false;
   for (long step = 1; step < 500 && !ranThrough; ++step) {
     SCOPED_TRACE("cut at step " + std::to_string(step));
     TempDirectory dir;
@@ -213,20 +228,11 @@ TEST(ProfilePowerCut, ACutAtAnyStepOfAnInPlaceRewriteLeavesTheNextRequestTheOldF
     ProfileStore* next = nullptr;
     ASSERT_EQ(profileStoreOpenFile(path.c_str(), &next, &error), ProfileStatus::ok) << error.message;
     profileStoreClose(next);
-    const std::string after = onDisk(path);
-    if (ranThrough) {
-      EXPECT_EQ(after, expected);
-    } else {
-      EXPECT_TRUE(after == old || after == expected) << "after the cut the file holds:\n" << after;
-    }
     EXPECT_EQ(onDisk(path + ".journal"), "(none)");
-    sawOld = sawOld || after == old;
-    sawNew = sawNew || after == expected;
-    nextRequestReads(path, after);
+    outcomes.check(path, expected, ranThrough);
   }
   EXPECT_TRUE(ranThrough);
-  EXPECT_TRUE(sawOld);
-  EXPECT_TRUE(sawNew);
+  outcomes.expectBoth();
 }
 
 }  // namespace
