@@ -35,7 +35,7 @@ set(may_standins standins)
 # or a product layer.
 function(layer_of rel out)
   if(rel MATCHES "(^|/)[^/]*_test\\.cpp$" OR rel MATCHES "test_support[^/]*\\.h$" OR rel MATCHES "^tests/"
-     OR rel MATCHES "/test_display/" OR rel MATCHES "/testdata/" OR rel MATCHES "^bench/")
+     OR rel MATCHES "/test_display/" OR rel MATCHES "^platform/os/testing/" OR rel MATCHES "/testdata/" OR rel MATCHES "^bench/")
     set(layer test)
   elseif(rel MATCHES "^standins/")
     set(layer standins)
@@ -68,7 +68,7 @@ function(layer_of rel out)
 endfunction()
 
 # Where the build finds an included name (the targets' include directories).
-set(include_roots platform/os/include platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
+set(include_roots platform/os/include platform/os/testing platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
     standins/include tests/support)
 
 file(GLOB_RECURSE all_files RELATIVE ${SOURCE_DIR}
