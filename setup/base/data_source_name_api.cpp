@@ -18,3 +18,7 @@ extern "C" HYV_API int32_t hyvCheckDataSourceName(const char* name, char* messag
   }
   return hyvNameAccepted;
 }
+
+extern "C" HYV_API void hyvDescribeDataSourceName(const char* name, char* message, size_t size) {
+  if (message && size > 0) formatDsnNameError(name ? name : "", message, size);
+}

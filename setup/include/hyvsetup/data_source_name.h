@@ -26,6 +26,11 @@ enum {
  * for it, which quotes the name and states the rules; cut to size bytes with its NUL. */
 HYV_API int32_t hyvCheckDataSourceName(const char* name, char* message, size_t size);
 
+/* The text ConfigDSN posts for a name it finds invalid (the name quoted, at most 40 bytes
+ * of it with control characters shown as '?', and every rule), for a name another check
+ * refused (the installer's SQLValidDSN). Cut to size bytes with its NUL. */
+HYV_API void hyvDescribeDataSourceName(const char* name, char* message, size_t size);
+
 #ifdef __cplusplus
 }
 #endif
