@@ -417,6 +417,23 @@ TEST(HyvsetupTool, FindsEveryDataSourceOfALargeFile) {
   EXPECT_NE(sandbox.user().find("source996"), nullptr);
 }
 
+// A section another program wrote without a Driver entry is shown all the same (its
+// settings need no driver); only a connection test needs one.
+TEST(HyvsetupTool, ShowsADataSourceThatNamesNoDriver) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(), "[Bare]\nDescription=by hand\nTcpPort=6000\n");
+  const RunResult r = runTool(sandbox, {"show", "Bare", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["driver"], "");
+  EXPECT_EQ(shown["settings"][0]["value"], "by hand");
+  EXPECT_EQ(shown["settings"][15]["value"], "6000");
+  EXPECT_EQ(shown["settings"][15]["source"], "file");
+  const RunResult test = runTool(sandbox, {"test", "Bare"});
+  EXPECT_EQ(test.status, 9);
+  EXPECT_NE(test.err.find("names no driver"), std::string::npos) << test.err;
+}
+
 TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=mine", "PORT=6000"}).status, 0);
