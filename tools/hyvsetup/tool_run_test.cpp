@@ -704,7 +704,7 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   hyvtest::OdbcSandbox sandbox;
   const NobodysTool nobody(sandbox);
   if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
-  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"--system", "add", "Shared", "DESC=for all"}).status, 0);
   // The files readable by everyone, writable by their owner (root) only.
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
   for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni()})
@@ -757,8 +757,8 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   hyvtest::OdbcSandbox sandbox;
   const NobodysTool nobody(sandbox);
   if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
-  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Secret"}).status, 0);
-  ASSERT_EQ(runTool(sandbox, {"add", "Mine", "DESC=readable"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"--system", "add", "Secret"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"add", "Mine", "DESC=readable"}).status, 0);
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
   for (const std::string& path : {sandbox.userIni(), sandbox.odbcinstIni()}) chmod(path.c_str(), 0644);
   chmod(sandbox.systemIni().c_str(), 0600);
