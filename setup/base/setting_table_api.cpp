@@ -2,9 +2,12 @@
 // setupInfoTable and the rules beside it (setting_rules.h).
 #include "hyvsetup/setting_table.h"
 
+#include "base/attribute_list.h"
 #include "base/numeric_cut.h"
 #include "base/setting_rules.h"
 #include "hyvsetup/setup_info.h"
+
+static_assert(HYV_MAX_ATTRIBUTE_BYTES == kScanLimit, "the interface states the bytes the parser scans");
 
 namespace {
 
