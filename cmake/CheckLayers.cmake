@@ -16,18 +16,19 @@ if(NOT SOURCE_DIR)
 endif()
 
 # What each layer may include or link, itself included.
-set(may_winui winui)
-set(may_tui tui winui)
-set(may_gui gui winui)
-set(may_kqutl16 kqutl16 winui)
-set(may_interface interface kqutl16 winui)
-set(may_common common interface kqutl16 winui)
-set(may_base base common interface kqutl16 winui)
-set(may_driver driver base common interface kqutl16 winui)
-set(may_helper helper driver base common interface kqutl16 winui)
+set(may_os os)
+set(may_winui winui os)
+set(may_tui tui winui os)
+set(may_gui gui winui os)
+set(may_kqutl16 kqutl16 winui os)
+set(may_interface interface kqutl16 winui os)
+set(may_common common interface kqutl16 winui os)
+set(may_base base common interface kqutl16 winui os)
+set(may_driver driver base common interface kqutl16 winui os)
+set(may_helper helper driver base common interface kqutl16 winui os)
 # The command-line tool is a client of the setup library like any other: its interface
 # only, and the libraries below it.
-set(may_tool tool interface kqutl16 winui)
+set(may_tool tool interface kqutl16 winui os)
 # The stand-ins are outside the product; of the product they use only the interface
 # they implement.
 set(may_standins standins)
@@ -40,6 +41,8 @@ function(layer_of rel out)
     set(layer test)
   elseif(rel MATCHES "^standins/")
     set(layer standins)
+  elseif(rel MATCHES "^platform/os/")
+    set(layer os)
   elseif(rel MATCHES "^platform/winui/")
     set(layer winui)
   elseif(rel MATCHES "^platform/tui/")
@@ -67,7 +70,7 @@ function(layer_of rel out)
 endfunction()
 
 # Where the build finds an included name (the targets' include directories).
-set(include_roots platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
+set(include_roots platform/os/include platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
     standins/include tests/support)
 
 file(GLOB_RECURSE all_files RELATIVE ${SOURCE_DIR}
@@ -126,6 +129,7 @@ endwhile()
 
 if(LINKS_FILE)
   # The layer of each target; targets not named are test-only or outside the product.
+  set(target_layer_hyvos os)
   set(target_layer_winui winui)
   set(target_layer_hyvtui tui)
   set(target_layer_hyvsetup_gui gui)
@@ -136,7 +140,7 @@ if(LINKS_FILE)
   set(target_layer_hyvsetup_connect helper)
   set(target_layer_hyvsetup_cli tool)
   set(target_layer_hyvsetup_tool tool)
-  set(product_targets winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
+  set(product_targets hyvos winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
       hyvsetup_tool)
   # What a target is when another links it, where that differs from its own layer: a
   # client that links the shared setup library uses its exported interface, never its

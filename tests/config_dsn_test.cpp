@@ -7,6 +7,7 @@
 
 #include "installer_support.h"
 #include "kqutl16/profile_store.h"
+#include "os/code_page_override.h"
 #include "winui/windows.h"
 
 namespace {
@@ -99,34 +100,34 @@ TEST(ConfigDsn, OnlyTheFirst2048BytesOfTheListAreParsed) {
 
 TEST(ConfigDsn, NumericValuesAreCutBeforeADash) {
   struct Case {
-    WinuiCodePage codePage;
+    OsCodePage codePage;
     const char* keyword;
     const char* key;
     std::string value;
     std::string written;
   };
   const Case cases[] = {
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "15 - fifteen", "15"},
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "32-bit", "32"},
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "64", "64"},
+      {osCodePageUtf8, "QBS", "QueryBlockSize", "15 - fifteen", "15"},
+      {osCodePageUtf8, "QBS", "QueryBlockSize", "32-bit", "32"},
+      {osCodePageUtf8, "QBS", "QueryBlockSize", "64", "64"},
       // not cut, and then no number of the row's range: refused, nothing written
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "-1", ""},
-      {winuiCodePageUtf8, "QBS", "QueryBlockSize", "1 2-3", ""},
-      {winuiCodePageShiftJis, "QBS", "QueryBlockSize", "15\x81-", ""},
-      {winuiCodePageUtf8, "DP", "DecimalPrecision", "31 - thirty-one", "31"},  // a list
-      {winuiCodePageUtf8, "TR", "Trace", "1-on", "1"},                         // a check box
+      {osCodePageUtf8, "QBS", "QueryBlockSize", "-1", ""},
+      {osCodePageUtf8, "QBS", "QueryBlockSize", "1 2-3", ""},
+      {osCodePageShiftJis, "QBS", "QueryBlockSize", "15\x81-", ""},
+      {osCodePageUtf8, "DP", "DecimalPrecision", "31 - thirty-one", "31"},  // a list
+      {osCodePageUtf8, "TR", "Trace", "1-on", "1"},                         // a check box
       // free text is written as given
-      {winuiCodePageUtf8, "DB", "Database", "2024-sales.db", "2024-sales.db"},
-      {winuiCodePageUtf8, "SRVR", "ServerName", "10-0-0-5.db.internal", "10-0-0-5.db.internal"},
-      {winuiCodePageUtf8, "DESC", "Description", "15 - fifteen", "15 - fifteen"},
-      {winuiCodePageUtf8, "IP", "IpAddress", "10-1.example", "10-1.example"},
-      {winuiCodePageUtf8, "UID", "LogonID", "7-x", "7-x"},
+      {osCodePageUtf8, "DB", "Database", "2024-sales.db", "2024-sales.db"},
+      {osCodePageUtf8, "SRVR", "ServerName", "10-0-0-5.db.internal", "10-0-0-5.db.internal"},
+      {osCodePageUtf8, "DESC", "Description", "15 - fifteen", "15 - fifteen"},
+      {osCodePageUtf8, "IP", "IpAddress", "10-1.example", "10-1.example"},
+      {osCodePageUtf8, "UID", "LogonID", "7-x", "7-x"},
   };
   for (const auto& c : cases) {
     OdbcSandbox sandbox;
-    winuiSetSystemCodePage(c.codePage);
+    osSetSystemCodePage(c.codePage);
     const bool done = configDataSource(ODBC_ADD_DSN, {"DSN=n", std::string(c.keyword) + "=" + c.value});
-    winuiSetSystemCodePage(winuiCodePageUtf8);
+    osSetSystemCodePage(osCodePageUtf8);
     EXPECT_EQ(done, !c.written.empty()) << c.value;
     if (c.written.empty()) EXPECT_EQ(sandbox.user().find("n"), nullptr) << c.value;
     else EXPECT_EQ(entry(sandbox, "n", c.key), c.written) << c.value;

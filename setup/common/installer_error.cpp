@@ -11,6 +11,7 @@
 
 #include "common/request_outcome.h"
 #include "kqutl16/installer.h"
+#include "os/utf8.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ const char* lastKept = "";
 const char* keep(const char* message) {
   char* slot = keptMessages[nextKept];
   nextKept = (nextKept + 1) % kKeptMessages;
-  size_t length = std::strlen(message);
-  if (length >= kMessageSize) {
-    length = kMessageSize - 1;
-    while (length > 0 && (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) --length;
-  }
+  size_t length = osUtf8CutLength(message, std::strlen(message), kMessageSize - 1);
   std::memcpy(slot, message, length);
   slot[length] = '\0';
   return slot;

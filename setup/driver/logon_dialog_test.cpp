@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/server_test_support.h"
+#include "os/code_page_override.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ TEST_F(ServerTest, TheButtonsFollowTheUserId) {
 }
 
 TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightBytesAtACharacterBoundary) {
-  WinuiCodePage saved = winuiSystemCodePage();
-  winuiSetSystemCodePage(winuiCodePageUtf8);
+  OsCodePage saved = osSystemCodePage();
+  osSetSystemCodePage(osCodePageUtf8);
   struct Case {
     const char* stored;
     const char* shown;
@@ -74,7 +75,7 @@ TEST_F(ServerTest, TheStoredLogonIdIsProposedCutToEightBytesAtACharacterBoundary
     EXPECT_EQ(s.userId, c.shown) << c.stored;
     expectUserIdState(s, true, c.stored);
   }
-  winuiSetSystemCodePage(saved);
+  osSetSystemCodePage(saved);
 }
 
 TEST_F(ServerTest, EscPressesCancelAndTheCloseBoxDoesNotCloseTheDialog) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/server_test_support.h"
+#include "os/code_page_override.h"
 
 namespace {
 
@@ -58,29 +59,29 @@ TEST_F(ServerTest, ALongServerNameIsCutTo64Characters) {
 TEST(WorkstationName, FromTheComputerName) {
   struct Case {
     const char* name;
-    WinuiCodePage codePage;
+    OsCodePage codePage;
     const char* expected;
   };
   const Case cases[] = {
-      {"MY-PC_1", winuiCodePageSingleByte, "MY#PC#1"},
-      {"A@B#C$9", winuiCodePageSingleByte, "A@B#C$9"},
-      {"X Y*Z", winuiCodePageSingleByte, "X#Y#Z"},
+      {"MY-PC_1", osCodePageSingleByte, "MY#PC#1"},
+      {"A@B#C$9", osCodePageSingleByte, "A@B#C$9"},
+      {"X Y*Z", osCodePageSingleByte, "X#Y#Z"},
       // UTF-8: a lead byte (0xC0 to 0xEF) stays, the byte after it does not.
-      {"\xC3\x84PC", winuiCodePageUtf8, "\xC3#PC"},
-      {"\xC3\x84PC", winuiCodePageSingleByte, "##PC"},
+      {"\xC3\x84PC", osCodePageUtf8, "\xC3#PC"},
+      {"\xC3\x84PC", osCodePageSingleByte, "##PC"},
       // Shift-JIS: lead bytes stay, and so does nothing else that is not a letter.
-      {"\x82\xA0Z", winuiCodePageShiftJis, "\x82#Z"},
-      {"ABCDEFGHIJKLMNOPQRS", winuiCodePageSingleByte, "ABCDEFGHIJKLMNO"},
+      {"\x82\xA0Z", osCodePageShiftJis, "\x82#Z"},
+      {"ABCDEFGHIJKLMNOPQRS", osCodePageSingleByte, "ABCDEFGHIJKLMNO"},
   };
-  WinuiCodePage saved = winuiSystemCodePage();
+  OsCodePage saved = osSystemCodePage();
   for (const Case& c : cases) {
-    winuiSetSystemCodePage(c.codePage);
+    osSetSystemCodePage(c.codePage);
     char out[16];
     std::memset(out, 0x55, sizeof out);
     workstationNameFromComputerName(c.name, std::strlen(c.name), out);
     EXPECT_STREQ(out, c.expected) << c.name;
   }
-  winuiSetSystemCodePage(saved);
+  osSetSystemCodePage(saved);
 }
 
 TEST(WorkstationName, FromTheClockWhenThereIsNoComputerName) {

@@ -6,33 +6,15 @@
 #include <cstring>
 
 #include "commands.h"
+#include "os/utf8.h"
 
 namespace {
 
 // The length of the UTF-8 sequence at text[at], or 0 when the bytes there do not form one.
 size_t utf8Length(std::string_view text, size_t at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = 0;
-  uint32_t minimum = 0;
-  uint32_t code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, minimum = 0x80, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, minimum = 0x800, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, minimum = 0x10000, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  OsUtf8Char c;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  return osDecodeUtf8(bytes + at, text.size() - at, &c) == osUtf8Ok ? c.length : 0;
 }
 
 }  // namespace

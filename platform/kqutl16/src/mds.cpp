@@ -10,8 +10,8 @@
 
 #include "kqutl16/errors.h"
 #include "kqutl16/ram.h"
+#include "os/code_page.h"
 #include "task_state.h"
-#include "winui/windows.h"
 
 namespace {
 
@@ -80,13 +80,13 @@ void mdsPerTaskTerm() {
 }
 
 int mdsCodePageModeOfThread() {
-  switch (winuiSystemCodePage()) {
-    case winuiCodePageUtf8: return mdsModeUtf8;
-    case winuiCodePageShiftJis:
-    case winuiCodePageGbk:
-    case winuiCodePageBig5:
-    case winuiCodePageEucKr: return mdsModeDoubleByte;
-    case winuiCodePageSingleByte: break;
+  switch (osSystemCodePage()) {
+    case osCodePageUtf8: return mdsModeUtf8;
+    case osCodePageShiftJis:
+    case osCodePageGbk:
+    case osCodePageBig5:
+    case osCodePageEucKr: return mdsModeDoubleByte;
+    case osCodePageSingleByte: break;
   }
   return mdsModeNone;
 }

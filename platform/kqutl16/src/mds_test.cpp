@@ -7,7 +7,7 @@
 
 #include "kqutl16/errors.h"
 #include "kqutl16/ram.h"
-#include "winui/windows.h"
+#include "os/code_page_override.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ class MdsTest : public ::testing::Test {
   void SetUp() override { live_ = ramLiveBlocks(); }
   void TearDown() override {
     ramFailNth(0);
-    winuiSetSystemCodePage(savedCodePage_);
+    osSetSystemCodePage(savedCodePage_);
     EXPECT_EQ(ramLiveBlocks(), live_);
   }
   long live_ = 0;
-  WinuiCodePage savedCodePage_ = winuiSystemCodePage();
+  OsCodePage savedCodePage_ = osSystemCodePage();
 };
 
 TEST_F(MdsTest, TaskStateNestsAndIsReleasedByTheLastTerm) {
@@ -69,20 +69,20 @@ TEST_F(MdsTest, ThreadThatEndsInsideATaskLeaksNothing) {
 
 TEST_F(MdsTest, CodePageModeFollowsTheSystemCodePage) {
   struct Case {
-    WinuiCodePage codePage;
+    OsCodePage codePage;
     int mode;
   };
   const Case cases[] = {
-      {winuiCodePageUtf8, mdsModeUtf8},          {winuiCodePageSingleByte, mdsModeNone},
-      {winuiCodePageShiftJis, mdsModeDoubleByte}, {winuiCodePageGbk, mdsModeDoubleByte},
-      {winuiCodePageBig5, mdsModeDoubleByte},     {winuiCodePageEucKr, mdsModeDoubleByte},
+      {osCodePageUtf8, mdsModeUtf8},          {osCodePageSingleByte, mdsModeNone},
+      {osCodePageShiftJis, mdsModeDoubleByte}, {osCodePageGbk, mdsModeDoubleByte},
+      {osCodePageBig5, mdsModeDoubleByte},     {osCodePageEucKr, mdsModeDoubleByte},
   };
   for (const Case& c : cases) {
-    winuiSetSystemCodePage(c.codePage);
+    osSetSystemCodePage(c.codePage);
     EXPECT_EQ(mdsCodePageModeOfThread(), c.mode) << c.codePage;
     EXPECT_EQ(reinterpret_cast<intptr_t>(mdsGetPerThreadData(mdsCodePageMode)), c.mode) << c.codePage;
   }
-  winuiSetSystemCodePage(winuiCodePageSingleByte);
+  osSetSystemCodePage(osCodePageSingleByte);
   EXPECT_EQ(mdsGetPerThreadData(mdsCodePageMode), nullptr) << "the single-byte mode is null";
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kqutl16/mds.h"
-#include "winui/windows.h"
+#include "os/code_page_override.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ class Ucs2Test : public ::testing::Test {
     setenv("LC_ALL", "C.UTF-8", 1);
   }
   void TearDown() override {
-    winuiSetSystemCodePage(savedCodePage_);
+    osSetSystemCodePage(savedCodePage_);
     if (savedLcAll_.empty()) {
       unsetenv("LC_ALL");
     } else {
@@ -110,12 +110,12 @@ class Ucs2Test : public ::testing::Test {
     EXPECT_EQ(dst[size], 0x2323) << "wrote past the buffer";
     return std::vector<uint16_t>(dst.begin(), dst.begin() + static_cast<long>(count));
   }
-  WinuiCodePage savedCodePage_ = winuiSystemCodePage();
+  OsCodePage savedCodePage_ = osSystemCodePage();
   std::string savedLcAll_;
 };
 
 TEST_F(Ucs2Test, DecodesUtf8InUtf8Mode) {
-  winuiSetSystemCodePage(winuiCodePageUtf8);
+  osSetSystemCodePage(osCodePageUtf8);
   ASSERT_EQ(mdsCodePageModeOfThread(), mdsModeUtf8);
   struct Case {
     std::string src;
@@ -142,7 +142,7 @@ TEST_F(Ucs2Test, DecodesUtf8InUtf8Mode) {
 }
 
 TEST_F(Ucs2Test, CutsToTheBufferAndHonoursLength) {
-  winuiSetSystemCodePage(winuiCodePageUtf8);
+  osSetSystemCodePage(osCodePageUtf8);
   WvStatus status = 9;
   EXPECT_EQ(convertText("abcdef", 4, &status), (std::vector<uint16_t>{'a', 'b', 'c'}));
   EXPECT_EQ(status, 1u);
@@ -163,20 +163,20 @@ TEST_F(Ucs2Test, CutsToTheBufferAndHonoursLength) {
 
 TEST_F(Ucs2Test, OtherModesUseTheCodePage) {
   struct Case {
-    WinuiCodePage codePage;
+    OsCodePage codePage;
     std::string src;
     std::vector<uint16_t> expected;
   };
   // The single-byte mode reads Latin-1, a double-byte mode its code page's set.
   const Case cases[] = {
-      {winuiCodePageSingleByte, "a\xE9\xFF", {'a', 0xE9, 0xFF}},
-      {winuiCodePageShiftJis, "a\x82\xA0", {'a', 0x3042}},
-      {winuiCodePageShiftJis, "\x82", {0xFFFD}},  // a lone lead byte
-      {winuiCodePageGbk, "\xC4\xE3", {0x4F60}},
+      {osCodePageSingleByte, "a\xE9\xFF", {'a', 0xE9, 0xFF}},
+      {osCodePageShiftJis, "a\x82\xA0", {'a', 0x3042}},
+      {osCodePageShiftJis, "\x82", {0xFFFD}},  // a lone lead byte
+      {osCodePageGbk, "\xC4\xE3", {0x4F60}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.src));
-    winuiSetSystemCodePage(c.codePage);
+    osSetSystemCodePage(c.codePage);
     WvStatus status = 9;
     EXPECT_EQ(convertText(c.src, 260, &status), c.expected);
     EXPECT_EQ(status, 0u);

@@ -15,7 +15,8 @@
 
 #include "kqutl16/mds.h"
 #include "kqutl16/text.h"
-#include "winui/windows.h"
+#include "os/code_page.h"
+#include "os/utf8.h"
 
 namespace {
 
@@ -46,40 +47,13 @@ class Ucs2Output {
   bool cut_ = false;
 };
 
+// A broken sequence becomes one replacement for all the bytes that belonged to it.
 void decodeUtf8(const unsigned char* src, size_t length, Ucs2Output& out) {
-  size_t i = 0;
-  while (i < length && !out.full()) {
-    unsigned char lead = src[i];
-    size_t extra = 0;
-    uint32_t codePoint = 0;
-    uint32_t minimum = 0;
-    if (lead < 0x80) {
-      out.put(lead);
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, codePoint = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, codePoint = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, codePoint = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.put(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t taken = 1;
-    while (taken <= extra && i + taken < length && (src[i + taken] & 0xC0) == 0x80) {
-      codePoint = (codePoint << 6) | (src[i + taken] & 0x3F);
-      ++taken;
-    }
-    if (taken <= extra || codePoint < minimum || codePoint > 0x10FFFF) {
-      // A broken sequence: one replacement for the bytes that belonged to it.
-      out.put(kReplacement);
-    } else {
-      out.put(codePoint);
-    }
-    i += taken;
+  for (size_t i = 0; i < length && !out.full();) {
+    OsUtf8Char decoded;
+    osDecodeUtf8(src + i, length - i, &decoded);
+    out.put(decoded.codePoint);
+    i += decoded.length;
   }
 }
 
@@ -132,16 +106,6 @@ const char* usableLocaleCharset(char* buffer, size_t size) {
   return buffer;
 }
 
-const char* doubleByteCharset() {
-  switch (winuiSystemCodePage()) {
-    case winuiCodePageShiftJis: return "CP932";
-    case winuiCodePageGbk: return "GBK";
-    case winuiCodePageBig5: return "BIG5";
-    case winuiCodePageEucKr: return "CP949";
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 WvStatus xoAnsiToUCS2(uint16_t* dst, size_t dstSize, const char* src, long length,
@@ -162,7 +126,7 @@ WvStatus xoAnsiToUCS2(uint16_t* dst, size_t dstSize, const char* src, long lengt
   } else {
     char localeCharset[64];
     const char* charset = usableLocaleCharset(localeCharset, sizeof localeCharset);
-    if (charset == nullptr && mode == mdsModeDoubleByte) charset = doubleByteCharset();
+    if (charset == nullptr && mode == mdsModeDoubleByte) charset = osDoubleByteCharset(osSystemCodePage());
     if (charset == nullptr || !decodeWithIconv(charset, text, bytes, out))
       decodeLatin1(text, bytes, out);
   }

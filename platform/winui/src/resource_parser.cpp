@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "os/utf8.h"
+
 namespace winui {
 namespace {
 
@@ -91,45 +93,11 @@ bool failOutOfMemory(Parser& p) {
 
 // How many bytes of a word to quote in a message: at most kMaxWordShown, never
 // ending inside a UTF-8 sequence.
-int shownLength(const Token& word) {
-  size_t n = word.length;
-  if (n <= kMaxWordShown) return static_cast<int>(n);
-  n = kMaxWordShown;
-  while (n > 0 && (static_cast<unsigned char>(word.start[n]) & 0xC0) == 0x80) --n;
-  return static_cast<int>(n);
-}
+int shownLength(const Token& word) { return static_cast<int>(osUtf8CutLength(word.start, word.length, kMaxWordShown)); }
 
 bool wordIs(const Token& token, const char* word) {
   size_t n = std::strlen(word);
   return !token.quoted && token.length == n && std::memcmp(token.start, word, n) == 0;
-}
-
-// Length of the UTF-8 sequence at s[i] (i < n), or 0 when it is not valid UTF-8
-// (overlong forms, surrogates and values above U+10FFFF are invalid).
-size_t utf8SequenceLength(const unsigned char* s, size_t i, size_t n) {
-  unsigned char b = s[i];
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (n - i < length) return 0;
-  if (s[i + 1] < low || s[i + 1] > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
-  }
-  return length;
 }
 
 bool checkLineBytes(Parser& p, const unsigned char* s, size_t n) {
@@ -141,9 +109,9 @@ bool checkLineBytes(Parser& p, const unsigned char* s, size_t n) {
       ++i;
       continue;
     }
-    size_t length = utf8SequenceLength(s, i, n);
-    if (length == 0) return fail(p, "invalid UTF-8 (byte 0x%02X)", b);
-    i += length;
+    OsUtf8Char c;
+    if (osDecodeUtf8(s + i, n - i, &c) != osUtf8Ok) return fail(p, "invalid UTF-8 (byte 0x%02X)", b);
+    i += c.length;
   }
   return true;
 }

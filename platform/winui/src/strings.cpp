@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "module_table.h"
+#include "os/utf8.h"
 #include "resource_data.h"
 #include "winui/windows.h"
 
@@ -24,17 +25,9 @@ extern "C" int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
-  size_t length = entry->length;
-  size_t room = static_cast<size_t>(size) - 1;
-  if (length > room) {
-    // Cut on a character boundary: the texts are UTF-8, and half a character would
-    // show as garbage.
-    length = room;
-    while (length > 0 &&
-           (static_cast<unsigned char>(entry->text[length]) & 0xC0) == 0x80) {
-      --length;
-    }
-  }
+  // Cut on a character boundary: the texts are UTF-8, and half a character would show as
+  // garbage.
+  size_t length = osUtf8CutLength(entry->text, entry->length, static_cast<size_t>(size) - 1);
   std::memcpy(buffer, entry->text, length);
   buffer[length] = '\0';
   return static_cast<int>(length);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "os/utf8.h"
+
 namespace winui {
 
 namespace {
@@ -54,55 +56,20 @@ bool inRanges(const Range (&ranges)[N], char32_t cp) {
 }  // namespace
 
 Utf8Char decodeUtf8At(const std::string& text, size_t offset) {
+  OsUtf8Char decoded;
+  const bool ok = osDecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + offset, text.size() - offset,
+                               &decoded) == osUtf8Ok;
+  // A malformed sequence is one byte of U+FFFD: the next byte may start a character.
   Utf8Char out;
   out.offset = offset;
-  out.length = 1;
-  out.codePoint = 0xFFFD;
-  const unsigned char c = static_cast<unsigned char>(text[offset]);
-  if (c < 0x80) {
-    out.codePoint = c;
-    return out;
-  }
-  size_t n;
-  char32_t cp, min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return out;
-  }
-  if (offset + n > text.size()) return out;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(text[offset + k]);
-    if ((t & 0xC0) != 0x80) return out;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return out;
-  out.codePoint = cp;
-  out.length = n;
+  out.codePoint = ok ? decoded.codePoint : 0xFFFD;
+  out.length = ok ? decoded.length : 1;
   return out;
 }
 
 void appendUtf8(std::string* out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  unsigned char bytes[kOsUtf8MaxLength];
+  out->append(reinterpret_cast<const char*>(bytes), osEncodeUtf8(cp, bytes));
 }
 
 int cellWidth(char32_t cp) {

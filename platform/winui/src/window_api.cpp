@@ -6,6 +6,7 @@
 
 #include "handles.h"
 #include "input.h"
+#include "os/utf8.h"
 #include "window_model.h"
 #include "window_procs.h"
 
@@ -17,8 +18,7 @@ namespace {
 // bytes copied without the NUL.
 int copyOut(const std::string& text, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  size_t n = osUtf8CutLength(text.data(), text.size(), static_cast<size_t>(size - 1));
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);

@@ -101,9 +101,9 @@ WINUI_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 WINUI_API HWND GetDesktopWindow(void);
 
 // True when the byte is a lead byte of the system's double-byte code page. The system
-// code page is the codeset of the environment's locale (LC_ALL / LC_CTYPE / LANG), read
-// without changing the process's own locale; UTF-8 and single-byte code sets have no
-// lead bytes.
+// code page (os/code_page.h) is the codeset of the environment's locale (LC_ALL /
+// LC_CTYPE / LANG), read without changing the process's own locale; UTF-8 and
+// single-byte code sets have no lead bytes.
 WINUI_API BOOL IsDBCSLeadByte(BYTE value);
 
 // Computer name as a NetBIOS name: the first label of the host name, cut to 15
@@ -114,20 +114,6 @@ WINUI_API BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
 
 }  // extern "C"
 
-// The system's code page as the layer understands it.
-enum WinuiCodePage : int {
-  winuiCodePageSingleByte = 0,  // no lead bytes (ASCII, Latin-n, ...)
-  winuiCodePageUtf8 = 1,        // UTF-8: no lead bytes in the double-byte sense
-  winuiCodePageShiftJis = 2,    // lead bytes 0x81-0x9F, 0xE0-0xFC
-  winuiCodePageGbk = 3,         // lead bytes 0x81-0xFE (GBK, GB18030 two-byte forms)
-  winuiCodePageBig5 = 4,        // lead bytes 0x81-0xFE
-  winuiCodePageEucKr = 5,       // lead bytes 0x81-0xFE (CP949 / UHC)
-};
-
-// The code page read from the environment's locale at first use, unless a test set one.
-WINUI_API WinuiCodePage winuiSystemCodePage();
-// For tests: makes the layer behave as if the system had this code page.
-WINUI_API void winuiSetSystemCodePage(WinuiCodePage codePage);
 // For tests: makes GetComputerNameA use this host name instead of gethostname's
 // (null restores the real one; an empty text behaves as no host name).
 WINUI_API void winuiSetHostNameForTesting(const char* hostName);

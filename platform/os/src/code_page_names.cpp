@@ -1,6 +1,6 @@
 // The mapping from a locale's codeset name to the layer's code page, and the reading of
-// the environment's locale (code_page.h).
-#include "code_page.h"
+// the environment's locale (os/code_page.h).
+#include "os/code_page.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -13,20 +13,20 @@ namespace {
 
 struct CodesetName {
   const char* normalized;  // upper case, without '-', '_' and '.'
-  WinuiCodePage codePage;
+  OsCodePage codePage;
 };
 
 const CodesetName kCodesets[] = {
-    {"UTF8", winuiCodePageUtf8},
-    {"SHIFTJIS", winuiCodePageShiftJis}, {"SJIS", winuiCodePageShiftJis},
-    {"CP932", winuiCodePageShiftJis},
-    {"GBK", winuiCodePageGbk},           {"GB18030", winuiCodePageGbk},
-    {"GB2312", winuiCodePageGbk},        {"CP936", winuiCodePageGbk},
-    {"EUCCN", winuiCodePageGbk},
-    {"BIG5", winuiCodePageBig5},         {"BIG5HKSCS", winuiCodePageBig5},
-    {"CP950", winuiCodePageBig5},
-    {"EUCKR", winuiCodePageEucKr},       {"CP949", winuiCodePageEucKr},
-    {"UHC", winuiCodePageEucKr},
+    {"UTF8", osCodePageUtf8},
+    {"SHIFTJIS", osCodePageShiftJis}, {"SJIS", osCodePageShiftJis},
+    {"CP932", osCodePageShiftJis},
+    {"GBK", osCodePageGbk},           {"GB18030", osCodePageGbk},
+    {"GB2312", osCodePageGbk},        {"CP936", osCodePageGbk},
+    {"EUCCN", osCodePageGbk},
+    {"BIG5", osCodePageBig5},         {"BIG5HKSCS", osCodePageBig5},
+    {"CP950", osCodePageBig5},
+    {"EUCKR", osCodePageEucKr},       {"CP949", osCodePageEucKr},
+    {"UHC", osCodePageEucKr},
 };
 
 // Copies the codeset part of a locale name ("ja_JP.SJIS@euro" -> "SJIS") into buffer.
@@ -50,13 +50,13 @@ const char* environmentLocaleName() {
 
 }  // namespace
 
-WinuiCodePage winuiCodePageFromCodeset(const char* codeset) {
-  if (codeset == nullptr) return winuiCodePageSingleByte;
+OsCodePage osCodePageFromCodeset(const char* codeset) {
+  if (codeset == nullptr) return osCodePageSingleByte;
   char normalized[32];
   size_t length = 0;
   for (const char* c = codeset; *c != '\0'; ++c) {
     if (*c == '-' || *c == '_' || *c == '.') continue;
-    if (length + 1 == sizeof normalized) return winuiCodePageSingleByte;  // no such name
+    if (length + 1 == sizeof normalized) return osCodePageSingleByte;  // no such name
     char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
     normalized[length++] = upper;
   }
@@ -64,20 +64,20 @@ WinuiCodePage winuiCodePageFromCodeset(const char* codeset) {
   for (const CodesetName& entry : kCodesets) {
     if (std::strcmp(entry.normalized, normalized) == 0) return entry.codePage;
   }
-  return winuiCodePageSingleByte;
+  return osCodePageSingleByte;
 }
 
-WinuiCodePage winuiCodePageFromEnvironment() {
+OsCodePage osCodePageFromEnvironment() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (locale != static_cast<locale_t>(0)) {
-    WinuiCodePage codePage = winuiCodePageFromCodeset(nl_langinfo_l(CODESET, locale));
+    OsCodePage codePage = osCodePageFromCodeset(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
     return codePage;
   }
   const char* name = environmentLocaleName();
-  if (name == nullptr) return winuiCodePageSingleByte;
+  if (name == nullptr) return osCodePageSingleByte;
   char codeset[64];
   codesetOfLocaleName(name, codeset, sizeof codeset);
-  return winuiCodePageFromCodeset(codeset);
+  return osCodePageFromCodeset(codeset);
 }
 
