@@ -84,7 +84,8 @@ bool request(benchmark::State& state, WORD code, const std::string& attributes) 
 // Undoes what a timed request changed, through the store (never timed).
 void restore(const char* removeName, bool addTarget) {
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpen(&error);
+  ProfileStore* store = nullptr;
+  profileStoreOpen(&store, &error);
   if (removeName) profileStoreRemoveSection(store, removeName);
   if (addTarget) {
     profileStoreSet(store, "target", "Driver", "HYV ODBC Driver");

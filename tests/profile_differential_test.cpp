@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,27 @@ TEST(ProfileDifferential, AConfigureOfADuplicatedSectionChangesTheOneReadersSee)
   EXPECT_STREQ(value, "first");
   std::string text = hyvtest::readFile(sandbox.userIni());
   EXPECT_NE(text.find("\n[ONE]\nServerName=second\n\n"), std::string::npos) << text;
+}
+
+// A configure that leaves a row alone leaves its entry alone, also where the installer
+// writes: a value longer than the 255 bytes a row reads keeps every byte, and an entry of
+// another program keeps its place, on both paths.
+TEST(ProfileDifferential, ARowTheRequestDoesNotChangeKeepsItsEntryOnBothPaths) {
+  const std::string longValue(300, 'd');
+  for (bool throughStore : {true, false}) {
+    SCOPED_TRACE(throughStore ? "store" : "installer");
+    OdbcSandbox sandbox;
+    hyvtest::writeFile(sandbox.userIni(), "[one]\nDriver=HYV ODBC Driver\nDescription=" + longValue +
+                                              "\nForeign=kept\nServerName=s1\n");
+    profileStoreRefreshInstallerCache();
+    std::optional<hyvtest::InstallerPathScope> scope;
+    if (!throughStore) scope.emplace();
+    ASSERT_TRUE(hyvtest::configDataSource(ODBC_CONFIG_DSN, {"DSN=one", "SRVR=changed"}));
+    scope.reset();
+    EXPECT_EQ(hyvtest::entry(sandbox, "one", "Description"), longValue);
+    EXPECT_EQ(hyvtest::entry(sandbox, "one", "ServerName"), "changed");
+    EXPECT_EQ(hyvtest::entry(sandbox, "one", "Foreign"), "kept");
+  }
 }
 
 }  // namespace

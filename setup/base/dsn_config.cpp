@@ -9,6 +9,8 @@
 // is refused before the profile is touched when the driver description is missing or
 // the name is reserved; a remove reads no values, and a request without a name reads
 // nothing at all (the installer would read the first section of the file for it).
+#include <odbcinst.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,7 +24,7 @@
 #include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/mds.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 #include "winui/windows.h"
@@ -33,35 +35,34 @@ namespace {
 // installer, so a value of 255 bytes (the longest the library writes) reads back whole.
 constexpr int kProfileValueSize = 256;
 
-constexpr DWORD kErrorInvalidDsn = 9;           // ODBC_ERROR_INVALID_DSN
-constexpr DWORD kErrorInvalidKeywordValue = 8;  // ODBC_ERROR_INVALID_KEYWORD_VALUE
-constexpr DWORD kErrorRequestFailed = 11;       // ODBC_ERROR_REQUEST_FAILED
-constexpr DWORD kErrorOutOfMemory = 21;         // ODBC_ERROR_OUT_OF_MEM
-constexpr UWORD kUserMode = 1, kSystemMode = 2;
 constexpr uint16_t kGivenRows = 256;  // rows checked for given values (the table has 32 and a few more)
 
 bool outOfMemory() {
-  postInstallerError(kErrorOutOfMemory, "Out of memory; the request was not carried out");
+  postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; the request was not carried out");
   return false;
 }
 
 // Removes the section of name; a section that does not exist is no failure (as with
 // the installer's SQLRemoveDSNFromIni).
-unsigned int removeDataSource(const char* name, ProfileStore* store) {
-  if (!store) {
-    postInstallerError(kErrorInvalidDsn, "No data source name was given");
+unsigned int removeDataSource(const char* name, ProfileAccess* profile) {
+  if (!profile) {
+    postInstallerError(ODBC_ERROR_INVALID_DSN, "No data source name was given");
     return 0;
   }
-  if (profileStoreUsesInstaller(store)) return installer().SQLRemoveDSNFromIni(name) ? 1 : 0;
   // Under iODBC the data source also leaves the list of [ODBC Data Sources].
   bool listed = installerFamily() == InstallerFamily::iodbc &&
-                profileStoreGet(store, "ODBC Data Sources", name, nullptr, 0) >= 0;
-  if (!profileStoreHasSection(store, name) && !listed) return 1;
-  ProfileStoreError error{};  // code 0 until the store fills it
-  if (profileStoreRemoveSection(store, name) != 0 ||
-      (listed && profileStoreRemoveKey(store, "ODBC Data Sources", name) != 0) ||
-      profileStoreCommit(store, &error) != 0) {
-    if (error.code == 0) std::snprintf(error.message, sizeof(error.message), "Out of memory; nothing was removed");
+                profileAccessGet(profile, "ODBC Data Sources", name, nullptr, 0, nullptr) == ProfileStatus::ok;
+  if (profileAccessHasSection(profile, name) == ProfileStatus::missing && !listed) return 1;
+  ProfileStatus status = profileAccessRemoveSection(profile, name);
+  if (status == ProfileStatus::ok && listed) status = profileAccessRemoveKey(profile, "ODBC Data Sources", name);
+  if (status == ProfileStatus::outOfMemory) {
+    postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; nothing was removed");
+    return 0;
+  }
+  // A change the installer refused is passed on as a failure without a message.
+  if (status != ProfileStatus::ok) return 0;
+  ProfileStoreError error{};
+  if (profileAccessCommit(profile, &error) != ProfileStatus::ok) {
     postStoreError(error);
     return 0;
   }
@@ -93,7 +94,7 @@ bool givenValuesAccepted(const DSNInfoStruct* record, const bool* given) {
     describeSettingProblem(row, checked, problem, line, sizeof(line));
     char message[480];
     std::snprintf(message, sizeof(message), "Invalid value: %s; nothing was written", line);
-    postInstallerError(kErrorInvalidKeywordValue, message);
+    postInstallerError(ODBC_ERROR_INVALID_KEYWORD_VALUE, message);
     return false;
   }
   return true;
@@ -103,26 +104,25 @@ bool givenValuesAccepted(const DSNInfoStruct* record, const bool* given) {
 // default values, and a user data source of that name hides the system's one whole (the
 // installer reads the user's file first). When the other scope's file holds the name the
 // request is refused, naming it; a name in neither file is added. False after posting.
-bool configureStaysInItsScope(const char* name, ProfileStore* store) {
+bool configureStaysInItsScope(const char* name, ProfileAccess* profile) {
   UWORD mode = 0;
-  if (!installer().SQLGetConfigMode(&mode) || (mode != kUserMode && mode != kSystemMode)) return true;
-  int here = profileStoreUsesInstaller(store) ? profileFileHasSection(profileStorePath(store), name)
-                                              : profileStoreHasSection(store, name);
-  if (here > 0) return true;
-  if (here < 0) return outOfMemory();
+  if (!installer().SQLGetConfigMode(&mode) || (mode != ODBC_USER_DSN && mode != ODBC_SYSTEM_DSN)) return true;
+  ProfileStatus here = profileAccessHasSection(profile, name);
+  if (here == ProfileStatus::ok) return true;
+  if (here == ProfileStatus::outOfMemory) return outOfMemory();
   char other[4096];
-  const bool toSystem = mode == kUserMode;
-  if (!installerOdbcIniPath(toSystem ? kSystemMode : kUserMode, other, sizeof(other))) return true;
-  int there = profileFileHasSection(other, name);
-  if (there < 0) return outOfMemory();
-  if (there == 0) return true;
+  const bool toSystem = mode == ODBC_USER_DSN;
+  if (!installerOdbcIniPath(toSystem ? ODBC_SYSTEM_DSN : ODBC_USER_DSN, other, sizeof(other))) return true;
+  ProfileStatus there = profileFileHasSection(other, name);
+  if (there == ProfileStatus::outOfMemory) return outOfMemory();
+  if (there != ProfileStatus::ok) return true;
   char message[sizeof(other) + 600];
   std::snprintf(message, sizeof(message),
                 "The data source '%s' is not a %s data source: it exists only among the %s data sources "
                 "(%s). Configure it there; a %s copy with default values would hide it. Nothing was written",
                 name, toSystem ? "user" : "system", toSystem ? "system" : "user", other,
                 toSystem ? "user" : "system");
-  postInstallerError(kErrorRequestFailed, message);
+  postInstallerError(ODBC_ERROR_REQUEST_FAILED, message);
   return false;
 }
 
@@ -165,43 +165,37 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     if (dsnName[0] != '\0' && !dsnNameNotReserved(dsnName)) break;
     // A silent add or configure with a name it cannot write is refused without locking
     // or reading the profile (the rows still get their values).
-    bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName);
+    bool refused = request != 3 && !hwndParent && !dsnNameWritable(dsnName, OnRefusal::postError);
 
     // 9: every row's value: attribute string, else profile, else default. A request
     // that writes now (silent, remove) reads under the store's lock; one that opens the
     // sheet reads a snapshot without the lock, since viewing needs no write access (each
     // save of the sheet takes the lock itself).
     const bool opensSheet = request != 3 && hwndParent;
-    ProfileStore* store = nullptr;
-    ProfileSnapshot* snapshot = nullptr;
+    ProfileAccess* profile = nullptr;
     const bool named = dsnName[0] != '\0' && !refused;
-    if (named && opensSheet) {
-      snapshot = profileSnapshotOpen();  // null: the installer reads (its files cannot be named)
-      if (!snapshot && profileSnapshotPossible()) {
+    if (named) {
+      ProfileStoreError error{};
+      ProfileStatus opened =
+          profileAccessOpen(opensSheet ? ProfileAccessKind::read : ProfileAccessKind::write, &profile, &error);
+      if (opened == ProfileStatus::outOfMemory) {
         outOfMemory();
         break;
       }
-    } else if (named) {
-      ProfileStoreError error;
-      store = profileStoreOpen(&error);
-      if (!store) {
+      if (opened != ProfileStatus::ok) {
         postStoreError(error);
         break;
       }
     }
     bool readsProfile = named && request != 3;
-    bool viaInstaller = readsProfile && !snapshot && (!store || profileStoreUsesInstaller(store));
     bool given[kGivenRows] = {};  // rows whose value the attribute string gave
-    const RowSource source = viaInstaller ? installerRowSource()
-                             : snapshot   ? snapshotRowSource(snapshot)
-                                          : storeRowSource(store);
+    const RowSource source = accessRowSource(profile);
     bool loaded = loadRecordRows(this, *parsed.parser, readsProfile ? &source : nullptr, given, kGivenRows);
-    // The sheet takes the snapshot for what it found, instead of reading the file again.
+    // The sheet takes the read for what it found, instead of reading the file again.
     if (loaded && opensSheet) {
-      profileSnapshotClose(loadSnapshot);
-      loadSnapshot = snapshot;
-    } else {
-      profileSnapshotClose(snapshot);
+      profileAccessClose(loadAccess);
+      loadAccess = profile;
+      profile = nullptr;
     }
 
     // 10: finish.
@@ -211,7 +205,7 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
       // refused above, with its error posted
     } else if (request == 3) {
       *showDialog = 0;
-      result = removeDataSource(dsnName, store);
+      result = removeDataSource(dsnName, profile);
     } else if (hwndParent) {
       *showDialog = 1;
       if (hwndParent == GetDesktopWindow()) hwndParent = nullptr;
@@ -219,10 +213,10 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
     } else {
       *showDialog = 0;
       bool writable = dsnRecordWritable(this) && givenValuesAccepted(this, given) &&
-                      (request != 2 || configureStaysInItsScope(dsnName, store));
-      result = writable ? dsnRecordWrite(this, store) : 0;
+                      (request != 2 || configureStaysInItsScope(dsnName, profile));
+      result = writable ? dsnRecordWrite(this, profile) : 0;
     }
-    profileStoreClose(store);
+    profileAccessClose(profile);
   } while (false);
 
   // 11: working storage.

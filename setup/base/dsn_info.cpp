@@ -6,7 +6,7 @@
 #include "base/dsn_write.h"
 #include "kqutl16/errors.h"
 #include "kqutl16/mds.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
 #include "kqutl16/ram.h"
 
 DSNInfoStruct::DSNInfoStruct(HWND parent, uint16_t requestCode, const char* driver,
@@ -22,7 +22,7 @@ DSNInfoStruct::DSNInfoStruct(HWND parent, uint16_t requestCode, const char* driv
       givenDsn(nullptr),
       dsnName(nullptr),
       sheetState(nullptr),
-      loadSnapshot(nullptr),
+      loadAccess(nullptr),
       errorList(nullptr),
       flags(0) {}
 
@@ -32,7 +32,7 @@ static void freeText(const char* text) {
 
 DSNInfoStruct::~DSNInfoStruct() {
   dsnForgetWrittenName(this);
-  profileSnapshotClose(loadSnapshot);
+  profileAccessClose(loadAccess);
   freeText(givenDsn);
   freeText(dsnName);
   if (storedValues) {

@@ -4,9 +4,12 @@
 #include "base/write_values.h"
 #include "hyvsetup/control_binding.h"
 
+// The exported save speaks the framework's WvStatus (0 = success); the write below it
+// speaks the installer's style (true = written), as SetDSNAttributes does. This is the
+// one place where the two meet.
 WvStatus BaseWriteValuesToIni(HWND page, DSNInfoStruct* record) {
   if (BaseSaveToInfoArray(page, record) != 0) return 1;
-  return writeSavedValues(page, record);
+  return writeSavedValues(page, record) ? 0 : 1;
 }
 
 void showNameRefusal(HWND page, const char* name) {
@@ -16,9 +19,9 @@ void showNameRefusal(HWND page, const char* name) {
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-WvStatus writeSavedValues(HWND page, DSNInfoStruct* record) {
+bool writeSavedValues(HWND page, DSNInfoStruct* record) {
   const char* name = record->dsnName;
-  if (dsnNameAcceptable(name)) return SetDSNAttributes(record) != 0 ? 0 : 1;
+  if (dsnNameWritable(name, OnRefusal::stayQuiet)) return SetDSNAttributes(record) != 0;
   showNameRefusal(page, name);
-  return 1;
+  return false;
 }

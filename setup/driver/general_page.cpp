@@ -226,7 +226,7 @@ BOOL onNotify(HWND page, DSNInfoStruct* record, const NMHDR* n) {
 bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
   sheetNoteReplacing("");
   const char* name = record->dsnName;
-  if (!dsnNameAcceptable(name) || strCompareCi(name, sheetNameInProfile().c_str()) == 0) return true;
+  if (!dsnNameWritable(name, OnRefusal::stayQuiet) || strCompareCi(name, sheetNameInProfile().c_str()) == 0) return true;
   if (!dataSourceExists(name)) return true;
   const std::string text = std::string("A data source named \"") + name +
                            "\" exists already. Saving under its name replaces its settings with these. "
@@ -238,7 +238,7 @@ bool confirmReplacingAnother(HWND page, const DSNInfoStruct* record) {
   return true;
 }
 
-bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameAcceptable(record->dsnName); }
+bool nameIsRefused(const DSNInfoStruct* record) { return !dsnNameWritable(record->dsnName, OnRefusal::stayQuiet); }
 
 // A row's value as a write stores it: a list choice or number in its long form
 // ("15 - fifteen") as its leading number.
@@ -285,7 +285,7 @@ bool saveAndWrite(HWND page, DSNInfoStruct* record) {
   }
   if (!confirmOverwritingOthers(page, record)) return false;
   forgetPostedInstallerError();
-  if (writeSavedValues(page, record) != 0) {
+  if (!writeSavedValues(page, record)) {
     if (nameIsRefused(record)) {
       focusRefusedField(page, record, kDataSourceNameBox);  // the message has been shown
     } else {

@@ -13,7 +13,7 @@
 
 std::string profileFileOfWrites() {
   char path[PATH_MAX + 1];
-  return profileStoreWriteFile(path, sizeof(path)) ? std::string(path) : std::string();
+  return profileStoreWritePath(path, sizeof(path)) == ProfileStatus::ok ? std::string(path) : std::string();
 }
 
 std::string profileWriteRefusal() {

@@ -2,15 +2,15 @@
 // replaces another data source or writes over another program's change.
 //
 // The reads take no lock: they only decide whether to ask the user (the write itself is
-// locked, read-modify-write). They go through a profile snapshot where the profile store
-// can read the file, else through the bound installer (iODBC). Results are plain values
-// owned by the caller; called on the dialog thread.
+// locked, read-modify-write). They go through a read access of the profile (the store's
+// parse of the file, or the installer where the store cannot name it). Results are plain
+// values owned by the caller; called on the dialog thread.
 #pragma once
 #include <string>
 #include <vector>
 
 class DSNInfoStruct;
-struct ProfileSnapshot;
+struct ProfileAccess;
 
 // Entries of one section as the file held them when read.
 struct SectionSeen {
@@ -25,8 +25,9 @@ bool dataSourceExists(const std::string& name);
 // The entries of keys in the section name, as the file holds them now.
 SectionSeen readSection(const std::string& name, const std::vector<std::string>& keys);
 
-// The same, from a snapshot already taken (borrowed); null reads through the installer.
-SectionSeen readSectionIn(const ProfileSnapshot* snapshot, const std::string& name,
+// The same, from a read already opened (borrowed); null (no read could be had) finds
+// nothing.
+SectionSeen readSectionIn(const ProfileAccess* profile, const std::string& name,
                           const std::vector<std::string>& keys);
 
 // Every entry of the section name, in file order, as the file holds it now (to put back a

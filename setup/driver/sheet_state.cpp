@@ -6,8 +6,7 @@
 
 #include "base/dsn_write.h"
 #include "hyvsetup/dsn_info.h"
-#include "kqutl16/installer.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
 #include "kqutl16/text.h"
 
 namespace {
@@ -22,28 +21,33 @@ struct SectionState {
   std::string listed;  // its entry in [ODBC Data Sources] ("\x01": not listed)
 };
 
-// The entry of name in [ODBC Data Sources], through snapshot (borrowed; null: the installer).
-std::string listedIn(const ProfileSnapshot* snapshot, const std::string& name) {
-  return name.empty() ? std::string(kMissing) : seenValue(readSectionIn(snapshot, kDataSourceList, {name}), name);
+// The entry of name in [ODBC Data Sources], through profile (borrowed).
+std::string listedIn(const ProfileAccess* profile, const std::string& name) {
+  return name.empty() ? std::string(kMissing) : seenValue(readSectionIn(profile, kDataSourceList, {name}), name);
 }
 
-// The section of name and its list entry, from one snapshot.
+// A read of the profile, or null when none can be had (out of memory).
+ProfileAccess* openRead() {
+  ProfileAccess* profile = nullptr;
+  return profileAccessOpen(ProfileAccessKind::read, &profile, nullptr) == ProfileStatus::ok ? profile : nullptr;
+}
+
+// The section of name and its list entry, from one read.
 SectionState readState(const std::string& name, const std::vector<std::string>& keys) {
-  ProfileSnapshot* snapshot = name.empty() || !profileSnapshotPossible() ? nullptr : profileSnapshotOpen();
-  SectionState state{name, readSectionIn(snapshot, name, keys), listedIn(snapshot, name)};
-  profileSnapshotClose(snapshot);
+  ProfileAccess* profile = name.empty() ? nullptr : openRead();
+  SectionState state{name, readSectionIn(profile, name, keys), listedIn(profile, name)};
+  profileAccessClose(profile);
   return state;
 }
 
 // Stages the list entry of name as listed holds it, changing nothing that already agrees
 // (so that a file written by hand keeps its bytes).
-bool stageListEntry(ProfileStore* store, const std::string& name, const std::string& listed) {
-  const long length = profileStoreGet(store, kDataSourceList, name.c_str(), nullptr, 0);
-  if (listed == kMissing) return length < 0 || profileStoreRemoveKey(store, kDataSourceList, name.c_str()) == 0;
-  std::string now(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
-  if (length >= 0) profileStoreGet(store, kDataSourceList, name.c_str(), now.data(), now.size());
-  if (length >= 0 && now.c_str() == listed) return true;
-  return profileStoreSet(store, kDataSourceList, name.c_str(), listed.c_str()) == 0;
+bool stageListEntry(ProfileAccess* profile, const std::string& name, const std::string& listed) {
+  const SectionSeen seen = readSectionIn(profile, kDataSourceList, {name});
+  const std::string now = seenValue(seen, name);
+  if (now == listed) return true;
+  if (listed == kMissing) return profileAccessRemoveKey(profile, kDataSourceList, name.c_str()) == ProfileStatus::ok;
+  return profileAccessSet(profile, kDataSourceList, name.c_str(), listed.c_str()) == ProfileStatus::ok;
 }
 
 SectionState found;    // when the sheet opened
@@ -81,73 +85,49 @@ struct ReplacedSection {
 ReplacedSection replacing;             // noted by the save now running ("" name: none)
 std::vector<ReplacedSection> replaced;  // replaced by unasked saves, not put back yet
 
-// Stages a replaced data source anew (through the store, or the installer's functions when
-// the store cannot read the file) where no section of its name stands. False when one
+// Stages a replaced data source anew where no section of its name stands. False when one
 // stands there (another program made it) or a write failed.
-bool putBackReplaced(ProfileStore* store, const ReplacedSection& r) {
-  if (profileStoreUsesInstaller(store)) {
-    if (dataSourceExists(r.name)) return false;
-    // Listed again where it was listed (the list names the driver by its description,
-    // which the section's Driver entry need not be); its entries then as they were.
-    if (r.listed != kMissing) installer().SQLWriteDSNToIni(r.name.c_str(), r.listed.c_str());
-    for (size_t i = 0; i < r.seen.keys.size(); ++i)
-      if (!installer().SQLWritePrivateProfileString(r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str(),
-                                                    "ODBC.INI"))
-        return false;
-    return true;
-  }
-  if (profileStoreHasSection(store, r.name.c_str())) return false;
+bool putBackReplaced(ProfileAccess* profile, const ReplacedSection& r) {
+  if (profileAccessHasSection(profile, r.name.c_str()) == ProfileStatus::ok) return false;
   for (size_t i = 0; i < r.seen.keys.size(); ++i)
-    if (profileStoreSet(store, r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str()) != 0) return false;
-  return stageListEntry(store, r.name, r.listed);
+    if (profileAccessSet(profile, r.name.c_str(), r.seen.keys[i].c_str(), r.seen.values[i].c_str()) !=
+        ProfileStatus::ok)
+      return false;
+  return stageListEntry(profile, r.name, r.listed);
 }
 
 // Puts the section back as target holds it (when restoreOwn) and the replaced data sources
-// that can be, in one commit of the store. current is the name the section stands under
-// now; driver is the record's driver description. The replaced data sources put back
-// leave the list. False after showing what stays.
+// that can be, in one commit. current is the name the section stands under now. The
+// replaced data sources put back leave the list. False after showing what stays.
 bool restoreThroughStore(HWND page, bool restoreOwn, const SectionState& target, const std::string& current,
-                         const std::vector<std::string>& keys, const std::string& driver) {
+                         const std::vector<std::string>& keys) {
   ProfileStoreError error{};
-  ProfileStore* store = profileStoreOpen(&error);
-  bool ok = store != nullptr;
-  if (ok && restoreOwn && profileStoreUsesInstaller(store)) {
-    // An installer whose file cannot be named: its own entry-by-entry functions, under
-    // the store's lock.
-    const InstallerApi& in = installer();
-    const bool moved = !sameName(current, target.name);
-    if (moved || !target.seen.exists) ok = in.SQLRemoveDSNFromIni(current.c_str());
-    // Listed again under its own name (a failure leaves it unlisted, its entries written).
-    if (ok && moved && target.seen.exists) in.SQLWriteDSNToIni(target.name.c_str(), driver.c_str());
-    for (size_t i = 0; ok && target.seen.exists && i < keys.size(); ++i) {
-      const std::string value = seenValue(target.seen, keys[i]);
-      ok = in.SQLWritePrivateProfileString(target.name.c_str(), keys[i].c_str(),
-                                           value == kMissing ? nullptr : value.c_str(), "ODBC.INI");
-    }
-    if (!ok) std::snprintf(error.message, sizeof error.message, "the installer refused a write");
-  } else if (ok && restoreOwn) {
+  ProfileAccess* profile = nullptr;
+  bool ok = profileAccessOpen(ProfileAccessKind::write, &profile, &error) == ProfileStatus::ok;
+  if (ok && restoreOwn) {
     // The list of data sources (iODBC's) as it was: the name the section leaves goes
     // out of it (a replaced data source put back below comes back into it).
-    if (!sameName(current, target.name) || !target.seen.exists) ok = stageListEntry(store, current, kMissing);
-    ok = ok && stageListEntry(store, target.name, target.listed);
+    if (!sameName(current, target.name) || !target.seen.exists) ok = stageListEntry(profile, current, kMissing);
+    ok = ok && stageListEntry(profile, target.name, target.listed);
     if (ok && !target.seen.exists) {
-      ok = profileStoreRemoveSection(store, current.c_str()) == 0;
+      ok = profileAccessRemoveSection(profile, current.c_str()) == ProfileStatus::ok;
     } else if (ok) {
-      if (current != target.name && profileStoreHasSection(store, current.c_str()))
-        ok = profileStoreRenameSection(store, current.c_str(), target.name.c_str()) == 0;
+      if (current != target.name && profileAccessHasSection(profile, current.c_str()) == ProfileStatus::ok)
+        ok = profileAccessRenameSection(profile, current.c_str(), target.name.c_str()) == ProfileStatus::ok;
       for (size_t i = 0; ok && i < keys.size(); ++i) {
         const std::string value = seenValue(target.seen, keys[i]);
-        ok = (value == kMissing ? profileStoreRemoveKey(store, target.name.c_str(), keys[i].c_str())
-                                : profileStoreSet(store, target.name.c_str(), keys[i].c_str(), value.c_str())) == 0;
+        ok = (value == kMissing ? profileAccessRemoveKey(profile, target.name.c_str(), keys[i].c_str())
+                                : profileAccessSet(profile, target.name.c_str(), keys[i].c_str(), value.c_str())) ==
+             ProfileStatus::ok;
       }
     }
-    if (!ok) std::snprintf(error.message, sizeof error.message, "out of memory");
+    if (!ok) std::snprintf(error.message, sizeof error.message, "a change could not be made");
   }
   std::vector<ReplacedSection> stays;
   std::vector<ReplacedSection> putBack;
-  for (const ReplacedSection& r : replaced) (ok && putBackReplaced(store, r) ? putBack : stays).push_back(r);
-  if (ok && !profileStoreUsesInstaller(store)) ok = profileStoreCommit(store, &error) == 0;
-  profileStoreClose(store);
+  for (const ReplacedSection& r : replaced) (ok && putBackReplaced(profile, r) ? putBack : stays).push_back(r);
+  if (ok) ok = profileAccessCommit(profile, &error) == ProfileStatus::ok;
+  profileAccessClose(profile);
   if (ok) {
     replaced = stays;
   } else {
@@ -182,14 +162,14 @@ void sheetStateOpen(DSNInfoStruct* record) {
   found.seen = foundOthers = SectionSeen{};
   found.listed = kMissing;
   if (record) {
-    // The snapshot the record was loaded from, when there is one: the file is read once.
-    ProfileSnapshot* snapshot = record->loadSnapshot;
-    record->loadSnapshot = nullptr;
-    if (!snapshot && !found.name.empty() && profileSnapshotPossible()) snapshot = profileSnapshotOpen();
-    found.seen = readSectionIn(snapshot, found.name, sheetOwnKeys(record));
-    found.listed = listedIn(snapshot, found.name);
-    foundOthers = readSectionIn(snapshot, found.name, {"TranslationName"});
-    profileSnapshotClose(snapshot);
+    // The read the record was loaded from, when there is one: the file is read once.
+    ProfileAccess* profile = record->loadAccess;
+    record->loadAccess = nullptr;
+    if (!profile && !found.name.empty()) profile = openRead();
+    found.seen = readSectionIn(profile, found.name, sheetOwnKeys(record));
+    found.listed = listedIn(profile, found.name);
+    foundOthers = readSectionIn(profile, found.name, {"TranslationName"});
+    profileAccessClose(profile);
   }
   applied = written = found;
   unaskedWrites = userApplied = false;
@@ -253,8 +233,7 @@ void sheetRestoreUnaskedWrites(HWND page, const DSNInfoStruct* record) {
       if (replaced.empty()) return;
     }
   }
-  const std::string driver = record->driverName ? record->driverName : "";
-  if (restoreThroughStore(page, restoreOwn, applied, written.name, keys, driver) && restoreOwn) {
+  if (restoreThroughStore(page, restoreOwn, applied, written.name, keys) && restoreOwn) {
     written = readState(applied.name, keys);
     unaskedWrites = false;
   }

@@ -20,8 +20,8 @@
 class DSNInfoStruct;
 
 // At the General page's WM_INITDIALOG: takes what the sheet found (the record's section
-// under the name the request gave) from the profile snapshot the record was loaded from,
-// and frees that snapshot; reads the file only when the record holds none.
+// under the name the request gave) from the profile read the record was loaded from,
+// and closes that read; reads the file only when the record holds none.
 void sheetStateOpen(DSNInfoStruct* record);
 // An entry of the section as the sheet found it: Driver, a row's keyword or
 // TranslationName; "\x01" when the section or the entry was missing.

@@ -74,11 +74,12 @@ bool installerReadsAlike(const char* bytes, size_t size) {
 
 std::vector<std::string> sectionNames(size_t fileSize) {
   std::vector<std::string> names;
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
-  if (!snapshot) abort();  // ODBCINI names the file: a snapshot must be had
+  ProfileSnapshot* snapshot = nullptr;
+  if (profileSnapshotOpen(&snapshot) != ProfileStatus::ok) abort();  // ODBCINI names the file: a snapshot must be had
   std::vector<char> list(fileSize + 2);
-  long whole = profileSnapshotSections(snapshot, list.data(), list.size());
-  if (whole < 1 || static_cast<size_t>(whole) > list.size()) abort();  // names come from the file's bytes
+  size_t whole = 0;
+  if (profileSnapshotSections(snapshot, list.data(), list.size(), &whole) != ProfileStatus::ok) abort();
+  if (whole < 1 || whole > list.size()) abort();  // names come from the file's bytes
   for (const char* name = list.data(); *name; name += std::strlen(name) + 1) names.emplace_back(name);
   profileSnapshotClose(snapshot);
   return names;
@@ -87,22 +88,23 @@ std::vector<std::string> sectionNames(size_t fileSize) {
 // Every section the snapshot lists is looked up in the snapshot and the store (and, when
 // asked, the installer): the same result, the same value.
 void compareReaders(const ProfileStore* store, const std::vector<std::string>& names, bool withInstaller) {
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
-  if (!snapshot) abort();
+  ProfileSnapshot* snapshot = nullptr;
+  if (profileSnapshotOpen(&snapshot) != ProfileStatus::ok) abort();
   // Enough lookups first that the snapshot sorts its names (it does at the 256th): the
   // comparison below then goes through that index.
   char unused[2];
-  for (int i = 0; i < 300; ++i) profileSnapshotGet(snapshot, "", "K", unused, sizeof(unused));
+  for (int i = 0; i < 300; ++i) profileSnapshotGet(snapshot, "", "K", unused, sizeof(unused), nullptr);
   for (const std::string& name : names) {
     for (const char* key : {"K", "Driver"}) {
       char fromSnapshot[64], fromStore[64], fromInstaller[64];
-      long a = profileSnapshotGet(snapshot, name.c_str(), key, fromSnapshot, sizeof(fromSnapshot));
-      long b = profileStoreGet(store, name.c_str(), key, fromStore, sizeof(fromStore));
-      if (a != b || std::strcmp(fromSnapshot, fromStore) != 0) abort();
+      size_t aLength = 0, bLength = 0;
+      ProfileStatus a = profileSnapshotGet(snapshot, name.c_str(), key, fromSnapshot, sizeof(fromSnapshot), &aLength);
+      ProfileStatus b = profileStoreGet(store, name.c_str(), key, fromStore, sizeof(fromStore), &bLength);
+      if (a != b || aLength != bLength || std::strcmp(fromSnapshot, fromStore) != 0) abort();
       if (!withInstaller) continue;
       static const char kMissing[] = "\x01(missing)";
       SQLGetPrivateProfileString(name.c_str(), key, kMissing, fromInstaller, sizeof(fromInstaller), "odbc.ini");
-      if (std::strcmp(fromInstaller, b < 0 ? kMissing : fromStore) != 0) abort();
+      if (std::strcmp(fromInstaller, b != ProfileStatus::ok ? kMissing : fromStore) != 0) abort();
     }
   }
   profileSnapshotClose(snapshot);
@@ -116,27 +118,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeBytes(files.input, bytes, size);
   readFrom(files.input);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(files.input.c_str(), &error);
-  if (!store) return 0;
+  ProfileStore* store = nullptr;
+  if (profileStoreOpenFile(files.input.c_str(), &store, &error) != ProfileStatus::ok) return 0;
   const bool alike = installerReadsAlike(bytes, size);
   compareReaders(store, sectionNames(size), alike);
   char value[64];
-  profileStoreGet(store, "a", "K", value, sizeof(value));
+  profileStoreGet(store, "a", "K", value, sizeof(value), nullptr);
   profileStoreRemoveSection(store, "gone");
   profileStoreRenameSection(store, "old", "renamed");
-  bool set = profileStoreSet(store, "a", "K", "fuzzed value") == 0;
+  bool set = profileStoreSet(store, "a", "K", "fuzzed value") == ProfileStatus::ok;
   char* written = nullptr;
   size_t writtenSize = 0;
-  bool previewed = set && profileStorePreview(store, &written, &writtenSize) == 0;
+  bool previewed = set && profileStorePreview(store, &written, &writtenSize) == ProfileStatus::ok;
   profileStoreClose(store);
   if (!previewed) return 0;
 
   writeBytes(files.output, written, writtenSize);
   ramFree(written);
   readFrom(files.output);
-  store = profileStoreOpenFile(files.output.c_str(), &error);
-  if (!store) abort();
-  long length = profileStoreGet(store, "a", "K", value, sizeof(value));
+  if (profileStoreOpenFile(files.output.c_str(), &store, &error) != ProfileStatus::ok) abort();
+  size_t length = 0;
+  if (profileStoreGet(store, "a", "K", value, sizeof(value), &length) != ProfileStatus::ok) abort();
   if (length != 12 || std::strcmp(value, "fuzzed value") != 0) abort();
   compareReaders(store, sectionNames(writtenSize), alike);
   profileStoreClose(store);

@@ -124,7 +124,7 @@ int runApply(const CommandLine& line) {
       plans[i].unchanged = true;
       useScope(entry.scope);
       char file[4096];
-      if (profileStoreWriteFile(file, sizeof file)) plans[i].file = file;
+      if (profileStoreWritePath(file, sizeof file) == ProfileStatus::ok) plans[i].file = file;
       continue;
     }
     const Refusal refusal = planRequest(request, &plans[i], cache);

@@ -1,5 +1,5 @@
-// Profile reads: "ODBC.INI" from a snapshot of the profile store's parse, the rest
-// through the installer (see data_sources.h).
+// Profile reads: "ODBC.INI" through a read access of the profile, the rest through the
+// installer (see data_sources.h).
 #include "data_sources.h"
 
 #include <odbcinst.h>
@@ -16,81 +16,66 @@
 #include <cstring>
 
 #include "hyvsetup/setup_info.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
+#include "kqutl16/ram.h"
 #include "output.h"
 
 namespace {
 
-// A NUL-separated list read by read(buffer, size), growing the buffer until the list
-// fits (the installer gives no sign of a cut other than a full buffer).
-template <typename Read>
-std::vector<std::string> readList(Read read) {
+// A NUL-separated list from ramAlloc (or null) as items, freeing it.
+std::vector<std::string> takeList(char* list) {
   std::vector<std::string> items;
-  for (size_t size = 4096; size <= (1u << 22); size *= 4) {
-    std::string buffer(size, '\0');
-    const int got = read(buffer.data(), static_cast<int>(size));
-    if (got < 0) return items;
-    if (static_cast<size_t>(got) + 2 >= size) continue;
-    for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) items.emplace_back(at);
-    return items;
-  }
+  for (const char* at = list; at && *at; at += std::strlen(at) + 1) items.emplace_back(at);
+  ramFree(list);
   return items;
 }
 
-// A NUL-separated list read by a profile-store reader that returns the bytes the whole
-// list takes (sized again when that exceeds the buffer); false when it cannot read it.
-template <typename Read>
-bool readWholeList(Read read, std::vector<std::string>* items) {
-  std::string buffer(4096, '\0');
-  long whole = read(buffer.data(), buffer.size());
-  if (whole > static_cast<long>(buffer.size())) {
-    buffer.assign(static_cast<size_t>(whole), '\0');
-    whole = read(buffer.data(), buffer.size());
-  }
-  if (whole < 0 || whole > static_cast<long>(buffer.size())) return false;
-  for (const char* at = buffer.c_str(); *at; at += std::strlen(at) + 1) items->emplace_back(at);
-  return true;
+// A text from ramAlloc (or null: "") as a string, freeing it.
+std::string takeText(char* text, size_t length) {
+  std::string taken(text ? text : "", text ? length : 0);
+  ramFree(text);
+  return taken;
 }
 
-// A text read by a profile-snapshot reader that returns its whole length (sized again
-// when that exceeds the buffer); "" when there is none (-1).
+// A NUL-separated list read by read(buffer, size) with the installer's contract, the
+// buffer grown until the list fits (the installer gives no sign of a cut other than a full
+// buffer); empty when it cannot be read.
 template <typename Read>
-std::string readWholeText(Read read) {
-  char first[256];  // most texts fit: no allocation beyond the result's own
-  long length = read(first, sizeof first);
-  if (length < static_cast<long>(sizeof first)) return std::string(first, length > 0 ? static_cast<size_t>(length) : 0);
-  std::string whole(static_cast<size_t>(length) + 1, '\0');
-  length = read(whole.data(), whole.size());
-  whole.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return whole;
+std::vector<std::string> readList(Read read) {
+  char* list = nullptr;
+  profileReadGrowingList([](void* context, char* out, int size) { return (*static_cast<Read*>(context))(out, size); },
+                         &read, &list);
+  return takeList(list);
 }
 
-// The parse of the files that "ODBC.INI" reads, one per scope: taken at the first read
-// under that scope, so that a command that reads many values (list, show, apply, which
-// also looks into the other scope) reads each file once, and dropped when the tool has
-// written (a snapshot does not follow later changes). Null after a try that failed: the
-// installer is asked then.
-struct ScopeSnapshot {
-  ProfileSnapshot* snapshot = nullptr;
+// The read of "ODBC.INI", one per scope: taken at the first read under that scope, so
+// that a command that reads many values (list, show, apply, which also looks into the
+// other scope) reads each file once, and dropped when the tool has written (a read does
+// not follow later changes). Null after a try that failed (out of memory): nothing is
+// found then.
+struct ScopeRead {
+  ProfileAccess* profile = nullptr;
   bool taken = false;
 };
-ScopeSnapshot snapshots[3];        // by Scope
-Scope snapshotScope = Scope::all;  // the installer's own default mode
+ScopeRead reads[3];                // by Scope
+Scope readScope = Scope::all;      // the installer's own default mode
 std::string focus;                 // the one section read (under every scope), or "" for all
 
-ProfileSnapshot* currentSnapshot() {
-  ScopeSnapshot& current = snapshots[static_cast<int>(snapshotScope)];
+const ProfileAccess* currentRead() {
+  ScopeRead& current = reads[static_cast<int>(readScope)];
   if (!current.taken) {
-    current.snapshot = focus.empty() ? profileSnapshotOpen() : profileSnapshotOpenSection(focus.c_str());
+    ProfileStatus opened = focus.empty() ? profileAccessOpen(ProfileAccessKind::read, &current.profile, nullptr)
+                                         : profileAccessOpenSection(focus.c_str(), &current.profile);
+    if (opened != ProfileStatus::ok) current.profile = nullptr;
     current.taken = true;
   }
-  return current.snapshot;
+  return current.profile;
 }
 
-void dropSnapshots() {
-  for (ScopeSnapshot& s : snapshots) {
-    profileSnapshotClose(s.snapshot);
-    s = ScopeSnapshot{};
+void dropReads() {
+  for (ScopeRead& r : reads) {
+    profileAccessClose(r.profile);
+    r = ScopeRead{};
   }
 }
 
@@ -122,18 +107,18 @@ bool namesExistingFile(const std::string& path) {
 }  // namespace
 
 void forgetProfileReads() {
-  dropSnapshots();
+  dropReads();
   focus.clear();
 }
 
 void focusProfileReads(const std::string& section) {
   if (section == focus) return;
-  dropSnapshots();
+  dropReads();
   focus = section;
 }
 
 void useScope(Scope scope) {
-  snapshotScope = scope;
+  readScope = scope;
   switch (scope) {
     case Scope::user:
       SQLSetConfigMode(ODBC_USER_DSN);
@@ -151,15 +136,12 @@ std::vector<std::string> dataSourceNames(Scope scope) {
   useScope(scope);
   // unixODBC lists no more than about 4 KB of section names and cuts the rest without a
   // sign (a file of 1,000 data sources lists fewer than half): the names come from the
-  // profile store's parse of the file, and from the installer only where that cannot
-  // read it.
+  // profile access, which lists them whole.
   std::vector<std::string> names;
-  ProfileSnapshot* parsed = currentSnapshot();
-  auto read = [&](char* out, size_t size) { return profileSnapshotSections(parsed, out, size); };
-  if (!parsed || !readWholeList(read, &names)) {
-    names = readList([](char* buffer, int size) {
-      return SQLGetPrivateProfileString(nullptr, nullptr, "", buffer, size, "ODBC.INI");
-    });
+  char* list = nullptr;
+  size_t length = 0;
+  if (const ProfileAccess* profile = currentRead()) {
+    if (profileAccessSectionsWhole(profile, &list, &length) == ProfileStatus::ok) names = takeList(list);
   }
   std::vector<std::string> dataSources;
   for (auto& name : names)
@@ -169,46 +151,40 @@ std::vector<std::string> dataSourceNames(Scope scope) {
 
 namespace {
 
-std::string_view viewOf(const ProfileSnapshotText& text) { return {text.bytes ? text.bytes : "", text.length}; }
+std::string_view viewOf(const ProfileAccessText& text) { return {text.bytes ? text.bytes : "", text.length}; }
+
+// The walk of one file's sections into rows.
+struct RowWalk {
+  DataSourceRows* listed;
+  bool system;
+  std::vector<std::pair<uint64_t, size_t>>* hashes;  // hash, row
+};
+
+void addRow(void* context, ProfileAccessText name, const ProfileAccessText* values) {
+  auto* walk = static_cast<RowWalk*>(context);
+  DataSourceRows* listed = walk->listed;
+  const std::string_view shown = viewOf(name);
+  if (shown.empty() || isNameList(shown)) return;
+  walk->hashes->emplace_back(foldedHash(shown), listed->rows.size());
+  listed->rows.push_back({shown, viewOf(values[0]), viewOf(values[1]), walk->system});
+  listed->widestName = std::max(listed->widestName, cellWidth(shown));
+  listed->widestDriver = std::max(listed->widestDriver, cellWidth(listed->rows.back().driver));
+}
 
 }  // namespace
 
 void appendDataSourceRows(Scope scope, DataSourceRows* listed) {
   useScope(scope);
-  const bool system = scope == Scope::system;
   std::vector<DataSourceRow>& rows = listed->rows;
-  ProfileSnapshot* parsed = currentSnapshot();
-  if (!parsed) {
-    for (auto& name : dataSourceNames(scope)) {
-      std::string driver = profileValue(name, "Driver", "ODBC.INI");
-      std::string description = profileValue(name, "Description", "ODBC.INI");
-      auto& kept = listed->kept;
-      rows.push_back({kept.emplace_back(std::move(name)), kept.emplace_back(std::move(driver)),
-                      kept.emplace_back(std::move(description)), system});
-      listed->widestName = std::max(listed->widestName, cellWidth(rows.back().name));
-      listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
-    }
-    return;
-  }
-  const size_t count = profileSnapshotSectionCount(parsed);
-  const size_t start = rows.size();
-  rows.reserve(start + count);
+  const ProfileAccess* profile = currentRead();
+  if (!profile) return;
   // Each row's name hash (without regard to case), sorted after the walk so that a later
   // row of a name takes the first one's entries: sorting keeps to a small array, where a
   // table probed at random would miss the cache once a row.
-  std::vector<std::pair<uint64_t, size_t>> hashes;  // hash, row
-  hashes.reserve(count);
+  std::vector<std::pair<uint64_t, size_t>> hashes;
   static const char* const keys[] = {"Driver", "Description"};
-  for (size_t i = 0; i < count; ++i) {
-    ProfileSnapshotText name, values[2];
-    if (profileSnapshotPickAt(parsed, i, keys, 2, &name, values) != 0) break;
-    const std::string_view shown = viewOf(name);
-    if (shown.empty() || isNameList(shown)) continue;
-    hashes.emplace_back(foldedHash(shown), rows.size());
-    rows.push_back({shown, viewOf(values[0]), viewOf(values[1]), system});
-    listed->widestName = std::max(listed->widestName, cellWidth(shown));
-    listed->widestDriver = std::max(listed->widestDriver, cellWidth(rows.back().driver));
-  }
+  RowWalk walk{listed, scope == Scope::system, &hashes};
+  profileAccessWalk(profile, keys, 2, addRow, &walk);
   std::sort(hashes.begin(), hashes.end());
   for (size_t group = 0; group < hashes.size();) {
     size_t end = group + 1;
@@ -233,7 +209,7 @@ std::string unreadableProfile(Scope scope) {
   if (scope == Scope::all) return "";
   useScope(scope);
   char path[4096];
-  if (!profileStoreWriteFile(path, sizeof path)) return "";
+  if (profileStoreWritePath(path, sizeof path) != ProfileStatus::ok) return "";
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     // A FIFO, a device or a directory in the profile's place holds no data source and
@@ -250,22 +226,23 @@ std::string unreadableProfile(Scope scope) {
 std::string findDataSource(Scope scope, const std::string& name) {
   if (name.empty() || isNameList(name)) return "";
   useScope(scope);
-  // Found through the parse's index of section headers: no list of every name is built.
-  if (ProfileSnapshot* parsed = currentSnapshot())
-    return readWholeText([&](char* out, size_t size) {
-      return profileSnapshotSectionName(parsed, name.c_str(), out, size);
-    });
-  for (const auto& candidate : dataSourceNames(scope))
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
-  return "";
+  // Found through the read's index of section headers: no list of every name is built.
+  const ProfileAccess* profile = currentRead();
+  char* text = nullptr;
+  size_t length = 0;
+  if (!profile || profileAccessSectionNameWhole(profile, name.c_str(), &text, &length) != ProfileStatus::ok) return "";
+  return takeText(text, length);
 }
 
 std::string profileValue(const std::string& section, const char* key, const char* file) {
-  ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
-  if (parsed)
-    return readWholeText([&](char* out, size_t size) {
-      return profileSnapshotGet(parsed, section.c_str(), key, out, size);
-    });
+  if (strcasecmp(file, "ODBC.INI") == 0) {
+    const ProfileAccess* profile = currentRead();
+    char* text = nullptr;
+    size_t length = 0;
+    if (!profile || profileAccessGetWhole(profile, section.c_str(), key, &text, &length) != ProfileStatus::ok)
+      return "";
+    return takeText(text, length);
+  }
   char value[1024];  // the installer itself keeps values below about 1000 bytes
   value[0] = '\0';
   const int got = SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);
@@ -276,13 +253,14 @@ std::string profileValue(const std::string& section, const char* key, const char
 
 std::vector<std::string> sectionKeys(const std::string& section, const char* file) {
   // unixODBC lists no more than about 4 KB of a section's keys and cuts the rest without
-  // a sign; "ODBC.INI" is listed from the profile store's parse of the file instead.
-  ProfileSnapshot* parsed = strcasecmp(file, "ODBC.INI") == 0 ? currentSnapshot() : nullptr;
-  if (parsed) {
-    std::vector<std::string> keys;
-    auto read = [&](char* out, size_t size) { return profileSnapshotKeys(parsed, section.c_str(), out, size); };
-    readWholeList(read, &keys);  // a missing section (-1) has no keys
-    return keys;
+  // a sign; "ODBC.INI" is listed whole through the profile access instead.
+  if (strcasecmp(file, "ODBC.INI") == 0) {
+    const ProfileAccess* profile = currentRead();
+    char* list = nullptr;
+    size_t length = 0;
+    if (!profile || profileAccessKeysWhole(profile, section.c_str(), &list, &length) != ProfileStatus::ok)
+      return {};  // a missing section has no keys
+    return takeList(list);
   }
   return readList([&](char* buffer, int size) {
     return SQLGetPrivateProfileString(section.c_str(), nullptr, "", buffer, size, file);

@@ -1,19 +1,18 @@
 // What the installer knows about data sources and drivers: the names in a file, the
 // entries of a section, the registered drivers, and the driver a data source is
-// registered with. "ODBC.INI" is read from one snapshot of the profile store's parse of
-// the files (each file read once, names and keys never cut short as the installer's own
-// lists are), "ODBCINST.INI" through the installer's profile functions (libodbcinst).
+// registered with. "ODBC.INI" is read through one read access of the profile per scope
+// (each file read once, names and keys never cut short as the installer's own lists
+// are), "ODBCINST.INI" through the installer's profile functions (libodbcinst).
 //
 // Reads only; nothing here writes. The installer's configuration mode decides which
 // odbc.ini "ODBC.INI" means, so every function that reads data sources takes the scope
-// and sets the mode first. Each scope's snapshot is taken at its first read and kept
+// and sets the mode first. Each scope's read is taken at its first read and kept
 // while the scope changes; after a write call forgetProfileReads so that the next read
 // sees the new file.
 // Results are plain std::strings owned by the caller, except the rows of list, which
-// point into the snapshots (see DataSourceRow). One thread at a time (the
+// point into those reads (see DataSourceRow). One thread at a time (the
 // installer's mode is process-wide).
 #pragma once
-#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +37,7 @@ void focusProfileReads(const std::string& section);
 // of names that some installers keep ("ODBC Data Sources") are not data sources.
 std::vector<std::string> dataSourceNames(Scope scope);
 
-// A data source as list shows it: pieces of the snapshot of its file (or of kept), valid
+// A data source as list shows it: pieces of the read of its file, valid
 // until forgetProfileReads.
 struct DataSourceRow {
   std::string_view name, driver, description;
@@ -46,7 +45,6 @@ struct DataSourceRow {
 };
 struct DataSourceRows {
   std::vector<DataSourceRow> rows;
-  std::deque<std::string> kept;  // the texts read through the installer where no snapshot could be had
   // The widest name and Driver entry of the rows in characters (cellWidth), measured
   // while each section's bytes are at hand, so that columns need no second pass.
   size_t widestName = 0, widestDriver = 0;
@@ -56,7 +54,7 @@ struct DataSourceRows {
 // and Description entries, taken from each section as the sections are walked in file
 // order (one pass over its lines, nothing copied) rather than each found by its name.
 // Of duplicate names every row shows the first section's entries, as a lookup by name
-// reads them. The file's snapshot stays until forgetProfileReads.
+// reads them. The file's read stays until forgetProfileReads.
 void appendDataSourceRows(Scope scope, DataSourceRows* listed);
 
 // When the file of scope (Scope::user or Scope::system) exists but cannot be read: why,

@@ -45,33 +45,33 @@ namespace {
 // One repair through the store; "" when done, else why not.
 std::string repair(const Fix& fix) {
   ProfileStoreError error{};
-  ProfileStore* store = profileStoreOpenFile(fix.file.c_str(), &error);
-  if (!store) return error.message;
-  WvStatus failed = 0;
+  ProfileStore* store = nullptr;
+  if (profileStoreOpenFile(fix.file.c_str(), &store, &error) != ProfileStatus::ok) return error.message;
+  ProfileStatus staged = ProfileStatus::ok;
   int changed = 1;
   switch (fix.kind) {
     case FixKind::none:
       break;
     case FixKind::removeByteOrderMark:
-      failed = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
+      staged = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
       break;
     case FixKind::unindentEntries:
-      failed = profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed);
+      staged = profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed);
       break;
     case FixKind::addDataSourcesEntry:
-      failed = profileStoreSet(store, "ODBC Data Sources", fix.section.c_str(), fix.value.c_str());
+      staged = profileStoreSet(store, "ODBC Data Sources", fix.section.c_str(), fix.value.c_str());
       break;
     case FixKind::renameDriverEntry:
       // Only an existing section gets the entry: a set would otherwise make one.
-      failed = profileStoreHasSection(store, fix.section.c_str())
+      staged = profileStoreHasSection(store, fix.section.c_str()) == ProfileStatus::ok
                    ? profileStoreSet(store, fix.section.c_str(), "Driver", fix.value.c_str())
-                   : 1;
+                   : ProfileStatus::missing;
       break;
   }
   std::string why;
-  if (failed) why = "the change could not be staged (out of memory, or the file changed meanwhile)";
+  if (staged != ProfileStatus::ok) why = "the change could not be staged (out of memory, or the file changed meanwhile)";
   else if (!changed) why = "";  // already as it should be
-  else if (profileStoreCommit(store, &error) != 0) why = error.message;
+  else if (profileStoreCommit(store, &error) != ProfileStatus::ok) why = error.message;
   profileStoreClose(store);
   return why;
 }

@@ -64,7 +64,7 @@ std::string writeAccessProblem(Scope scope, const std::string& file) {
 std::string writeFileOf(Scope scope) {
   useScope(scope);
   char path[4096];
-  return profileStoreWriteFile(path, sizeof path) ? path : "";
+  return profileStoreWritePath(path, sizeof path) == ProfileStatus::ok ? path : "";
 }
 
 }  // namespace

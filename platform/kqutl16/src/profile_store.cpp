@@ -577,7 +577,7 @@ void writeStaged(const ProfileStore* store, const StagedSection& s, Output* out)
 
 }  // namespace
 
-ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* error) {
+static ProfileStore* storeOpenFile(const char* path, ProfileStoreError* error) {
   clearError(error);
   if (!path || path[0] != '/') {
     kqutl16::profileError(error, ODBC_ERROR_INVALID_PATH, "The profile path %s is not absolute",
@@ -587,7 +587,7 @@ ProfileStore* profileStoreOpenFile(const char* path, ProfileStoreError* error) {
   return openAt(path, false, error);
 }
 
-ProfileStore* profileStoreOpen(ProfileStoreError* error) {
+static ProfileStore* storeOpen(ProfileStoreError* error) {
   clearError(error);
   char path[kInstallerPathSize];
   kqutl16::ProfilePathSource source;
@@ -598,17 +598,17 @@ ProfileStore* profileStoreOpen(ProfileStoreError* error) {
   return openAt(path, source == kqutl16::ProfilePathSource::documented, error);
 }
 
-int profileStoreWriteFile(char* out, size_t size) {
-  if (!out || size == 0) return 0;
+ProfileStatus profileStoreWritePath(char* out, size_t size) {
+  if (!out || size == 0) return ProfileStatus::failed;
   out[0] = '\0';
   char path[kInstallerPathSize];
   kqutl16::ProfilePathSource source;
-  if (!kqutl16::profileWritePath(path, sizeof(path), &source)) return 0;
+  if (!kqutl16::profileWritePath(path, sizeof(path), &source)) return ProfileStatus::failed;
   if (!kqutl16::profileRealPath(path, out, size)) {
     out[0] = '\0';
-    return 0;
+    return ProfileStatus::failed;
   }
-  return 1;
+  return ProfileStatus::ok;
 }
 
 void profileStoreClose(ProfileStore* store) {
@@ -626,9 +626,9 @@ const kqutl16::ProfileText& kqutl16::profileStoreText(const ProfileStore* store)
 
 const char* profileStorePath(const ProfileStore* store) { return store ? store->path : ""; }
 
-int profileStoreUsesInstaller(const ProfileStore* store) { return store && store->viaInstaller ? 1 : 0; }
+bool profileStoreUsesInstaller(const ProfileStore* store) { return store && store->viaInstaller; }
 
-long profileStoreGet(const ProfileStore* store, const char* section, const char* key, char* out,
+static long profileStoreGetLength(const ProfileStore* store, const char* section, const char* key, char* out,
                      size_t size) {
   if (out && size > 0) out[0] = '\0';
   if (!store || store->viaInstaller || !store->text.valid || !section || !key) return -1;
@@ -668,10 +668,11 @@ long profileStoreGet(const ProfileStore* store, const char* section, const char*
   return static_cast<long>(valueLength);
 }
 
-int profileStoreHasSection(const ProfileStore* store, const char* section) {
+ProfileStatus profileStoreHasSection(const ProfileStore* store, const char* section) {
   StagedSection* staged = nullptr;
   long original = -1;
-  return store && section && findSection(store, section, &staged, &original) ? 1 : 0;
+  return store && section && findSection(store, section, &staged, &original) ? ProfileStatus::ok
+                                                                             : ProfileStatus::missing;
 }
 
 namespace {
@@ -963,44 +964,42 @@ size_t buildFile(const ProfileStore* store, Output* out) {
 
 }  // namespace
 
-WvStatus profileStoreSet(ProfileStore* store, const char* section, const char* key, const char* value) {
-  if (!store || store->viaInstaller || !writable(section, key, value)) return 1;
-  if (!recordOperation(store, Operation::set, section, key, value)) return 1;
-  if (stageSet(store, section, key, value) != 0) {
-    dropLastOperation(store);
-    return 1;
-  }
-  return 0;
+namespace {
+
+// Records and stages one change: failed for a change the store cannot write, outOfMemory
+// when recording or staging ran out of memory (missing: staging found no section to
+// rename), the staged state then as it was.
+template <typename Stage>
+ProfileStatus stageChange(ProfileStore* store, bool writes, Operation::Kind kind, const char* first,
+                          const char* second, const char* third, Stage stage) {
+  if (!store || store->viaInstaller || !writes) return ProfileStatus::failed;
+  if (!recordOperation(store, kind, first, second, third)) return ProfileStatus::outOfMemory;
+  WvStatus staged = stage();
+  if (staged == 0) return ProfileStatus::ok;
+  dropLastOperation(store);
+  return staged == 2 ? ProfileStatus::missing : ProfileStatus::outOfMemory;
 }
 
-WvStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
-  if (!store || store->viaInstaller || !section) return 1;
-  if (!recordOperation(store, Operation::removeSection, section, nullptr, nullptr)) return 1;
-  if (stageRemoveSection(store, section) != 0) {
-    dropLastOperation(store);
-    return 1;
-  }
-  return 0;
+}  // namespace
+
+ProfileStatus profileStoreSet(ProfileStore* store, const char* section, const char* key, const char* value) {
+  return stageChange(store, writable(section, key, value), Operation::set, section, key, value,
+                     [&] { return stageSet(store, section, key, value); });
 }
 
-WvStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key) {
-  if (!store || store->viaInstaller || !section || !key) return 1;
-  if (!recordOperation(store, Operation::removeKey, section, key, nullptr)) return 1;
-  if (stageRemoveKey(store, section, key) != 0) {
-    dropLastOperation(store);
-    return 1;
-  }
-  return 0;
+ProfileStatus profileStoreRemoveSection(ProfileStore* store, const char* section) {
+  return stageChange(store, section != nullptr, Operation::removeSection, section, nullptr, nullptr,
+                     [&] { return stageRemoveSection(store, section); });
 }
 
-WvStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to) {
-  if (!store || store->viaInstaller || !from || !writable(to, nullptr, nullptr)) return 1;
-  if (!recordOperation(store, Operation::renameSection, from, to, nullptr)) return 1;
-  if (stageRenameSection(store, from, to) != 0) {
-    dropLastOperation(store);
-    return 1;
-  }
-  return 0;
+ProfileStatus profileStoreRemoveKey(ProfileStore* store, const char* section, const char* key) {
+  return stageChange(store, section && key, Operation::removeKey, section, key, nullptr,
+                     [&] { return stageRemoveKey(store, section, key); });
+}
+
+ProfileStatus profileStoreRenameSection(ProfileStore* store, const char* from, const char* to) {
+  return stageChange(store, from && writable(to, nullptr, nullptr), Operation::renameSection, from, to, nullptr,
+                     [&] { return stageRenameSection(store, from, to); });
 }
 
 namespace {
@@ -1055,20 +1054,15 @@ WvStatus stageRepairLayout(ProfileStore* store, unsigned repairs, int* changed) 
 
 }  // namespace
 
-WvStatus profileStoreRepairLayout(ProfileStore* store, unsigned repairs, int* changed) {
+ProfileStatus profileStoreRepairLayout(ProfileStore* store, unsigned repairs, int* changed) {
   *changed = 0;
-  if (!store || store->viaInstaller || store->stagedCount != 0) return 1;
   char flags[16];
   std::snprintf(flags, sizeof(flags), "%u", repairs);
-  if (!recordOperation(store, Operation::repairLayout, "", flags, nullptr)) return 1;
-  if (stageRepairLayout(store, repairs, changed) != 0) {
-    dropLastOperation(store);
-    return 1;
-  }
-  return 0;
+  return stageChange(store, store && store->stagedCount == 0, Operation::repairLayout, "", flags, nullptr,
+                     [&] { return stageRepairLayout(store, repairs, changed); });
 }
 
-WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
+static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
   clearError(error);
   if (!store || store->viaInstaller) {
     kqutl16::profileError(error, ODBC_ERROR_GENERAL_ERR, "The profile store has not read the file");
@@ -1169,7 +1163,7 @@ WvStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
   return 0;
 }
 
-WvStatus profileStorePreview(const ProfileStore* store, char** bytes, size_t* size) {
+static WvStatus storePreview(const ProfileStore* store, char** bytes, size_t* size) {
   if (!bytes || !size) return 1;
   *bytes = nullptr;
   *size = 0;
@@ -1275,9 +1269,9 @@ ProfileSnapshot* openSnapshot(Load load) {
 
 }  // namespace
 
-ProfileSnapshot* profileSnapshotOpen() { return openSnapshot(kqutl16::profileTextLoad); }
+static ProfileSnapshot* snapshotOpenWhole() { return openSnapshot(kqutl16::profileTextLoad); }
 
-ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
+static ProfileSnapshot* snapshotOpenSection(const char* section) {
   if (!section) return nullptr;
   return openSnapshot([section](const char* path, ProfileText* text, struct stat* status, bool* exists) {
     return kqutl16::profileTextLoadSection(path, section, text, status, exists);
@@ -1286,9 +1280,9 @@ ProfileSnapshot* profileSnapshotOpenSection(const char* section) {
 
 void profileStoreSetReadPiece(size_t bytes) { kqutl16::profileTextSetPieceSize(bytes); }
 
-int profileSnapshotPossible() {
+bool profileSnapshotPossible() {
   char paths[2][kInstallerPathSize];
-  return kqutl16::profileReadPaths(paths, 2) > 0 ? 1 : 0;
+  return kqutl16::profileReadPaths(paths, 2) > 0;
 }
 
 void profileSnapshotClose(ProfileSnapshot* snapshot) {
@@ -1339,7 +1333,7 @@ void closeList(char* out, size_t size, size_t used) {
 // Runs query on a snapshot of the current mode's files; -2 when none can be had.
 template <typename Query>
 long withSnapshot(Query query) {
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  ProfileSnapshot* snapshot = snapshotOpenWhole();
   if (!snapshot) return -2;
   long result = query(snapshot);
   profileSnapshotClose(snapshot);
@@ -1388,29 +1382,37 @@ const ProfileText* sectionAt(const ProfileSnapshot* snapshot, size_t index, size
 
 }  // namespace
 
-long profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
+static long profileSnapshotGetLength(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
                         size_t size) {
   if (out && size > 0) out[0] = '\0';
   return readSection(snapshot, section,
                      [&](const ProfileText& text, size_t found) { return valueIn(text, found, key, out, size); });
 }
 
-long profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+namespace {
+
+// Appends the keys of the parsed section found of text to a list (see appendToList).
+void appendKeysOf(const ProfileText& text, size_t found, char* out, size_t size, size_t* used, size_t* whole) {
+  const kqutl16::ProfileSection& s = text.sections[found];
+  ProfileLine line;
+  for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
+    if (line.kind == ProfileLine::entry) appendToList(text.bytes + line.keyStart, line.keyLength, out, size, used, whole);
+}
+
+}  // namespace
+
+static long profileSnapshotKeysLength(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return readSection(snapshot, section, [&](const ProfileText& text, size_t found) {
-    const kqutl16::ProfileSection& s = text.sections[found];
     size_t used = 0, whole = 1;
-    ProfileLine line;
-    for (size_t pos = s.body; kqutl16::profileTextNextLine(text, s.end, &pos, &line);)
-      if (line.kind == ProfileLine::entry)
-        appendToList(text.bytes + line.keyStart, line.keyLength, out, size, &used, &whole);
+    appendKeysOf(text, found, out, size, &used, &whole);
     closeList(out, size, used);
     return static_cast<long>(whole);
   });
 }
 
 
-long profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+static long profileSnapshotSectionNameLength(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return readSection(snapshot, section,
                      [&](const ProfileText& text, size_t found) { return sectionNameOf(text, found, out, size); });
@@ -1423,14 +1425,14 @@ size_t profileSnapshotSectionCount(const ProfileSnapshot* snapshot) {
   return count;
 }
 
-long profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
+static long profileSnapshotNameAtLength(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   size_t found = 0;
   const ProfileText* text = sectionAt(snapshot, index, &found);
   return text ? sectionNameOf(*text, found, out, size) : -1;
 }
 
-long profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
+static long profileSnapshotGetAtLength(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   size_t found = 0;
   const ProfileText* text = sectionAt(snapshot, index, &found);
@@ -1452,7 +1454,7 @@ bool asciiEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
 
 }  // namespace
 
-int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys, size_t count,
+static int snapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys, size_t count,
                           ProfileSnapshotText* name, ProfileSnapshotText* values) {
   size_t found = 0;
   const ProfileText* text = count <= kPickKeys ? sectionAt(snapshot, index, &found) : nullptr;
@@ -1508,7 +1510,7 @@ int profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const c
   return 0;
 }
 
-long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
+static long profileSnapshotSectionsLength(const ProfileSnapshot* snapshot, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   if (!snapshot) return -2;
   size_t used = 0, whole = 1;
@@ -1524,32 +1526,152 @@ long profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t 
   return static_cast<long>(whole);
 }
 
-long profileStoreReadValue(const char* section, const char* key, char* out, size_t size) {
+static long profileStoreKeysLength(const ProfileStore* store, const char* section, char* out, size_t size) {
+  if (out && size > 0) out[0] = '\0';
+  if (!store || store->viaInstaller || !store->text.valid || !section) return -1;
+  StagedSection* staged = nullptr;
+  long original = -1;
+  if (!findSection(store, section, &staged, &original)) return -1;
+  size_t used = 0, whole = 1;
+  if (staged && staged->lines) {
+    for (size_t i = 0; i < staged->lineCount; ++i) {
+      const StagedLine& line = staged->lines[i];
+      if (line.entry) appendToList(line.text + line.keyOffset, line.keyLength, out, size, &used, &whole);
+    }
+  } else if (original >= 0) {
+    appendKeysOf(store->text, static_cast<size_t>(original), out, size, &used, &whole);
+  }
+  closeList(out, size, used);
+  return static_cast<long>(whole);
+}
+
+static long profileStoreReadValueLength(const char* section, const char* key, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return withSnapshot([&](const ProfileSnapshot* snapshot) {
-    return profileSnapshotGet(snapshot, section, key, out, size);
+    return profileSnapshotGetLength(snapshot, section, key, out, size);
   });
 }
 
-long profileStoreReadKeys(const char* section, char* out, size_t size) {
+static long profileStoreReadKeysLength(const char* section, char* out, size_t size) {
   if (out && size > 0) out[0] = '\0';
   return withSnapshot([&](const ProfileSnapshot* snapshot) {
-    return profileSnapshotKeys(snapshot, section, out, size);
+    return profileSnapshotKeysLength(snapshot, section, out, size);
   });
 }
 
-int profileFileHasSection(const char* path, const char* section) {
-  if (!path || path[0] != '/' || !section) return 0;
+ProfileStatus profileFileHasSection(const char* path, const char* section) {
+  if (!path || path[0] != '/' || !section) return ProfileStatus::missing;
   kqutl16::ProfileText text;
   struct stat status;
   bool exists = false;
   int why = kqutl16::profileTextLoad(path, &text, &status, &exists);
-  if (why == ENOMEM) return -1;
-  int found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
+  if (why == ENOMEM) return ProfileStatus::outOfMemory;
+  bool found = why == 0 && text.valid && text.bytes && findByName(text, nullptr, section, std::strlen(section)) >= 0;
   kqutl16::profileTextFree(&text);
-  return found;
+  return found ? ProfileStatus::ok : ProfileStatus::missing;
 }
 
 void profileStoreRefreshInstallerCache() { installer().clearIniCache(); }
 
 void profileStoreSetLockWait(long milliseconds) { kqutl16::profileLockSetWait(milliseconds); }
+
+// --- The one result convention: ProfileStatus, lengths as out parameters -------------
+
+namespace {
+
+// A reader's length (>= 0), -1 for a missing section or key, -2 for a file that cannot
+// be read, as a status.
+ProfileStatus statusOfLength(long got, size_t* length) {
+  if (length) *length = got >= 0 ? static_cast<size_t>(got) : 0;
+  return got >= 0 ? ProfileStatus::ok : got == -1 ? ProfileStatus::missing : ProfileStatus::failed;
+}
+
+ProfileStatus statusOfOpen(bool opened, const ProfileStoreError* error) {
+  if (opened) return ProfileStatus::ok;
+  return error && error->code == ODBC_ERROR_OUT_OF_MEM ? ProfileStatus::outOfMemory : ProfileStatus::failed;
+}
+
+ProfileStatus statusOfSnapshot(ProfileSnapshot* opened, ProfileSnapshot** snapshot) {
+  *snapshot = opened;
+  if (opened) return ProfileStatus::ok;
+  return profileSnapshotPossible() ? ProfileStatus::outOfMemory : ProfileStatus::failed;
+}
+
+}  // namespace
+
+ProfileStatus profileStoreOpen(ProfileStore** store, ProfileStoreError* error) {
+  *store = storeOpen(error);
+  return statusOfOpen(*store != nullptr, error);
+}
+
+ProfileStatus profileStoreOpenFile(const char* path, ProfileStore** store, ProfileStoreError* error) {
+  *store = storeOpenFile(path, error);
+  return statusOfOpen(*store != nullptr, error);
+}
+
+ProfileStatus profileStoreGet(const ProfileStore* store, const char* section, const char* key, char* out, size_t size,
+                              size_t* length) {
+  return statusOfLength(profileStoreGetLength(store, section, key, out, size), length);
+}
+
+ProfileStatus profileStoreKeys(const ProfileStore* store, const char* section, char* out, size_t size,
+                               size_t* length) {
+  return statusOfLength(profileStoreKeysLength(store, section, out, size), length);
+}
+
+ProfileStatus profileStoreCommit(ProfileStore* store, ProfileStoreError* error) {
+  return storeCommit(store, error) == 0 ? ProfileStatus::ok : ProfileStatus::failed;
+}
+
+ProfileStatus profileStorePreview(const ProfileStore* store, char** bytes, size_t* size) {
+  if (storePreview(store, bytes, size) == 0) return ProfileStatus::ok;
+  return store && !store->viaInstaller && store->text.valid ? ProfileStatus::outOfMemory : ProfileStatus::failed;
+}
+
+ProfileStatus profileStoreReadValue(const char* section, const char* key, char* out, size_t size, size_t* length) {
+  return statusOfLength(profileStoreReadValueLength(section, key, out, size), length);
+}
+
+ProfileStatus profileStoreReadKeys(const char* section, char* out, size_t size, size_t* length) {
+  return statusOfLength(profileStoreReadKeysLength(section, out, size), length);
+}
+
+ProfileStatus profileSnapshotOpen(ProfileSnapshot** snapshot) { return statusOfSnapshot(snapshotOpenWhole(), snapshot); }
+
+ProfileStatus profileSnapshotOpenSection(const char* section, ProfileSnapshot** snapshot) {
+  return statusOfSnapshot(snapshotOpenSection(section), snapshot);
+}
+
+ProfileStatus profileSnapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out,
+                                 size_t size, size_t* length) {
+  return statusOfLength(profileSnapshotGetLength(snapshot, section, key, out, size), length);
+}
+
+ProfileStatus profileSnapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size,
+                                  size_t* length) {
+  return statusOfLength(profileSnapshotKeysLength(snapshot, section, out, size), length);
+}
+
+ProfileStatus profileSnapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out,
+                                         size_t size, size_t* length) {
+  return statusOfLength(profileSnapshotSectionNameLength(snapshot, section, out, size), length);
+}
+
+ProfileStatus profileSnapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size,
+                                    size_t* length) {
+  return statusOfLength(profileSnapshotNameAtLength(snapshot, index, out, size), length);
+}
+
+ProfileStatus profileSnapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out,
+                                   size_t size, size_t* length) {
+  return statusOfLength(profileSnapshotGetAtLength(snapshot, index, key, out, size), length);
+}
+
+ProfileStatus profileSnapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size, size_t* length) {
+  return statusOfLength(profileSnapshotSectionsLength(snapshot, out, size), length);
+}
+
+ProfileStatus profileSnapshotPickAt(const ProfileSnapshot* snapshot, size_t index, const char* const* keys,
+                                    size_t count, ProfileSnapshotText* name, ProfileSnapshotText* values) {
+  return snapshotPickAt(snapshot, index, keys, count, name, values) == 0 ? ProfileStatus::ok : ProfileStatus::missing;
+}

@@ -26,6 +26,65 @@
 
 namespace {
 
+// The tables below give a reader's result as one number: the whole length when found, -1
+// for a missing section or key, -2 for any other status.
+template <typename Read>
+long lengthOf(Read read) {
+  size_t length = 0;
+  const ProfileStatus status = read(&length);
+  return status == ProfileStatus::ok ? static_cast<long>(length) : status == ProfileStatus::missing ? -1 : -2;
+}
+long storeGet(const ProfileStore* store, const char* section, const char* key, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileStoreGet(store, section, key, out, size, length); });
+}
+long readKeys(const char* section, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileStoreReadKeys(section, out, size, length); });
+}
+long snapshotGet(const ProfileSnapshot* snapshot, const char* section, const char* key, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotGet(snapshot, section, key, out, size, length); });
+}
+long snapshotKeys(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotKeys(snapshot, section, out, size, length); });
+}
+long snapshotSectionName(const ProfileSnapshot* snapshot, const char* section, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotSectionName(snapshot, section, out, size, length); });
+}
+long snapshotNameAt(const ProfileSnapshot* snapshot, size_t index, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotNameAt(snapshot, index, out, size, length); });
+}
+long snapshotGetAt(const ProfileSnapshot* snapshot, size_t index, const char* key, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotGetAt(snapshot, index, key, out, size, length); });
+}
+long snapshotSections(const ProfileSnapshot* snapshot, char* out, size_t size) {
+  return lengthOf([&](size_t* length) { return profileSnapshotSections(snapshot, out, size, length); });
+}
+
+// Opens as the store does; null exactly when the status is not ok.
+ProfileStore* openFile(const std::string& path, ProfileStoreError* error) {
+  ProfileStore* store = nullptr;
+  ProfileStatus status = profileStoreOpenFile(path.c_str(), &store, error);
+  EXPECT_EQ(status == ProfileStatus::ok, store != nullptr);
+  return store;
+}
+ProfileStore* openCurrent(ProfileStoreError* error) {
+  ProfileStore* store = nullptr;
+  ProfileStatus status = profileStoreOpen(&store, error);
+  EXPECT_EQ(status == ProfileStatus::ok, store != nullptr);
+  return store;
+}
+ProfileSnapshot* openSnapshot() {
+  ProfileSnapshot* snapshot = nullptr;
+  ProfileStatus status = profileSnapshotOpen(&snapshot);
+  EXPECT_EQ(status == ProfileStatus::ok, snapshot != nullptr);
+  return snapshot;
+}
+ProfileSnapshot* openSection(const char* section) {
+  ProfileSnapshot* snapshot = nullptr;
+  ProfileStatus status = profileSnapshotOpenSection(section, &snapshot);
+  EXPECT_EQ(status == ProfileStatus::ok, snapshot != nullptr);
+  return snapshot;
+}
+
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -94,25 +153,25 @@ TEST(ProfileStore, CommitChangesOnlyTheTargetSectionAndKeepsEveryOtherByte) {
     std::string path = dir.file("p" + std::to_string(n++) + ".ini", c.before);
     SCOPED_TRACE(c.before);
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
     for (const Change& change : c.changes) {
-      WvStatus status = change.kind == Change::set      ? profileStoreSet(store, change.section, change.key, change.value)
+      ProfileStatus status = change.kind == Change::set      ? profileStoreSet(store, change.section, change.key, change.value)
                         : change.kind == Change::remove ? profileStoreRemoveSection(store, change.section)
                         : change.kind == Change::removeKey
                             ? profileStoreRemoveKey(store, change.section, change.key)
                             : profileStoreRenameSection(store, change.section, change.key);
-      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(status, ProfileStatus::ok);
     }
     // The preview holds what the commit then writes, and writes nothing itself.
     char* preview = nullptr;
     size_t previewSize = 0;
-    ASSERT_EQ(profileStorePreview(store, &preview, &previewSize), 0u);
+    ASSERT_EQ(profileStorePreview(store, &preview, &previewSize), ProfileStatus::ok);
     EXPECT_EQ(std::string(preview, previewSize), c.after);
     EXPECT_EQ(preview[previewSize], '\0');
     ramFree(preview);
     EXPECT_EQ(readBytes(path), c.before);
-    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
     profileStoreClose(store);
     EXPECT_EQ(readBytes(path), c.after);
   }
@@ -142,22 +201,22 @@ TEST(ProfileStore, LayoutRepairsChangeOnlyWhatTheyName) {
     SCOPED_TRACE(c.before);
     const std::string path = dir.file("l" + std::to_string(n++) + ".ini", c.before);
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
     int changed = -1;
-    EXPECT_EQ(profileStoreRepairLayout(store, c.repairs, &changed), 0u);
+    EXPECT_EQ(profileStoreRepairLayout(store, c.repairs, &changed), ProfileStatus::ok);
     EXPECT_EQ(changed, c.changed);
-    EXPECT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+    EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
     profileStoreClose(store);
     EXPECT_EQ(readBytes(path), c.after);
   }
   const std::string path = dir.file("staged.ini", "[a]\n K=1\n");
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr) << error.message;
-  ASSERT_EQ(profileStoreSet(store, "a", "L", "2"), 0u);
+  ASSERT_EQ(profileStoreSet(store, "a", "L", "2"), ProfileStatus::ok);
   int changed = -1;
-  EXPECT_EQ(profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed), 1u);
+  EXPECT_EQ(profileStoreRepairLayout(store, profileRepairIndentedEntries, &changed), ProfileStatus::failed);
   EXPECT_EQ(changed, 0);
   profileStoreClose(store);
 }
@@ -171,22 +230,22 @@ TEST(ProfileStore, LayoutRepairSurvivesEachFailedAllocation) {
     SCOPED_TRACE(n);
     const std::string path = dir.file("oom.ini", before);
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
     const long live = ramLiveBlocks();
     int changed = -1;
     ramFailNth(n);
-    const WvStatus status = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
+    const ProfileStatus status = profileStoreRepairLayout(store, profileRepairByteOrderMark, &changed);
     const bool failed = ramFailureHappened();
     ramFailNth(0);
     if (failed) {
-      EXPECT_EQ(status, 1u);
+      EXPECT_EQ(status, ProfileStatus::outOfMemory);
       EXPECT_EQ(changed, 0);
       EXPECT_EQ(ramLiveBlocks(), live);
     }
     profileStoreClose(store);
     if (!failed) {
-      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(status, ProfileStatus::ok);
       EXPECT_EQ(changed, 1);
       break;
     }
@@ -226,10 +285,10 @@ TEST(ProfileStore, LooksUpValuesAsTheInstallerDoes) {
     int installerResult =
         SQLGetPrivateProfileString(c.section, c.key, "<missing>", expected, sizeof(expected), path.c_str());
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
     char got[256];
-    long length = profileStoreGet(store, c.section, c.key, got, sizeof(got));
+    long length = storeGet(store, c.section, c.key, got, sizeof(got));
     profileStoreClose(store);
     if (installerResult < 0 || std::strcmp(expected, "<missing>") == 0) {
       EXPECT_EQ(length, -1) << got;
@@ -244,7 +303,7 @@ TEST(ProfileStore, RefusesWhatCouldNotBeReadBackAndLeavesTheStagedStateAsItWas) 
   TempDirectory dir;
   std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr);
   const Change refused[] = {
       {Change::set, "a", "K", "x\ny"}, {Change::set, "a\n[b", "K", "v"}, {Change::set, "a]", "K", "v"},
@@ -252,24 +311,26 @@ TEST(ProfileStore, RefusesWhatCouldNotBeReadBackAndLeavesTheStagedStateAsItWas) 
       {Change::set, "", "K", "v"},     {Change::rename, "a", "b\r", nullptr}, {Change::rename, "zz", "b", nullptr},
   };
   for (const Change& c : refused) {
-    WvStatus status = c.kind == Change::set ? profileStoreSet(store, c.section, c.key, c.value)
+    ProfileStatus status = c.kind == Change::set ? profileStoreSet(store, c.section, c.key, c.value)
                                             : profileStoreRenameSection(store, c.section, c.key);
-    EXPECT_EQ(status, 1u) << c.section << " " << c.key;
+    // A section to rename that does not exist is missing; every other change is refused.
+    EXPECT_EQ(status, std::strcmp(c.section, "zz") == 0 ? ProfileStatus::missing : ProfileStatus::failed)
+        << c.section << " " << c.key;
   }
   profileStoreClose(store);
   // Out of memory at each allocation of a change: refused, nothing staged, nothing leaked.
   long live = ramLiveBlocks();
   for (long nth = 1; nth < 20; ++nth) {
-    store = profileStoreOpenFile(path.c_str(), &error);
+    store = openFile(path, &error);
     ASSERT_NE(store, nullptr);
     ramFailNth(nth);
-    WvStatus status = profileStoreSet(store, "new", "K", "v");
+    ProfileStatus status = profileStoreSet(store, "new", "K", "v");
     bool failed = ramFailureHappened();
     ramFailNth(0);
-    EXPECT_EQ(status, failed ? 1u : 0u);
-    EXPECT_EQ(profileStoreHasSection(store, "new"), failed ? 0 : 1) << nth;
+    EXPECT_EQ(status, failed ? ProfileStatus::outOfMemory : ProfileStatus::ok);
+    EXPECT_EQ(profileStoreHasSection(store, "new"), failed ? ProfileStatus::missing : ProfileStatus::ok) << nth;
     if (!failed) {
-      EXPECT_EQ(profileStoreCommit(store, &error), 0u);
+      EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok);
     }
     profileStoreClose(store);
     EXPECT_EQ(ramLiveBlocks(), live) << nth;
@@ -283,15 +344,15 @@ TEST(ProfileStore, AFileTheInstallerRejectsIsNotWritten) {
   std::string before = "stray text\n[a]\nK=1\n";
   std::string path = dir.file("odbc.ini", before);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  EXPECT_EQ(profileStoreSet(store, "a", "K", "2"), ProfileStatus::ok);
   char* preview = nullptr;
   size_t previewSize = 1;
-  EXPECT_EQ(profileStorePreview(store, &preview, &previewSize), 1u);
+  EXPECT_EQ(profileStorePreview(store, &preview, &previewSize), ProfileStatus::failed);
   EXPECT_EQ(preview, nullptr);
   EXPECT_EQ(previewSize, 0u);
-  EXPECT_EQ(profileStoreCommit(store, &error), 1u);
+  EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::failed);
   EXPECT_NE(std::string(error.message).find(path), std::string::npos) << error.message;
   profileStoreClose(store);
   EXPECT_EQ(readBytes(path), before);
@@ -305,18 +366,18 @@ TEST(ProfileStore, APreviewOutOfMemoryHoldsNothing) {
   for (int i = 0; i < 40; ++i) body += "[s" + std::to_string(i) + "]\nK=" + std::string(20, 'v') + "\n";
   std::string path = dir.file("odbc.ini", body);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr) << error.message;
-  ASSERT_EQ(profileStoreSet(store, "new", "K", "v"), 0u);
+  ASSERT_EQ(profileStoreSet(store, "new", "K", "v"), ProfileStatus::ok);
   const long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     char* preview = nullptr;
     size_t size = 0;
     ramFailNth(n);
-    WvStatus status = profileStorePreview(store, &preview, &size);
+    ProfileStatus status = profileStorePreview(store, &preview, &size);
     bool failed = ramFailureHappened();
     ramFailNth(0);
-    EXPECT_EQ(status != 0, failed) << n;
+    EXPECT_EQ(status, failed ? ProfileStatus::outOfMemory : ProfileStatus::ok) << n;
     EXPECT_EQ(preview == nullptr, failed) << n;
     if (!failed) {
       EXPECT_EQ(std::string(preview, size), body + "\n[new]\nK=v\n\n");
@@ -335,11 +396,11 @@ TEST(ProfileStore, KeepsTheFilesPermissionsAndWritesThroughASymlinkToTheRealFile
   std::string link = dir.path() + "/odbc.ini";
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(link.c_str(), &error);
+  ProfileStore* store = openFile(link, &error);
   ASSERT_NE(store, nullptr) << error.message;
   EXPECT_EQ(std::string(profileStorePath(store)), std::filesystem::canonical(real).string());
-  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
-  ASSERT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), ProfileStatus::ok);
+  ASSERT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
   profileStoreClose(store);
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -389,25 +450,25 @@ TEST(ProfileStore, KeepsTheFilesExtendedAttributesAndAcl) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
-    ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+    ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), ProfileStatus::ok);
     ramFailNth(n);
-    WvStatus committed = profileStoreCommit(store, &error);
+    ProfileStatus committed = profileStoreCommit(store, &error);
     bool failed = ramFailureHappened();
     ramFailNth(0);
     profileStoreClose(store);
     EXPECT_EQ(ramLiveBlocks(), live);
-    EXPECT_EQ(readBytes(path), committed == 0 ? "[a]\nK=2\n" : "[a]\nK=1\n");
+    EXPECT_EQ(readBytes(path), committed == ProfileStatus::ok ? "[a]\nK=2\n" : "[a]\nK=1\n");
     EXPECT_EQ(attribute("user.hyvtest"), note);
     if (withAcl) {
       EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
     }
     if (!failed) {
-      EXPECT_EQ(committed, 0u) << error.message;
+      EXPECT_EQ(committed, ProfileStatus::ok) << error.message;
       break;
     }
-    EXPECT_NE(committed, 0u);
+    EXPECT_NE(committed, ProfileStatus::ok);
   }
 }
 
@@ -422,7 +483,7 @@ TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
     std::string path = dir.file("odbc.ini", "[a]\n");
     ASSERT_EQ(chmod(path.c_str(), c.profile), 0);
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     ASSERT_NE(store, nullptr) << error.message;
     profileStoreClose(store);
     struct stat st;
@@ -436,7 +497,7 @@ TEST(ProfileStore, TheLockFileKeepsOutThoseWhoCannotWriteTheProfile) {
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
   ProfileStoreError error;
-  profileStoreClose(profileStoreOpenFile(path.c_str(), &error));
+  profileStoreClose(openFile(path, &error));
   struct stat st;
   ASSERT_EQ(stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -468,7 +529,7 @@ TEST(ProfileStore, TheLockFileTakesTheWritersOfTheProfilesAcl) {
   const std::string lock = path + ".lock";
   auto openAndClose = [&] {
     ProfileStoreError error;
-    ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+    ProfileStore* store = openFile(path, &error);
     EXPECT_NE(store, nullptr) << error.message;
     profileStoreClose(store);
   };
@@ -522,10 +583,10 @@ TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTh
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   profileStoreSetLockWait(150);
   ProfileStoreError error;
-  ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* holder = openFile(path, &error);
   ASSERT_NE(holder, nullptr);
   const size_t threads = threadCount();
-  EXPECT_EQ(profileStoreOpenFile(link.c_str(), &error), nullptr);
+  EXPECT_EQ(openFile(link, &error), nullptr);
   std::string canonical = std::filesystem::canonical(path).string();
   EXPECT_EQ(std::string(error.message),
             "Cannot lock " + canonical + ": another program is changing it (waited 0.15 s)");
@@ -533,7 +594,7 @@ TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTh
   EXPECT_EQ(error.failure, profileFailureLockBusy);  // a caller tells a busy lock by its code
   EXPECT_EQ(threadCount(), threads);  // the cancelled wait leaves no thread behind
   profileStoreClose(holder);
-  ProfileStore* next = profileStoreOpenFile(link.c_str(), &error);
+  ProfileStore* next = openFile(link, &error);
   EXPECT_NE(next, nullptr) << error.message;
   profileStoreClose(next);
   profileStoreSetLockWait(-1);
@@ -550,7 +611,7 @@ TEST(ProfileStore, AWriterBehindAHeldLockWaitsInTheKernelAndGoesOnWhenItIsReleas
   sigemptyset(&host.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &host, &before), 0);
   ProfileStoreError error;
-  ProfileStore* holder = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* holder = openFile(path, &error);
   ASSERT_NE(holder, nullptr) << error.message;
   struct stat lock;
   ASSERT_EQ(stat((std::filesystem::canonical(path).string() + ".lock").c_str(), &lock), 0);
@@ -558,7 +619,7 @@ TEST(ProfileStore, AWriterBehindAHeldLockWaitsInTheKernelAndGoesOnWhenItIsReleas
   profileStoreSetLockWait(20000);
   ProfileStore* waiter = nullptr;
   ProfileStoreError waiterError{};
-  std::thread writer([&] { waiter = profileStoreOpenFile(path.c_str(), &waiterError); });
+  std::thread writer([&] { waiter = openFile(path, &waiterError); });
   bool blocked = false;
   for (int i = 0; i < 2000 && !(blocked = aWriterIsBlockedOn(lock.st_ino)); ++i) usleep(5000);
   EXPECT_TRUE(blocked) << "no writer waits in flock";
@@ -579,10 +640,10 @@ TEST(ProfileStore, TemporaryFilesOfAKilledWriterAreRemovedByTheNextCommit) {
   std::string leftover = dir.file(".odbc.ini.new-123-abc-0", "[half");
   std::string unrelated = dir.file(".odbc.ini.keep", "x");
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr);
-  ASSERT_EQ(profileStoreSet(store, "a", "K", "1"), 0u);
-  ASSERT_EQ(profileStoreCommit(store, &error), 0u);
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "1"), ProfileStatus::ok);
+  ASSERT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok);
   profileStoreClose(store);
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_TRUE(std::filesystem::exists(unrelated));
@@ -595,9 +656,9 @@ TEST(ProfileStore, ACommitThatCannotMakeItsTemporaryFileHoldsNothing) {
   std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
   long live = ramLiveBlocks();
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);
+  ProfileStore* store = openFile(path, &error);
   ASSERT_NE(store, nullptr) << error.message;
-  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), 0u);
+  ASSERT_EQ(profileStoreSet(store, "a", "K", "2"), ProfileStatus::ok);
   // No descriptor is left for the temporary file.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -607,9 +668,9 @@ TEST(ProfileStore, ACommitThatCannotMakeItsTemporaryFileHoldsNothing) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(probe);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  WvStatus committed = profileStoreCommit(store, &error);
+  ProfileStatus committed = profileStoreCommit(store, &error);
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_NE(committed, 0u);
+  EXPECT_NE(committed, ProfileStatus::ok);
   EXPECT_NE(std::string(error.message).find("Too many open files"), std::string::npos) << error.message;
   profileStoreClose(store);
   EXPECT_EQ(ramLiveBlocks(), live);
@@ -622,7 +683,7 @@ TEST(ProfileStore, AFifoInThePlaceOfTheProfileIsRefusedAtOnce) {
   std::string path = dir.path() + "/odbc.ini";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpenFile(path.c_str(), &error);  // a blocking open would hang here
+  ProfileStore* store = openFile(path, &error);  // a blocking open would hang here
   EXPECT_EQ(store, nullptr);
   EXPECT_NE(std::string(error.message).find(path), std::string::npos) << error.message;
   profileStoreClose(store);
@@ -637,12 +698,12 @@ TEST(ProfileStore, TheInstallerInThisProcessReadsTheCommittedValues) {
   SQLGetPrivateProfileString("cached", "Key", "", value, sizeof(value), "ODBC.INI");
   ASSERT_STREQ(value, "old");  // now in the installer's cache
   ProfileStoreError error;
-  ProfileStore* store = profileStoreOpen(&error);
+  ProfileStore* store = openCurrent(&error);
   ASSERT_NE(store, nullptr) << error.message;
   EXPECT_EQ(std::string(profileStorePath(store)),
             std::filesystem::canonical(ini.directory() + "/odbc.ini").string());
-  ASSERT_EQ(profileStoreSet(store, "cached", "Key", "new"), 0u);
-  ASSERT_EQ(profileStoreCommit(store, &error), 0u) << error.message;
+  ASSERT_EQ(profileStoreSet(store, "cached", "Key", "new"), ProfileStatus::ok);
+  ASSERT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
   profileStoreClose(store);
   SQLGetPrivateProfileString("cached", "Key", "", value, sizeof(value), "ODBC.INI");
   EXPECT_STREQ(value, "new");
@@ -680,7 +741,7 @@ TEST(ProfileStore, ListsTheKeysOfASectionInFileOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.size));
     std::vector<char> out(c.size + 1, 'x');
-    EXPECT_EQ(profileStoreReadKeys(c.section, out.data(), c.size), c.result);
+    EXPECT_EQ(readKeys(c.section, out.data(), c.size), c.result);
     EXPECT_EQ(std::string(out.data(), c.list.size()), c.list);
     EXPECT_EQ(out[c.list.size()], '\0');
   }
@@ -709,9 +770,9 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
   std::ofstream(system) << "[Sys]\nDriver=d\n";
   using Names = std::vector<std::string>;
   auto sections = [](size_t size, long* result) {
-    ProfileSnapshot* snapshot = profileSnapshotOpen();
+    ProfileSnapshot* snapshot = openSnapshot();
     std::vector<char> out(size + 1, 'x');
-    *result = profileSnapshotSections(snapshot, out.data(), size);
+    *result = snapshotSections(snapshot, out.data(), size);
     profileSnapshotClose(snapshot);
     return splitList(out);
   };
@@ -737,12 +798,12 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
 
   // Of duplicate sections the first is read; "[]" hides nothing behind it.
   ASSERT_TRUE(SQLSetConfigMode(ODBC_USER_DSN));
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  ProfileSnapshot* snapshot = openSnapshot();
   char value[8];
-  EXPECT_EQ(profileSnapshotGet(snapshot, "FIRST", "A", value, sizeof(value)), 1);
+  EXPECT_EQ(snapshotGet(snapshot, "FIRST", "A", value, sizeof(value)), 1);
   EXPECT_STREQ(value, "1");
-  EXPECT_EQ(profileSnapshotGet(snapshot, "second", "A", value, sizeof(value)), -1);
-  EXPECT_EQ(profileSnapshotGet(snapshot, "Missing", "A", value, sizeof(value)), -1);
+  EXPECT_EQ(snapshotGet(snapshot, "second", "A", value, sizeof(value)), -1);
+  EXPECT_EQ(snapshotGet(snapshot, "Missing", "A", value, sizeof(value)), -1);
   // A section's name as the file spells it, cut to the buffer with its whole length.
   const struct {
     const char* asked;
@@ -753,7 +814,7 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
                    {"Missing", 8, -1, ""}, {"Sys", 8, -1, ""}};
   for (const auto& c : spellings) {
     char name[8] = "x";
-    EXPECT_EQ(profileSnapshotSectionName(snapshot, c.asked, name, c.size), c.result) << c.asked;
+    EXPECT_EQ(snapshotSectionName(snapshot, c.asked, name, c.size), c.result) << c.asked;
     EXPECT_STREQ(name, c.name) << c.asked;
   }
   // Walked in file order, each section reads its own entries.
@@ -769,26 +830,26 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
               {3, 5, "first", "A", -1, ""}, {4, -1, "", "A", -1, ""}};
   for (const auto& c : walk) {
     char name[8] = "x", got[8] = "x";
-    EXPECT_EQ(profileSnapshotNameAt(snapshot, c.index, name, sizeof(name)), c.nameResult) << c.index;
+    EXPECT_EQ(snapshotNameAt(snapshot, c.index, name, sizeof(name)), c.nameResult) << c.index;
     EXPECT_STREQ(name, c.name) << c.index;
-    EXPECT_EQ(profileSnapshotGetAt(snapshot, c.index, c.key, got, sizeof(got)), c.valueResult) << c.index;
+    EXPECT_EQ(snapshotGetAt(snapshot, c.index, c.key, got, sizeof(got)), c.valueResult) << c.index;
     EXPECT_STREQ(got, c.value) << c.index;
   }
   profileSnapshotClose(snapshot);
 
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
-  snapshot = profileSnapshotOpen();
+  snapshot = openSnapshot();
   char sys[8] = "";
   EXPECT_EQ(profileSnapshotSectionCount(snapshot), 5u);
-  EXPECT_EQ(profileSnapshotNameAt(snapshot, 4, sys, sizeof(sys)), 3);
+  EXPECT_EQ(snapshotNameAt(snapshot, 4, sys, sizeof(sys)), 3);
   EXPECT_STREQ(sys, "Sys");
-  EXPECT_EQ(profileSnapshotGetAt(snapshot, 4, "Driver", sys, sizeof(sys)), 1);
+  EXPECT_EQ(snapshotGetAt(snapshot, 4, "Driver", sys, sizeof(sys)), 1);
   EXPECT_STREQ(sys, "d");
   profileSnapshotClose(snapshot);
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     ramFailNth(n);
-    ProfileSnapshot* partial = profileSnapshotOpen();
+    ProfileSnapshot* partial = openSnapshot();
     bool failed = ramFailureHappened();
     ramFailNth(0);
     EXPECT_EQ(partial == nullptr, failed) << n;
@@ -815,17 +876,17 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
     for (int i = 0; i < 600; ++i) many << "[s" << i << "]\nK=" << i << "\n";
     many << "[S5]\nK=duplicate\n";
   }
-  ProfileSnapshot* large = profileSnapshotOpen();
+  ProfileSnapshot* large = openSnapshot();
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 600; ++i) {
       char got[16];
-      EXPECT_EQ(profileSnapshotGet(large, ("S" + std::to_string(i)).c_str(), "k", got, sizeof(got)),
+      EXPECT_EQ(snapshotGet(large, ("S" + std::to_string(i)).c_str(), "k", got, sizeof(got)),
                 static_cast<long>(std::to_string(i).size()))
           << round << " " << i;
       EXPECT_EQ(std::string(got), std::to_string(i)) << round << " " << i;
     }
-    EXPECT_EQ(profileSnapshotGet(large, "s600", "K", value, sizeof(value)), -1);
-    EXPECT_EQ(profileSnapshotGet(large, "s", "K", value, sizeof(value)), -1);
+    EXPECT_EQ(snapshotGet(large, "s600", "K", value, sizeof(value)), -1);
+    EXPECT_EQ(snapshotGet(large, "s", "K", value, sizeof(value)), -1);
   }
   profileSnapshotClose(large);
 
@@ -839,12 +900,12 @@ TEST(ProfileStore, ASnapshotListsTheSectionsOfTheFilesTheModeReads) {
 // value (or "-" where there is no such section).
 std::string sectionAsSeen(const ProfileSnapshot* snapshot, const char* section) {
   char name[64], keys[512];
-  if (profileSnapshotSectionName(snapshot, section, name, sizeof name) < 0) return "-";
+  if (snapshotSectionName(snapshot, section, name, sizeof name) < 0) return "-";
   std::string seen = std::string("[") + name + "]";
-  profileSnapshotKeys(snapshot, section, keys, sizeof keys);
+  snapshotKeys(snapshot, section, keys, sizeof keys);
   for (const char* key = keys; *key; key += std::strlen(key) + 1) {
     char value[64];
-    profileSnapshotGet(snapshot, section, key, value, sizeof value);
+    snapshotGet(snapshot, section, key, value, sizeof value);
     seen += std::string(" ") + key + "=" + value;
   }
   return seen;
@@ -876,25 +937,25 @@ TEST(ProfileStore, APickReadsTheEntriesOfASectionAsLookupsDo) {
                   {"Three", nullptr, "only this"}, {"", "of the nameless", nullptr},
                   {"Last", "no line end", nullptr}, {"Sys", "d", "system's"}};
   ASSERT_TRUE(SQLSetConfigMode(ODBC_BOTH_DSN));
-  ProfileSnapshot* snapshot = profileSnapshotOpen();
+  ProfileSnapshot* snapshot = openSnapshot();
   ASSERT_NE(snapshot, nullptr);
   ASSERT_EQ(profileSnapshotSectionCount(snapshot), std::size(expected));
   auto text = [](const ProfileSnapshotText& t) { return t.bytes ? std::string(t.bytes, t.length) : "(none)"; };
   for (size_t i = 0; i < std::size(expected); ++i) {
     const auto& c = expected[i];
     ProfileSnapshotText name{nullptr, 0}, values[2];
-    ASSERT_EQ(profileSnapshotPickAt(snapshot, i, keys, 2, &name, values), 0) << i;
+    ASSERT_EQ(profileSnapshotPickAt(snapshot, i, keys, 2, &name, values), ProfileStatus::ok) << i;
     EXPECT_EQ(text(name), c.name) << i;
     EXPECT_EQ(text(values[0]), c.driver ? c.driver : "(none)") << c.name;
     EXPECT_EQ(text(values[1]), c.description ? c.description : "(none)") << c.name;
     for (size_t k = 0; k < 2; ++k) {  // the lookup of the same section reads the same
       char looked[64];
-      const long length = profileSnapshotGetAt(snapshot, i, keys[k], looked, sizeof looked);
+      const long length = snapshotGetAt(snapshot, i, keys[k], looked, sizeof looked);
       EXPECT_EQ(length < 0 ? "(none)" : std::string(looked), text(values[k])) << c.name << " " << keys[k];
     }
   }
   ProfileSnapshotText name{"x", 1}, values[2] = {{"x", 1}, {"x", 1}};
-  EXPECT_EQ(profileSnapshotPickAt(snapshot, std::size(expected), keys, 2, &name, values), -1);
+  EXPECT_EQ(profileSnapshotPickAt(snapshot, std::size(expected), keys, 2, &name, values), ProfileStatus::missing);
   EXPECT_EQ(values[0].bytes, nullptr);
   EXPECT_EQ(values[1].bytes, nullptr);
   profileSnapshotClose(snapshot);
@@ -928,14 +989,14 @@ TEST(ProfileStore, ASnapshotOfOneSectionAnswersAsTheWholeFilesDo) {
     for (const auto& f : files) {
       std::ofstream(user) << f.user;
       std::ofstream(system) << f.system;
-      ProfileSnapshot* whole = profileSnapshotOpen();
+      ProfileSnapshot* whole = openSnapshot();
       ASSERT_NE(whole, nullptr);
       for (const size_t piece : {1u, 2u, 7u, 64u, 0u}) {
         profileStoreSetReadPiece(piece);
         for (const char* section : f.sections) {
           SCOPED_TRACE(f.user.substr(0, 40) + " | " + section + " piece " + std::to_string(piece) + " mode " +
                        std::to_string(mode));
-          ProfileSnapshot* one = profileSnapshotOpenSection(section);
+          ProfileSnapshot* one = openSection(section);
           ASSERT_NE(one, nullptr);
           EXPECT_EQ(sectionAsSeen(one, section), sectionAsSeen(whole, section));
           profileSnapshotClose(one);
@@ -951,7 +1012,7 @@ TEST(ProfileStore, ASnapshotOfOneSectionAnswersAsTheWholeFilesDo) {
   long live = ramLiveBlocks();
   for (long n = 1;; ++n) {
     ramFailNth(n);
-    ProfileSnapshot* partial = profileSnapshotOpenSection("s100");
+    ProfileSnapshot* partial = openSection("s100");
     bool failed = ramFailureHappened();
     ramFailNth(0);
     EXPECT_EQ(partial == nullptr, failed) << n;

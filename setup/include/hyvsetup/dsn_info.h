@@ -21,7 +21,7 @@
 #include "kqutl16/export.h"
 
 class WvErrorList;
-struct ProfileSnapshot;
+struct ProfileAccess;
 struct WvPropertySheet;
 
 // Ownership bits of DSNInfoStruct::flags.
@@ -63,9 +63,9 @@ class HYV_API DSNInfoStruct {
   char* dsnName;            // owned; the current name
   WvPropertySheet* sheetState;  // borrowed while the sheet runs
   // Owned: the profile as the load of a request that opens the sheet read it, kept for
-  // the sheet to take (so that opening reads the file once); null when the installer read
-  // or once taken (profileSnapshotClose frees it).
-  ProfileSnapshot* loadSnapshot;
+  // the sheet to take (so that opening reads the file once); null once taken
+  // (profileAccessClose frees it).
+  ProfileAccess* loadAccess;
   WvAboutDlgAnimate aboutAnimation;
   WvErrorList* errorList;   // owned with dsnOwnsErrorList
   uint32_t flags;
