@@ -6,7 +6,7 @@
 #include "base/record_rows.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/mds.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
 #include "kqutl16/ram.h"
 
 namespace {
@@ -17,19 +17,22 @@ T* allocateSlots(uint16_t count) {
 }
 
 // The rows of record read from the caller's entries, else from the data source's section
-// of the profile (a snapshot of that section, without the lock; the installer's reader
-// where the files cannot be named). False when out of memory.
+// of the profile (a read access to that section only, without the lock). False when out
+// of memory.
 bool loadRows(DSNInfoStruct* record, const RecordAttributes& parsed, const StoredEntryList* entries, bool* given) {
   if (record->dsnName[0] == '\0') return loadRecordRows(record, *parsed.parser, nullptr, given, record->infoCount);
   if (entries) {
     const RowSource source = entriesRowSource(entries);
     return loadRecordRows(record, *parsed.parser, &source, given, record->infoCount);
   }
-  ProfileSnapshot* snapshot = profileSnapshotOpenSection(record->dsnName);
-  if (!snapshot && profileSnapshotPossible()) return false;
-  const RowSource source = snapshot ? snapshotRowSource(snapshot) : installerRowSource();
-  const bool loaded = loadRecordRows(record, *parsed.parser, &source, given, record->infoCount);
-  profileSnapshotClose(snapshot);
+  ProfileAccess* access = nullptr;
+  const ProfileStatus opened = profileAccessOpenSection(record->dsnName, &access);
+  if (opened == ProfileStatus::outOfMemory) return false;
+  // A profile that cannot be read holds no section: every row takes its default, as
+  // ConfigDSN's load would find them.
+  const RowSource source = accessRowSource(access);
+  const bool loaded = loadRecordRows(record, *parsed.parser, access ? &source : nullptr, given, record->infoCount);
+  profileAccessClose(access);
   return loaded;
 }
 

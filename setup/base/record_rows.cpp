@@ -8,9 +8,8 @@
 #include "base/attribute_list.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/record_load.h"
-#include "kqutl16/installer.h"
 #include "kqutl16/parser.h"
-#include "kqutl16/profile_store.h"
+#include "kqutl16/profile_access.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
 
@@ -28,21 +27,14 @@ char* copyBytes(const char* data, size_t length) {
   return copy;
 }
 
-long readInstaller(const void*, const char* section, const char* key, const char* fallback, char* out,
-                   size_t size) {
-  return installer().SQLGetPrivateProfileString(section, key, fallback, out, static_cast<int>(size), "ODBC.INI");
+long readAccess(const void* context, const char* section, const char* key, char* out, size_t size) {
+  size_t length = 0;
+  const ProfileStatus status =
+      profileAccessGet(static_cast<const ProfileAccess*>(context), section, key, out, size, &length);
+  return status == ProfileStatus::ok ? static_cast<long>(length) : -1;
 }
 
-long readSnapshot(const void* context, const char* section, const char* key, const char*, char* out,
-                  size_t size) {
-  return profileSnapshotGet(static_cast<const ProfileSnapshot*>(context), section, key, out, size);
-}
-
-long readStore(const void* context, const char* section, const char* key, const char*, char* out, size_t size) {
-  return profileStoreGet(static_cast<const ProfileStore*>(context), section, key, out, size);
-}
-
-long readEntries(const void* context, const char*, const char* key, const char*, char* out, size_t size) {
+long readEntries(const void* context, const char*, const char* key, char* out, size_t size) {
   const auto* list = static_cast<const StoredEntryList*>(context);
   for (size_t i = 0; i < list->count; ++i) {
     const HyvStoredEntry& entry = list->entries[i];
@@ -83,10 +75,8 @@ bool takeRecordName(DSNInfoStruct* record, const WvValueParser& parser) {
   return record->givenDsn && record->dsnName;
 }
 
-RowSource installerRowSource() { return RowSource{readInstaller, nullptr, false}; }
-RowSource snapshotRowSource(const ProfileSnapshot* snapshot) { return RowSource{readSnapshot, snapshot, true}; }
-RowSource storeRowSource(const ProfileStore* store) { return RowSource{readStore, store, true}; }
-RowSource entriesRowSource(const StoredEntryList* list) { return RowSource{readEntries, list, true}; }
+RowSource accessRowSource(const ProfileAccess* access) { return RowSource{readAccess, access}; }
+RowSource entriesRowSource(const StoredEntryList* list) { return RowSource{readEntries, list}; }
 
 bool loadRecordRows(DSNInfoStruct* record, const WvValueParser& parser, const RowSource* source, bool* given,
                     uint16_t givenCount) {
@@ -100,10 +90,9 @@ bool loadRecordRows(DSNInfoStruct* record, const WvValueParser& parser, const Ro
       record->values[i] = copyBytes(element->data(), element->length());
     } else {
       buffer[0] = '\0';
-      const long got = source ? source->read(source->context, record->dsnName, row.keyword, row.defaultValue,
-                                             buffer, sizeof(buffer))
+      const long got = source ? source->read(source->context, record->dsnName, row.keyword, buffer, sizeof(buffer))
                               : -1;
-      const bool stored = got >= 0 && source->marksStored;
+      const bool stored = got >= 0;
       if (got <= 0 || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
       record->values[i] = copyBytes(buffer, std::strlen(buffer));
       if (stored) {

@@ -17,8 +17,7 @@
 
 class DSNInfoStruct;
 class WvValueParser;
-struct ProfileSnapshot;
-struct ProfileStore;
+struct ProfileAccess;
 struct HyvStoredEntry;
 
 // The request's attribute list under its parser. Owned by the caller; release it with
@@ -39,14 +38,10 @@ bool takeRecordName(DSNInfoStruct* record, const WvValueParser& parser);
 // Where the rows that the attribute list does not give are read.
 struct RowSource {
   // Copies the value of key in section into out (NUL-terminated, cut to size) and
-  // returns its whole length, or -1 when the section or the key is not there. fallback
-  // is the row's default, for a reader that wants one.
-  long (*read)(const void* context, const char* section, const char* key, const char* fallback, char* out,
-               size_t size);
+  // returns its whole length, or -1 when the section or the key is not there (or the
+  // read failed: the row then takes its default).
+  long (*read)(const void* context, const char* section, const char* key, char* out, size_t size);
   const void* context;
-  // False for a reader that cannot tell a missing entry from a present one (the
-  // installer's): then no row is marked as stored.
-  bool marksStored;
 };
 
 // The entries of one section as a caller read them (key matched without regard to case,
@@ -56,12 +51,10 @@ struct StoredEntryList {
   size_t count;
 };
 
-// The sources: the installer's profile reader (SQLGetPrivateProfileString of
-// "ODBC.INI"), a snapshot read without the lock, an open store read under its lock, a
-// caller's copy of the section. Each borrows its argument.
-RowSource installerRowSource();
-RowSource snapshotRowSource(const ProfileSnapshot* snapshot);
-RowSource storeRowSource(const ProfileStore* store);
+// The sources: the request's profile access (kqutl16/profile_access.h: file- or
+// installer-backed, with or without the lock), and a caller's copy of the section. Each
+// borrows its argument.
+RowSource accessRowSource(const ProfileAccess* access);
 RowSource entriesRowSource(const StoredEntryList* list);
 
 // Gives every row of record a value (record->values and record->storedValues must be
