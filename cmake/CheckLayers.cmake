@@ -37,7 +37,7 @@ set(may_standins standins)
 # or a product layer.
 function(layer_of rel out)
   if(rel MATCHES "(^|/)[^/]*_test\\.cpp$" OR rel MATCHES "test_support[^/]*\\.h$" OR rel MATCHES "^tests/"
-     OR rel MATCHES "/test_display/" OR rel MATCHES "/testdata/" OR rel MATCHES "^bench/")
+     OR rel MATCHES "/test_display/" OR rel MATCHES "^platform/os/testing/" OR rel MATCHES "/testdata/" OR rel MATCHES "^bench/")
     set(layer test)
   elseif(rel MATCHES "^standins/")
     set(layer standins)
@@ -70,7 +70,7 @@ function(layer_of rel out)
 endfunction()
 
 # Where the build finds an included name (the targets' include directories).
-set(include_roots platform/os/include platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
+set(include_roots platform/os/include platform/os/testing platform/winui/include platform/winui/test_display platform/kqutl16/include setup/include setup
     standins/include tests/support)
 
 file(GLOB_RECURSE all_files RELATIVE ${SOURCE_DIR}
@@ -134,13 +134,14 @@ if(LINKS_FILE)
   set(target_layer_hyvtui tui)
   set(target_layer_hyvsetup_gui gui)
   set(target_layer_kqutl16 kqutl16)
+  set(target_layer_kqutl16_objects kqutl16)
   set(target_layer_hyvsetup_objects driver)
   set(target_layer_hyvsetup driver)
   set(target_layer_hyvsetup_static driver)
   set(target_layer_hyvsetup_connect helper)
   set(target_layer_hyvsetup_cli tool)
   set(target_layer_hyvsetup_tool tool)
-  set(product_targets hyvos winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
+  set(product_targets hyvos winui hyvtui hyvsetup_gui kqutl16 kqutl16_objects hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli
       hyvsetup_tool)
   # What a target is when another links it, where that differs from its own layer: a
   # client that links the shared setup library uses its exported interface, never its

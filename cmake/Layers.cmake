@@ -2,7 +2,7 @@
 # once every target exists. It writes what each product target links, one
 # "target linked" line each, and registers the tests that run cmake/CheckLayers.cmake
 # on the source tree and on a small tree that breaks every rule once.
-set(HYV_LAYER_TARGETS hyvos winui hyvtui hyvsetup_gui kqutl16 hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect
+set(HYV_LAYER_TARGETS hyvos winui hyvtui hyvsetup_gui kqutl16 kqutl16_objects hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect
     hyvsetup_cli hyvsetup_tool)
 set(hyv_layer_links "")
 foreach(target ${HYV_LAYER_TARGETS})

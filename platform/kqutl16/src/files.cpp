@@ -1,15 +1,14 @@
-// Files, names and dates: read-only file handles over POSIX descriptors, a file's
-// modification date and size, splitting a path, and the local time.
-#include <fcntl.h>
+// Files, names and dates: read-only file handles over descriptors of the operating-system
+// layer's file table, a file's modification date and size, splitting a path, and the
+// local time.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "kqutl16/files.h"
 #include "kqutl16/text.h"
+#include "os/whole_file.h"
 
 namespace {
 
@@ -27,18 +26,9 @@ WvStatus bosFileOpen(const char* path, int mode, BosFile* handle) {
   if (path == nullptr || mode != 0) return 1;
   // Opened without waiting, and kept only when it is a regular file: a FIFO in the
   // place of a file would block the caller until some writer came.
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return 1;
+  int fd = -1, why = 0;
   struct stat info {};
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return 1;
-  }
+  if (osOpenRegularFile(osPosixFileSystem(), path, &fd, &info, &why) != osReadOk) return 1;
   *handle = handleOf(fd);
   return 0;
 }
@@ -46,17 +36,17 @@ WvStatus bosFileOpen(const char* path, int mode, BosFile* handle) {
 WvStatus bosFileRead(BosFile handle, long offset, void* buffer, size_t count, size_t* done) {
   if (done != nullptr) *done = 0;
   if (handle <= 0 || offset < 0 || (buffer == nullptr && count > 0)) return 1;
+  const OsFileSystem* fs = osPosixFileSystem();
   size_t total = 0;
   while (total < count) {
-    ssize_t got = pread(descriptorOf(handle), static_cast<char*>(buffer) + total, count - total,
-                        static_cast<off_t>(offset) + static_cast<off_t>(total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
+    size_t got = 0;
+    if (fs->read(fs->state, descriptorOf(handle), static_cast<char*>(buffer) + total, count - total,
+                 static_cast<long long>(offset) + static_cast<long long>(total), &got) != 0) {
       if (done != nullptr) *done = total;
       return 1;
     }
     if (got == 0) break;  // end of file
-    total += static_cast<size_t>(got);
+    total += got;
   }
   if (done != nullptr) *done = total;
   return 0;
@@ -65,13 +55,15 @@ WvStatus bosFileRead(BosFile handle, long offset, void* buffer, size_t count, si
 WvStatus bosFileClose(BosFile handle) {
   if (handle == 0) return 0;
   if (handle < 0) return 1;
-  return close(descriptorOf(handle)) == 0 ? 0 : 1;
+  const OsFileSystem* fs = osPosixFileSystem();
+  return fs->close(fs->state, descriptorOf(handle)) == 0 ? 0 : 1;
 }
 
 WvStatus bosFileDateSize(const char* path, char* dateText, long* size) {
   if (dateText != nullptr) dateText[0] = '\0';
   struct stat info;
-  if (path == nullptr || stat(path, &info) != 0) return 1;
+  const OsFileSystem* fs = osPosixFileSystem();
+  if (path == nullptr || fs->status(fs->state, -1, path, true, &info) != 0) return 1;
   struct tm local;
   time_t modified = info.st_mtime;
   if (localtime_r(&modified, &local) == nullptr) return 1;

@@ -47,15 +47,18 @@ void splitPath(const char* target, char* dir, size_t dirSize, const char** name)
 }
 
 // Removes temporary files of earlier commits of this file ("." name ".new-" ...).
-void removeLeftovers(const char* dir, const char* name) {
+void removeLeftovers(const OsFileSystem* fs, const char* dir, const char* name) {
   DIR* listing = opendir(dir);
   if (!listing) return;
   size_t nameLength = std::strlen(name);
   while (dirent* entry = readdir(listing)) {
     const char* n = entry->d_name;
+    char leftover[4200];
     if (n[0] == '.' && std::strncmp(n + 1, name, nameLength) == 0 &&
-        std::strncmp(n + 1 + nameLength, kTemporaryMark, sizeof(kTemporaryMark) - 1) == 0)
-      (void)unlinkat(dirfd(listing), n, 0);
+        std::strncmp(n + 1 + nameLength, kTemporaryMark, sizeof(kTemporaryMark) - 1) == 0 &&
+        std::snprintf(leftover, sizeof(leftover), "%s/%s", std::strcmp(dir, "/") == 0 ? "" : dir, n) <
+            static_cast<int>(sizeof(leftover)))
+      (void)fs->unlink(fs->state, leftover);
   }
   closedir(listing);
 }
@@ -93,17 +96,8 @@ class FileSizeSignalBlock {
 void writeAll(ProfileCommit* commit, const char* bytes, size_t length) {
   if (length == 0 || commit->failure != 0) return;
   FileSizeSignalBlock block;
-  while (length > 0 && commit->failure == 0) {
-    ssize_t done = write(commit->fd, bytes, length);
-    if (done < 0) {
-      if (errno != EINTR) commit->failure = errno;
-    } else if (done == 0) {
-      commit->failure = EIO;
-    } else {
-      bytes += done;
-      length -= static_cast<size_t>(done);
-    }
-  }
+  size_t done = 0;
+  commit->failure = commit->fs->write(commit->fs->state, commit->fd, bytes, length, -1, &done);
 }
 
 void flushPending(ProfileCommit* commit) {
@@ -156,7 +150,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
   char dir[4096];
   const char* name = nullptr;
   splitPath(target, dir, sizeof(dir), &name);
-  removeLeftovers(dir, name);
+  removeLeftovers(commit->fs, dir, name);
   commit->buffer = static_cast<char*>(ramAlloc(kBufferSize));
   if (!commit->buffer) {
     reportFailure(error, target, ENOMEM);
@@ -164,6 +158,7 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
   }
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
+  int why = 0;
   for (int attempt = 0; attempt < 100 && commit->fd < 0; ++attempt) {
     unsigned serial = temporaryCounter.fetch_add(1);
     int n = std::snprintf(commit->temporary, sizeof(commit->temporary), "%s/.%s%s%ld-%lx-%u",
@@ -176,12 +171,12 @@ bool profileCommitBegin(ProfileCommit* commit, const char* target, const struct 
       return false;
     }
     // Without an original the kernel applies the umask to 0666, as for any new file.
-    commit->fd = open(commit->temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      original ? 0600 : 0666);
-    if (commit->fd < 0 && errno != EEXIST) break;
+    why = commit->fs->open(commit->fs->state, commit->temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                           original ? 0600 : 0666, &commit->fd);
+    if (why != 0) commit->fd = -1;
+    if (commit->fd < 0 && why != EEXIST) break;
   }
   if (commit->fd < 0) {
-    int why = errno;
     commit->temporary[0] = '\0';
     reportFailure(error, target, why);
     profileCommitAbandon(commit);
@@ -219,8 +214,9 @@ void profileCommitWrite(ProfileCommit* commit, const char* bytes, size_t length)
 
 bool profileCommitSeal(ProfileCommit* commit, ProfileStoreError* error) {
   flushPending(commit);
-  if (commit->failure == 0 && fsync(commit->fd) != 0) commit->failure = errno;
-  if (commit->failure == 0 && fstat(commit->fd, &commit->written) != 0) commit->failure = errno;
+  if (commit->failure == 0) commit->failure = commit->fs->sync(commit->fs->state, commit->fd);
+  if (commit->failure == 0)
+    commit->failure = commit->fs->status(commit->fs->state, commit->fd, nullptr, true, &commit->written);
   if (commit->failure != 0) {
     reportFailure(error, commit->target, commit->failure);
     profileCommitAbandon(commit);
@@ -230,7 +226,7 @@ bool profileCommitSeal(ProfileCommit* commit, ProfileStoreError* error) {
 }
 
 bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error) {
-  if (commit->failure == 0 && rename(commit->temporary, commit->target) != 0) commit->failure = errno;
+  if (commit->failure == 0) commit->failure = commit->fs->rename(commit->fs->state, commit->temporary, commit->target);
   if (commit->failure != 0) {
     reportFailure(error, commit->target, commit->failure);
     profileCommitAbandon(commit);
@@ -240,12 +236,8 @@ bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error) {
   char dir[4096];
   const char* name = nullptr;
   splitPath(commit->target, dir, sizeof(dir), &name);
-  int dirFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    // The rename is done: a directory that cannot be flushed does not undo it.
-    (void)fsync(dirFd);
-    close(dirFd);
-  }
+  // The rename is done: a directory that cannot be flushed does not undo it.
+  (void)commit->fs->syncDirectory(commit->fs->state, dir);
   return true;
 }
 
@@ -256,9 +248,9 @@ bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
 }
 
 void profileCommitAbandon(ProfileCommit* commit) {
-  if (commit->fd >= 0) close(commit->fd);
+  if (commit->fd >= 0) commit->fs->close(commit->fs->state, commit->fd);
   commit->fd = -1;
-  if (commit->temporary[0] != '\0') unlink(commit->temporary);
+  if (commit->temporary[0] != '\0') (void)commit->fs->unlink(commit->fs->state, commit->temporary);
   commit->temporary[0] = '\0';
   ramFree(commit->buffer);
   commit->buffer = nullptr;

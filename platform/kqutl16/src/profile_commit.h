@@ -4,17 +4,21 @@
 // is flushed. Any failure on the way leaves the original as it was and removes the
 // temporary file. Temporary files that a killed writer left behind are removed by the
 // next commit (the caller holds the profile's lock, so no other commit is running).
-// One ProfileCommit is used by one thread.
+// Every file operation goes through the commit's file-system table (fs), which the
+// caller may set before profileCommitBegin. One ProfileCommit is used by one thread.
 #pragma once
 #include <sys/stat.h>
 
 #include <cstddef>
+
+#include "os/file_system.h"
 
 struct ProfileStoreError;
 
 namespace kqutl16 {
 
 struct ProfileCommit {
+  const OsFileSystem* fs = osPosixFileSystem();
   const char* target = nullptr;  // real path of the file being replaced
   int fd = -1;
   int failure = 0;               // errno of the first failure, 0 while all is well

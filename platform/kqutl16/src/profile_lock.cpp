@@ -51,6 +51,7 @@ void sleepMilliseconds(long ms) {
 // cancellation point, so the thread allows asynchronous cancellation just around the
 // system call, where there is no state of ours to undo.
 struct LockWaiter {
+  const OsFileSystem* fs;
   int fd;
   int result;  // 0 when locked, else the errno
 };
@@ -58,21 +59,22 @@ struct LockWaiter {
 extern "C" void* waitForLock(void* argument) {
   auto* waiter = static_cast<LockWaiter*>(argument);
   int previous = 0;
-  int rc;
-  do {
-    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &previous);
-    rc = flock(waiter->fd, LOCK_EX);
-    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &previous);
-  } while (rc != 0 && errno == EINTR);
-  waiter->result = rc == 0 ? 0 : errno;
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &previous);
+  const int why = waiter->fs->lock(waiter->fs->state, waiter->fd, LOCK_EX);
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &previous);
+  waiter->result = why;
   return nullptr;
 }
 
+// One attempt without waiting: 0 when locked, else the errno (EWOULDBLOCK when held).
+int tryLock(const OsFileSystem* fs, int fd) { return fs->lock(fs->state, fd, LOCK_EX | LOCK_NB); }
+
 // Polls for the lock until the deadline: only where no thread can be started.
-int pollForLock(int fd, const timespec& start, long waitMilliseconds) {
+int pollForLock(const OsFileSystem* fs, int fd, const timespec& start, long waitMilliseconds) {
   for (long pause = 1;; pause = pause < 20 ? pause * 2 : pause) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    const int why = tryLock(fs, fd);
+    if (why == 0) return 0;
+    if (why != EWOULDBLOCK && why != EINTR) return why;
     if (elapsedSince(start) >= waitMilliseconds) return EWOULDBLOCK;
     sleepMilliseconds(pause);
   }
@@ -80,9 +82,10 @@ int pollForLock(int fd, const timespec& start, long waitMilliseconds) {
 
 // Takes flock(LOCK_EX) on fd, waiting until start + waitMilliseconds at most. 0 when
 // locked, EWOULDBLOCK when the wait ran out, else the errno.
-int lockWithin(int fd, const timespec& start, long waitMilliseconds) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+int lockWithin(const OsFileSystem* fs, int fd, const timespec& start, long waitMilliseconds) {
+  const int first = tryLock(fs, fd);
+  if (first == 0) return 0;
+  if (first != EWOULDBLOCK && first != EINTR) return first;
   long left = waitMilliseconds - elapsedSince(start);
   if (left <= 0) return EWOULDBLOCK;
   timespec deadline;
@@ -93,20 +96,20 @@ int lockWithin(int fd, const timespec& start, long waitMilliseconds) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000;
   }
-  LockWaiter waiter{fd, EWOULDBLOCK};
+  LockWaiter waiter{fs, fd, EWOULDBLOCK};
   sigset_t all, saved;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &saved);  // the new thread inherits the full mask
   pthread_t thread;
   const int started = pthread_create(&thread, nullptr, waitForLock, &waiter);
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (started != 0) return pollForLock(fd, start, waitMilliseconds);
+  if (started != 0) return pollForLock(fs, fd, start, waitMilliseconds);
   if (pthread_clockjoin_np(thread, nullptr, CLOCK_MONOTONIC, &deadline) == 0) return waiter.result;
   pthread_cancel(thread);
   pthread_join(thread, nullptr);
   // The lock may have come between the deadline and the cancel: it is ours then (the
   // thread locked this same open file).
-  return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
+  return tryLock(fs, fd) == 0 ? 0 : EWOULDBLOCK;
 }
 
 // The lock file's permissions: those of the guarded file without the read bits of the
@@ -158,11 +161,13 @@ void fail(ProfileStoreError* error, const char* realPath, const char* lockPath, 
 }
 
 // Opens (creating when needed) the lock file. -1 with error filled in.
-int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* error) {
+int openLockFile(const OsFileSystem* fs, const char* realPath, const char* lockPath, ProfileStoreError* error) {
   struct stat guarded;
-  bool haveGuarded = stat(realPath, &guarded) == 0;
+  bool haveGuarded = fs->status(fs->state, -1, realPath, true, &guarded) == 0;
   mode_t mode = lockMode(haveGuarded ? &guarded : nullptr);
-  int fd = open(lockPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  int fd = -1;
+  int why = fs->open(fs->state, lockPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, &fd);
+  if (why != 0) fd = -1;
   const bool created = fd >= 0;
   if (created) {
     // The profile's owner (root may give it) or at least its group (a member may), so
@@ -171,11 +176,11 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
     if (haveGuarded && fchown(fd, guarded.st_uid, guarded.st_gid) != 0)
       (void)fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
     (void)fchmod(fd, mode);
-  } else if (errno == EEXIST) {
-    fd = open(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } else if (why == EEXIST) {
+    why = fs->open(fs->state, lockPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK, 0, &fd);
+    if (why != 0) fd = -1;
   }
   if (fd < 0) {
-    int why = errno;
     char reason[200];
     if (why == ELOOP) {
       std::snprintf(reason, sizeof(reason), "is a symbolic link");
@@ -188,8 +193,8 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
     return -1;
   }
   struct stat lock;
-  if (fstat(fd, &lock) != 0 || !S_ISREG(lock.st_mode)) {
-    close(fd);
+  if (fs->status(fs->state, fd, nullptr, true, &lock) != 0 || !S_ISREG(lock.st_mode)) {
+    fs->close(fs->state, fd);
     fail(error, realPath, lockPath, "is not a regular file");
     return -1;
   }
@@ -201,7 +206,7 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
                     (created || (haveGuarded && (lock.st_uid == guarded.st_uid || lock.st_uid == 0)));
   if (haveGuarded && ours) {
     followAclOfGuarded(realPath, fd);
-    if (fstat(fd, &lock) != 0) lock.st_mode = 0;
+    if (fs->status(fs->state, fd, nullptr, true, &lock) != 0) lock.st_mode = 0;
   }
   // Its own lock file also gets the profile's group, and the group's read and write
   // where the group may write the profile (one made before without them would keep
@@ -214,9 +219,10 @@ int openLockFile(const char* realPath, const char* lockPath, ProfileStoreError* 
 }
 
 // True when the descriptor still is the file at lockPath (nobody replaced it).
-bool stillAtPath(int fd, const char* lockPath) {
+bool stillAtPath(const OsFileSystem* fs, int fd, const char* lockPath) {
   struct stat opened, named;
-  return fstat(fd, &opened) == 0 && lstat(lockPath, &named) == 0 && opened.st_dev == named.st_dev &&
+  return fs->status(fs->state, fd, nullptr, true, &opened) == 0 &&
+         fs->status(fs->state, -1, lockPath, false, &named) == 0 && opened.st_dev == named.st_dev &&
          opened.st_ino == named.st_ino;
 }
 
@@ -235,7 +241,7 @@ long profileLockWait() {
 
 void profileLockSetWait(long milliseconds) { waitSetting.store(milliseconds < 0 ? -1 : milliseconds); }
 
-int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreError* error) {
+int profileLockTake(const OsFileSystem* fs, const char* realPath, long waitMilliseconds, ProfileStoreError* error) {
   char lockPath[PATH_MAX + 8];
   if (std::snprintf(lockPath, sizeof(lockPath), "%s.lock", realPath) >= static_cast<int>(sizeof(lockPath))) {
     fail(error, realPath, "", "name is too long");
@@ -244,11 +250,11 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    int fd = openLockFile(realPath, lockPath, error);
+    int fd = openLockFile(fs, realPath, lockPath, error);
     if (fd < 0) return -1;
-    const int why = lockWithin(fd, start, waitMilliseconds);
-    if (why == 0 && stillAtPath(fd, lockPath)) return fd;
-    close(fd);
+    const int why = lockWithin(fs, fd, start, waitMilliseconds);
+    if (why == 0 && stillAtPath(fs, fd, lockPath)) return fd;
+    fs->close(fs->state, fd);
     if (why == 0) continue;  // replaced while we waited: lock the file that is there now
     if (why == EWOULDBLOCK) {
       kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
@@ -263,8 +269,8 @@ int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreErr
   }
 }
 
-void profileLockRelease(int descriptor) {
-  if (descriptor >= 0) close(descriptor);  // closing releases the flock
+void profileLockRelease(const OsFileSystem* fs, int descriptor) {
+  if (descriptor >= 0) fs->close(fs->state, descriptor);  // closing releases the flock
 }
 
 }  // namespace kqutl16

@@ -11,7 +11,10 @@
 // host program is touched), and a lock that cannot be had within the bound fails, never
 // an unlocked write. Because flock belongs to the open file, two stores of one process
 // exclude each other too. Thread-safe.
+// The lock file is opened, looked at and locked through the file-system table fs.
 #pragma once
+
+#include "os/file_system.h"
 
 struct ProfileStoreError;
 
@@ -19,9 +22,9 @@ namespace kqutl16 {
 
 // Takes the lock of realPath, waiting at most waitMilliseconds. Returns the lock's
 // descriptor, or -1 with error filled in.
-int profileLockTake(const char* realPath, long waitMilliseconds, ProfileStoreError* error);
+int profileLockTake(const OsFileSystem* fs, const char* realPath, long waitMilliseconds, ProfileStoreError* error);
 // Releases a lock taken above (-1 is ignored).
-void profileLockRelease(int descriptor);
+void profileLockRelease(const OsFileSystem* fs, int descriptor);
 
 // The wait in force: the test setting, else KQUTL16_PROFILE_LOCK_WAIT_MS, else 10 s.
 long profileLockWait();

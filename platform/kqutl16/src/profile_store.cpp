@@ -26,6 +26,7 @@
 #include "profile_journal.h"
 #include "profile_lock.h"
 #include "profile_path.h"
+#include "profile_store_file_system.h"
 #include "profile_text.h"
 
 using kqutl16::ProfileLine;
@@ -95,6 +96,7 @@ struct SectionLookup {
 };
 
 struct ProfileStore {
+  const OsFileSystem* fs;  // every file operation of the store goes through it
   char path[PATH_MAX];
   int lock;
   bool viaInstaller;
@@ -341,34 +343,36 @@ CommitRecord recordOf(const struct stat& status) {
   return record;
 }
 
-bool lastCommittedByUs(int lock, const struct stat& status) {
+bool lastCommittedByUs(const OsFileSystem* fs, int lock, const struct stat& status) {
   CommitRecord stored{}, now = recordOf(status);
-  return lock >= 0 && pread(lock, &stored, sizeof(stored), 0) == static_cast<ssize_t>(sizeof(stored)) &&
+  size_t got = 0;
+  return lock >= 0 && fs->read(fs->state, lock, &stored, sizeof(stored), 0, &got) == 0 && got == sizeof(stored) &&
          std::memcmp(&stored, &now, sizeof(stored)) == 0;
 }
 
 // Only into a lock file that is the lock file's own (one link, owned by the caller, the
 // profile's owner or root): one that another user linked to a file of hers must not
 // have its content changed.
-void rememberCommit(int lock, const struct stat& status) {
+void rememberCommit(const OsFileSystem* fs, int lock, const struct stat& status) {
   struct stat file;
-  if (lock < 0 || fstat(lock, &file) != 0 || file.st_nlink != 1 ||
+  if (lock < 0 || fs->status(fs->state, lock, nullptr, true, &file) != 0 || file.st_nlink != 1 ||
       !(file.st_uid == geteuid() || file.st_uid == 0 || file.st_uid == status.st_uid))
     return;
   CommitRecord record = recordOf(status);
-  (void)!pwrite(lock, &record, sizeof(record), 0);
+  size_t done = 0;
+  (void)fs->write(fs->state, lock, &record, sizeof(record), 0, &done);
 }
 
 // A file that another program wrote moments ago may still be in the middle of its
 // rewrite (a writer that truncates and rewrites in place does so in several writes):
 // true when it was modified within the last kRecentMilliseconds and not by us.
 constexpr long kRecentMilliseconds = 250;
-bool freshlyWrittenByOthers(int lock, const struct stat& status) {
+bool freshlyWrittenByOthers(const OsFileSystem* fs, int lock, const struct stat& status) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   long long age = (static_cast<long long>(now.tv_sec) - status.st_mtim.tv_sec) * 1000 +
                   (now.tv_nsec - status.st_mtim.tv_nsec) / 1000000;
-  return age < kRecentMilliseconds && !lastCommittedByUs(lock, status);
+  return age < kRecentMilliseconds && !lastCommittedByUs(fs, lock, status);
 }
 
 bool sameContentStatus(const struct stat& a, const struct stat& b) {
@@ -397,7 +401,7 @@ long millisecondsSince(const timespec& start) {
 // must stay still longer. Bounded: about 0.5 s.
 bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, ProfileStoreError* error) {
   if (!loadText(store, fd, expected, error)) return false;
-  if (!store->exists || !freshlyWrittenByOthers(store->lock, store->original)) return true;
+  if (!store->exists || !freshlyWrittenByOthers(store->fs, store->lock, store->original)) return true;
   timespec start, still;
   clock_gettime(CLOCK_MONOTONIC, &start);
   still = start;
@@ -407,7 +411,7 @@ bool loadSettledText(ProfileStore* store, int fd, const Identity* expected, Prof
     if (millisecondsSince(still) >= (looksCut ? 100 : 15)) break;
     pauseMilliseconds(2);  // a retry delay while the other program may still be writing
     struct stat now;
-    bool same = fd >= 0 ? fstat(fd, &now) == 0 : stat(store->path, &now) == 0;
+    bool same = store->fs->status(store->fs->state, fd, fd >= 0 ? nullptr : store->path, true, &now) == 0;
     if (same && sameContentStatus(now, store->original)) continue;
     if (!loadText(store, fd, expected, error)) return false;
     clock_gettime(CLOCK_MONOTONIC, &still);
@@ -420,7 +424,7 @@ bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStor
   forgetLookup(store);  // it names sections of the parse that goes now
   kqutl16::profileTextFree(&store->text);
   store->eol = "\n";
-  int why = kqutl16::profileTextLoadSettled(store->path, fd, sizeBefore, &store->text, &store->original,
+  int why = kqutl16::profileTextLoadSettled(store->fs, store->path, fd, sizeBefore, &store->text, &store->original,
                                             &store->exists);
   if (why != 0) {
     if (why == ENOMEM) {
@@ -438,12 +442,13 @@ bool loadText(ProfileStore* store, int fd, const Identity* expected, ProfileStor
   return true;
 }
 
-ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* error) {
+ProfileStore* openAt(const OsFileSystem* fs, const char* path, bool viaInstaller, ProfileStoreError* error) {
   auto* store = static_cast<ProfileStore*>(ramAllocZ(sizeof(ProfileStore)));
   if (!store) {
     outOfMemory(error, path);
     return nullptr;
   }
+  store->fs = fs;
   store->lock = -1;
   store->viaInstaller = viaInstaller;
   store->spacedEntries = installerFamily() == InstallerFamily::iodbc;
@@ -456,19 +461,19 @@ ProfileStore* openAt(const char* path, bool viaInstaller, ProfileStoreError* err
   // Only a regular file is a profile: nothing is locked, read or written beside a device,
   // a FIFO or a directory (no lock file is made in /dev).
   struct stat kind;
-  if (stat(store->path, &kind) == 0 && !S_ISREG(kind.st_mode)) {
+  if (fs->status(fs->state, -1, store->path, true, &kind) == 0 && !S_ISREG(kind.st_mode)) {
     kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "%s is not a regular file", store->path);
     ramFree(store);
     return nullptr;
   }
-  store->lock = kqutl16::profileLockTake(store->path, kqutl16::profileLockWait(), error);
+  store->lock = kqutl16::profileLockTake(fs, store->path, kqutl16::profileLockWait(), error);
   if (store->lock < 0) {
     ramFree(store);
     return nullptr;
   }
   // A writer that died in the middle of an in-place rewrite left the file's former bytes
   // in its journal: they are put back before anything is read.
-  if (!viaInstaller && (!kqutl16::profileJournalRecover(store->path, error) ||
+  if (!viaInstaller && (!kqutl16::profileJournalRecover(fs, store->path, error) ||
                         !loadSettledText(store, -1, nullptr, error))) {
     profileStoreClose(store);
     return nullptr;
@@ -577,14 +582,14 @@ void writeStaged(const ProfileStore* store, const StagedSection& s, Output* out)
 
 }  // namespace
 
-static ProfileStore* storeOpenFile(const char* path, ProfileStoreError* error) {
+static ProfileStore* storeOpenFile(const OsFileSystem* fs, const char* path, ProfileStoreError* error) {
   clearError(error);
   if (!path || path[0] != '/') {
     kqutl16::profileError(error, ODBC_ERROR_INVALID_PATH, "The profile path %s is not absolute",
                   path ? path : "(null)");
     return nullptr;
   }
-  return openAt(path, false, error);
+  return openAt(fs, path, false, error);
 }
 
 static ProfileStore* storeOpen(ProfileStoreError* error) {
@@ -595,7 +600,7 @@ static ProfileStore* storeOpen(ProfileStoreError* error) {
     kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot find the ODBC profile: the account has no home directory and ODBCINI is not set");
     return nullptr;
   }
-  return openAt(path, source == kqutl16::ProfilePathSource::documented, error);
+  return openAt(osPosixFileSystem(), path, source == kqutl16::ProfilePathSource::documented, error);
 }
 
 ProfileStatus profileStoreWritePath(char* out, size_t size) {
@@ -618,7 +623,7 @@ void profileStoreClose(ProfileStore* store) {
   for (size_t i = 0; i < store->operationCount; ++i) freeOperation(&store->operations[i]);
   ramFree(store->operations);
   kqutl16::profileTextFree(&store->text);
-  kqutl16::profileLockRelease(store->lock);
+  kqutl16::profileLockRelease(store->fs, store->lock);
   ramFree(store);
 }
 
@@ -859,16 +864,16 @@ unsigned long long chunkHash(unsigned long long hash, const char* bytes, size_t 
 // Reads fd from its start in full chunks of kCheckChunk bytes into buffer, handing each
 // to use(offset, length); false when use refuses one or the read fails.
 template <typename Use>
-bool readChunks(int fd, char* buffer, Use use) {
+bool readChunks(const OsFileSystem* fs, int fd, char* buffer, Use use) {
   off_t offset = 0;
   for (;;) {
     size_t filled = 0;
     while (filled < kCheckChunk) {
-      ssize_t got = pread(fd, buffer + filled, kCheckChunk - filled, offset + static_cast<off_t>(filled));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return false;
+      size_t got = 0;
+      const long long at = offset + static_cast<off_t>(filled);
+      if (fs->read(fs->state, fd, buffer + filled, kCheckChunk - filled, at, &got) != 0) return false;
       if (got == 0) break;
-      filled += static_cast<size_t>(got);
+      filled += got;
     }
     if (filled == 0) return true;
     if (!use(offset, filled)) return false;
@@ -877,9 +882,9 @@ bool readChunks(int fd, char* buffer, Use use) {
   }
 }
 
-unsigned long long hashOfFile(int fd, char* buffer, bool* ok) {
+unsigned long long hashOfFile(const OsFileSystem* fs, int fd, char* buffer, bool* ok) {
   unsigned long long hash = 0;
-  *ok = readChunks(fd, buffer, [&](off_t, size_t length) {
+  *ok = readChunks(fs, fd, buffer, [&](off_t, size_t length) {
     hash = chunkHash(hash, buffer, length);
     return true;
   });
@@ -901,27 +906,29 @@ unsigned long long hashOfBytes(const char* bytes, size_t size) {
 bool stillExpected(const ProfileStore* store, char* buffer, int* held, struct stat* checked) {
   *held = -1;
   const Identity& expected = store->expected;
-  int fd = open(store->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return !expected.exists && errno == ENOENT;
-  if (!expected.exists || fstat(fd, checked) != 0 || !sameStatus(expected, *checked)) {
-    close(fd);
+  const OsFileSystem* fs = store->fs;
+  int fd = -1;
+  if (int why = fs->open(fs->state, store->path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0, &fd); why != 0)
+    return !expected.exists && why == ENOENT;
+  if (!expected.exists || fs->status(fs->state, fd, nullptr, true, checked) != 0 || !sameStatus(expected, *checked)) {
+    fs->close(fs->state, fd);
     return false;
   }
   const ProfileText& text = store->text;
   bool same;
   if (expected.asRead) {
-    same = readChunks(fd, buffer, [&](off_t offset, size_t length) {
+    same = readChunks(fs, fd, buffer, [&](off_t offset, size_t length) {
       size_t at = static_cast<size_t>(offset);
       return at + length <= text.size && std::memcmp(text.bytes + at, buffer, length) == 0;
     });
   } else {
-    unsigned long long hash = hashOfFile(fd, buffer, &same);
+    unsigned long long hash = hashOfFile(fs, fd, buffer, &same);
     same = same && hash == expected.hash;
   }
   struct stat after;
-  same = same && fstat(fd, &after) == 0 && sameStatus(expected, after);
+  same = same && fs->status(fs->state, fd, nullptr, true, &after) == 0 && sameStatus(expected, after);
   if (!same) {
-    close(fd);
+    fs->close(fs->state, fd);
     return false;
   }
   *held = fd;
@@ -930,9 +937,10 @@ bool stillExpected(const ProfileStore* store, char* buffer, int* held, struct st
 
 // Whether the file held since the check got a write after it (its times change with
 // the rename that unlinks it, its size and modification time only with a write).
-bool writtenSince(int held, const struct stat& checked) {
+bool writtenSince(const OsFileSystem* fs, int held, const struct stat& checked) {
   struct stat now;
-  return fstat(held, &now) != 0 || now.st_size != checked.st_size || !sameTime(now.st_mtim, checked.st_mtim);
+  return fs->status(fs->state, held, nullptr, true, &now) != 0 || now.st_size != checked.st_size ||
+         !sameTime(now.st_mtim, checked.st_mtim);
 }
 
 // Builds the new file into out; with a null out only counts its bytes.
@@ -1075,6 +1083,7 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
                           store->path);
     return 1;
   }
+  const OsFileSystem* fs = store->fs;
   bool placed = false;  // a commit of this request is in the file already
   for (int attempt = 0;; ++attempt) {
     if (attempt == kCommitAttempts) {
@@ -1092,6 +1101,7 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
       return 1;
     }
     Output out;
+    out.commit.fs = fs;
     if (!kqutl16::profileCommitBegin(&out.commit, store->path, store->exists ? &store->original : nullptr,
                                      buildFile(store, nullptr), error))
       return 1;
@@ -1114,36 +1124,37 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
     // hand the file to the caller, so it is rewritten in place (crash-safe through its
     // journal) and keeps its owner, group, mode and ACL.
     if (store->exists && store->expected.asRead && geteuid() != 0 && store->original.st_uid != geteuid()) {
-      bool rewritten = kqutl16::profileJournalRewrite(store->path, store->original, store->text.bytes,
+      bool rewritten = kqutl16::profileJournalRewrite(fs, store->path, store->original, store->text.bytes,
                                                       store->text.size, out.commit.fd,
                                                       static_cast<size_t>(out.commit.written.st_size), error);
-      if (held >= 0) close(held);
+      if (held >= 0) fs->close(fs->state, held);
       kqutl16::profileCommitAbandon(&out.commit);
       if (!rewritten) return 1;
       struct stat now;
-      if (stat(store->path, &now) == 0) rememberCommit(store->lock, now);
+      if (fs->status(fs->state, -1, store->path, true, &now) == 0) rememberCommit(fs, store->lock, now);
       break;
     }
     if (!kqutl16::profileCommitPlace(&out.commit, error)) {
-      if (held >= 0) close(held);
+      if (held >= 0) fs->close(fs->state, held);
       return 1;
     }
     placed = true;
-    if (held >= 0 && writtenSince(held, checked)) {
+    if (held >= 0 && writtenSince(fs, held, checked)) {
       // A writer that had opened the file before the rename wrote into the file that was
       // replaced: its change is there, not in ours. Ours is expected at the path now; the
       // changes are made anew on what that writer left.
       struct stat now;
-      bool ok = fstat(out.commit.fd, &now) == 0;
+      const int why = fs->status(fs->state, out.commit.fd, nullptr, true, &now);
+      bool ok = why == 0;
       Identity ours = identityOf(now, true);
       ours.asRead = false;
-      if (ok) ours.hash = hashOfFile(out.commit.fd, out.commit.buffer, &ok);
+      if (ok) ours.hash = hashOfFile(fs, out.commit.fd, out.commit.buffer, &ok);
       kqutl16::profileCommitAbandon(&out.commit);
       bool loaded = ok && loadSettledText(store, held, &ours, error);
-      close(held);
+      fs->close(fs->state, held);
       if (!ok) {
         kqutl16::profileError(error, ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot check %s after writing it: %s",
-                              store->path, std::strerror(errno));
+                              store->path, std::strerror(why != 0 ? why : EIO));
         return 1;
       }
       if (!loaded) return 1;
@@ -1153,9 +1164,10 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
       }
       continue;
     }
-    if (held >= 0) close(held);
+    if (held >= 0) fs->close(fs->state, held);
     struct stat placedStatus;
-    if (fstat(out.commit.fd, &placedStatus) == 0) rememberCommit(store->lock, placedStatus);
+    if (fs->status(fs->state, out.commit.fd, nullptr, true, &placedStatus) == 0)
+      rememberCommit(fs, store->lock, placedStatus);
     kqutl16::profileCommitAbandon(&out.commit);  // closes the file placed above
     break;
   }
@@ -1605,7 +1617,12 @@ ProfileStatus profileStoreOpen(ProfileStore** store, ProfileStoreError* error) {
 }
 
 ProfileStatus profileStoreOpenFile(const char* path, ProfileStore** store, ProfileStoreError* error) {
-  *store = storeOpenFile(path, error);
+  return kqutl16::profileStoreOpenFileOn(osPosixFileSystem(), path, store, error);
+}
+
+ProfileStatus kqutl16::profileStoreOpenFileOn(const OsFileSystem* fs, const char* path, ProfileStore** store,
+                                              ProfileStoreError* error) {
+  *store = storeOpenFile(fs, path, error);
   return statusOfOpen(*store != nullptr, error);
 }
 

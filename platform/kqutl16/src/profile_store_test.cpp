@@ -689,6 +689,22 @@ TEST(ProfileStore, AFifoInThePlaceOfTheProfileIsRefusedAtOnce) {
   profileStoreClose(store);
 }
 
+// A profile larger than the reader's bound (1 GiB) is refused, not read into memory; a
+// sparse file of that size costs no disk.
+TEST(ProfileStore, AProfileLargerThanTheBoundIsRefused) {
+  TempDirectory dir;
+  std::string path = dir.file("odbc.ini", "[a]\nK=1\n");
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 30) + 1), 0);
+  const long live = ramLiveBlocks();
+  ProfileStoreError error;
+  ProfileStore* store = nullptr;
+  EXPECT_EQ(profileStoreOpenFile(path.c_str(), &store, &error), ProfileStatus::failed);
+  EXPECT_EQ(store, nullptr);
+  EXPECT_EQ(std::string(error.message), "Cannot read " + path + ": " + std::strerror(EFBIG)) << error.message;
+  profileStoreClose(store);
+  EXPECT_EQ(ramLiveBlocks(), live);
+}
+
 // After a commit the installer's per-process read cache must not hand out old values.
 TEST(ProfileStore, TheInstallerInThisProcessReadsTheCommittedValues) {
   PrivateOdbcIni ini;

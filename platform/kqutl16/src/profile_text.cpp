@@ -1,14 +1,14 @@
 #include "profile_text.h"
 
-#include <fcntl.h>
+#include <string.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "kqutl16/ram.h"
+#include "os/whole_file.h"
 
 namespace kqutl16 {
 
@@ -61,101 +61,76 @@ bool isComment(char c) { return c == '#' || c == ';'; }
 
 namespace {
 
+// A profile larger than this is refused (EFBIG) rather than read into memory.
+constexpr size_t kProfileMaxBytes = size_t{1} << 30;
+
+void* ramReallocate(void* block, size_t size) { return ramResize(&block, size) == 0 ? block : nullptr; }
+const OsAllocator kRamAllocator = {ramAlloc, ramReallocate, ramFree};
+
+// The errno that this file's functions report for a status of the whole-file reader.
+int errnoOf(OsReadStatus status, int error) {
+  switch (status) {
+    case osReadOk:
+      return 0;
+    case osReadNotRegular:
+      return EINVAL;
+    case osReadTooLarge:
+      return EFBIG;
+    case osReadOutOfMemory:
+      return ENOMEM;
+    case osReadCannotOpen:
+    case osReadFailed:
+      break;
+  }
+  return error;
+}
+
 // Opens the profile for reading: without waiting, and kept only when it is a regular
 // file (a FIFO in the place of the profile would block the request and every writer
 // behind its lock). 0 with *fd open, or with *fd -1 when the file does not exist; else
 // the errno.
-int openProfile(const char* path, int* fd, struct stat* status, bool* exists) {
+int openProfile(const OsFileSystem* fs, const char* path, int* fd, struct stat* status, bool* exists) {
   *exists = false;
-  do {
-    *fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (*fd < 0 && errno == EINTR);
-  if (*fd < 0) return errno == ENOENT ? 0 : errno;
-  int why = 0;
-  int flags = fcntl(*fd, F_GETFL);
-  if (fstat(*fd, status) != 0 || flags < 0) {
-    why = errno;
-  } else if (!S_ISREG(status->st_mode)) {
-    why = EINVAL;
-  } else if (fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    why = errno;
-  }
-  if (why != 0) {
-    close(*fd);
-    *fd = -1;
-    return why;
-  }
+  int error = 0;
+  OsReadStatus opened = osOpenRegularFile(fs, path, fd, status, &error);
+  if (opened == osReadCannotOpen && error == ENOENT) return 0;
+  if (opened != osReadOk) return errnoOf(opened, error);
   *exists = true;
   return 0;
 }
 
-// Reads the whole file into a block of ramAlloc (size + 1 bytes). A missing file is
-// empty (exists false). 0 on success, else the errno.
-int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled);
+// Reads the file open at fd from its start (the descriptor stays open) into a block of
+// ramAlloc (size + 1 bytes). 0 on success, else the errno.
+int readOpenedFile(const OsFileSystem* fs, int fd, char** bytes, size_t* size, struct stat* status, bool* exists,
+                   bool* settled) {
+  OsFileBytes file;
+  OsReadStatus read = osReadOpenFile(fs, fd, kProfileMaxBytes, kRamAllocator, &file);
+  *status = file.status;
+  if (S_ISREG(file.status.st_mode)) *exists = true;
+  if (read != osReadOk) return errnoOf(read, file.error);
+  if (settled) *settled = file.settled;
+  *bytes = file.bytes;
+  *size = file.size;
+  return 0;
+}
 
-int readWholeFile(const char* path, char** bytes, size_t* size, struct stat* status, bool* exists,
-                  bool* settled) {
+// Reads the whole file. A missing file is empty (exists false). 0 on success, else the
+// errno.
+int readWholeFile(const OsFileSystem* fs, const char* path, char** bytes, size_t* size, struct stat* status,
+                  bool* exists, bool* settled) {
   *bytes = nullptr;
   *size = 0;
   if (settled) *settled = true;
   int fd = -1;
-  int why = openProfile(path, &fd, status, exists);
+  int why = openProfile(fs, path, &fd, status, exists);
   if (why != 0) return why;
   if (fd < 0) {
     *bytes = static_cast<char*>(ramAlloc(1));
     return *bytes ? 0 : ENOMEM;
   }
-  why = readOpenedFile(fd, bytes, size, status, exists, settled);
-  close(fd);
+  why = readOpenedFile(fs, fd, bytes, size, status, exists, settled);
+  fs->close(fs->state, fd);
   return why;
-}
-
-// Reads the file open at fd from its start (the descriptor stays open).
-int readOpenedFile(int fd, char** bytes, size_t* size, struct stat* status, bool* exists, bool* settled) {
-  int why = 0;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, status) != 0 || flags < 0) {
-    why = errno;
-  } else if (!S_ISREG(status->st_mode)) {
-    why = EINVAL;
-  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    why = errno;
-  }
-  if (why != 0) return why;
-  *exists = true;
-  size_t capacity = static_cast<size_t>(status->st_size) + 1;
-  void* block = ramAlloc(capacity + 1);
-  if (!block) return ENOMEM;
-  size_t used = 0;
-  for (;;) {
-    if (used == capacity) {  // the file grew since fstat
-      capacity *= 2;
-      if (ramResize(&block, capacity + 1) != 0) {
-        ramFree(block);
-        return ENOMEM;
-      }
-    }
-    ssize_t got = pread(fd, static_cast<char*>(block) + used, capacity - used, static_cast<off_t>(used));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = errno;
-      ramFree(block);
-      return why;
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  // A writer that does not lock may have changed the file while it was read: the read
-  // is settled only when the file's size and times are those it had before, and match
-  // what was read.
-  struct stat after;
-  if (settled)
-    *settled = fstat(fd, &after) == 0 && after.st_size == status->st_size &&
-               static_cast<size_t>(after.st_size) == used && after.st_mtim.tv_sec == status->st_mtim.tv_sec &&
-               after.st_mtim.tv_nsec == status->st_mtim.tv_nsec && after.st_ino == status->st_ino;
-  *bytes = static_cast<char*>(block);
-  *size = used;
-  return 0;
 }
 
 void pauseMilliseconds(long ms) {
@@ -392,7 +367,8 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
                            bool* exists) {
   *text = ProfileText{};
   int fd = -1;
-  int why = openProfile(path, &fd, status, exists);
+  const OsFileSystem* fs = osPosixFileSystem();
+  int why = openProfile(fs, path, &fd, status, exists);
   if (why != 0) return why;
   SectionScan scan;
   scan.name = name;
@@ -410,13 +386,10 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
       }
     }
     char* piece = static_cast<char*>(block);
-    ssize_t got = read(fd, piece + used, capacity - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = errno;
-      break;
-    }
-    used += static_cast<size_t>(got);
+    size_t got = 0;
+    why = fs->read(fs->state, fd, piece + used, capacity - used, -1, &got);
+    if (why != 0) break;
+    used += got;
     end = got == 0;
     // Only complete lines are walked; the rest waits for the next piece.
     size_t complete = used;
@@ -428,7 +401,7 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
     std::memmove(piece, piece + complete, used - complete);
     used -= complete;
   }
-  if (fd >= 0) close(fd);
+  if (fd >= 0) fs->close(fs->state, fd);
   ramFree(block);
   if (why == 0 && !scan.captured.bytes && !scan.captured.append("", 0)) why = ENOMEM;  // none: an empty text
   if (why != 0) {
@@ -443,12 +416,12 @@ int profileTextLoadSection(const char* path, const char* name, ProfileText* text
 int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bool* exists) {
   char* bytes = nullptr;
   size_t size = 0;
-  int why = readWholeFile(path, &bytes, &size, status, exists, nullptr);
+  int why = readWholeFile(osPosixFileSystem(), path, &bytes, &size, status, exists, nullptr);
   if (why != 0) return why;
   return profileTextParse(bytes, size, text) ? 0 : ENOMEM;
 }
 
-int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
+int profileTextLoadSettled(const OsFileSystem* fs, const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
                            bool* exists) {
   char* bytes = nullptr;
   size_t size = 0;
@@ -459,9 +432,9 @@ int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileT
     bool settled = true;
     if (fd >= 0) {
       *exists = false;
-      why = readOpenedFile(fd, &bytes, &size, status, exists, &settled);
+      why = readOpenedFile(fs, fd, &bytes, &size, status, exists, &settled);
     } else {
-      why = readWholeFile(path, &bytes, &size, status, exists, &settled);
+      why = readWholeFile(fs, path, &bytes, &size, status, exists, &settled);
     }
     if (why != 0) break;
     // Caught mid-rewrite, by all signs: the file changed while it was read, it ends

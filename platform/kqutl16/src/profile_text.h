@@ -18,6 +18,8 @@
 
 #include <cstddef>
 
+#include "os/file_system.h"
+
 struct ProfileStore;
 
 namespace kqutl16 {
@@ -62,8 +64,9 @@ int profileTextLoad(const char* path, ProfileText* text, struct stat* status, bo
 // that changed under way, ends inside a line or is shorter than sizeBefore (what an
 // earlier read of the file found; 0 for none) is repeated after a short pause until two
 // reads agree or a bound of about 0.1 s is reached. *status describes what was read.
-// With fd >= 0 the file open there is read (from its start) instead of path.
-int profileTextLoadSettled(const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
+// With fd >= 0 the file open there is read (from its start) instead of path. The file is
+// opened and read through the file-system table fs.
+int profileTextLoadSettled(const OsFileSystem* fs, const char* path, int fd, size_t sizeBefore, ProfileText* text, struct stat* status,
                            bool* exists);
 // Reads the file at path in pieces (never whole) and keeps only the first section named
 // name (without regard to case), as the parse of the whole file would find it: a text of

@@ -1,13 +1,14 @@
 // WinHelpA: shows one topic of a help file in a modal viewer (a dialog with the topic's
 // text, scrolled with the arrow and page keys, and a Close button). A help file or topic
 // that cannot be found is reported in the viewer itself.
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+#include <string>
 
 #include "request_display.h"
 #include "dialogs.h"
 #include "display_registry.h"
 #include "help_file.h"
+#include "os/whole_file.h"
 #include "text_layout.h"
 #include "window_procs.h"
 
@@ -22,12 +23,17 @@ INT_PTR helpProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-bool readWholeFile(const std::string& path, std::string* out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  *out = s.str();
+// Help files are small; one larger than this is no help file.
+constexpr size_t kHelpMaxFileBytes = 16u << 20;
+
+// The help file's text; false when it is missing, unreadable, too large or no regular
+// file (a FIFO in its place is refused instead of blocking the viewer).
+bool readHelpFile(const char* path, std::string* out) {
+  OsFileBytes file;
+  if (osReadWholeFile(osPosixFileSystem(), path, kHelpMaxFileBytes, osMallocAllocator(), &file) != osReadOk)
+    return false;
+  out->assign(file.bytes, file.size);
+  std::free(file.bytes);
   return true;
 }
 
@@ -48,7 +54,7 @@ extern "C" BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR d
   info.kind = kSceneHelp;
   info.helpFile = helpFile;
   info.helpContext = data;
-  if (!readWholeFile(helpFile, &fileText)) {
+  if (!readHelpFile(helpFile, &fileText)) {
     topic.title = "Help";
     topic.text = std::string("The help file ") + helpFile + " cannot be opened.";
   } else {

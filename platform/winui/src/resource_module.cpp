@@ -1,15 +1,11 @@
 // Resource modules: loading a resource file (from disk or memory) into the module
 // table, freeing it, and finding its dialog templates.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "module_table.h"
+#include "os/whole_file.h"
 #include "resource_data.h"
 #include "resource_parser.h"
 #include "winui/resource.h"
@@ -32,64 +28,37 @@ void writeFileError(const char* path, const char* what, int errorNumber, char* e
 
 // Reads the whole regular file at path into a malloc'd buffer (*text, *length).
 bool readWholeFile(const char* path, char** text, size_t* length, char* error, size_t errorSize) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    writeFileError(path, "cannot open", errno, error, errorSize);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    writeFileError(path, "not a regular file", 0, error, errorSize);
-    close(fd);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
-  if (static_cast<unsigned long long>(info.st_size) > kResourceMaxFileBytes) {
-    char what[64];
-    std::snprintf(what, sizeof what, "larger than %zu bytes", kResourceMaxFileBytes);
-    writeFileError(path, what, 0, error, errorSize);
-    close(fd);
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
-  }
-  // One byte more than allowed, to notice a file that grew since fstat.
-  size_t capacity = kResourceMaxFileBytes + 1;
-  size_t wanted = static_cast<size_t>(info.st_size) + 1;
-  if (wanted < capacity) capacity = wanted;
-  char* buffer = static_cast<char*>(std::malloc(capacity));
-  if (buffer == nullptr) {
-    writeFileError(path, "out of memory", 0, error, errorSize);
-    close(fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-  size_t used = 0;
-  while (used < capacity) {
-    ssize_t got = read(fd, buffer + used, capacity - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      writeFileError(path, "cannot read", errno, error, errorSize);
-      std::free(buffer);
-      close(fd);
+  OsFileBytes file;
+  switch (osReadWholeFile(osPosixFileSystem(), path, kResourceMaxFileBytes, osMallocAllocator(), &file)) {
+    case osReadOk:
+      *text = file.bytes;
+      *length = file.size;
+      return true;
+    case osReadCannotOpen:
+      writeFileError(path, "cannot open", file.error, error, errorSize);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
+    case osReadNotRegular:
+      writeFileError(path, "not a regular file", 0, error, errorSize);
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    case osReadTooLarge: {
+      char what[64];
+      std::snprintf(what, sizeof what, "larger than %zu bytes", kResourceMaxFileBytes);
+      writeFileError(path, what, 0, error, errorSize);
+      SetLastError(ERROR_INVALID_DATA);
+      return false;
     }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
+    case osReadOutOfMemory:
+      writeFileError(path, "out of memory", 0, error, errorSize);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    case osReadFailed:
+      break;
   }
-  close(fd);
-  if (used > kResourceMaxFileBytes) {
-    char what[64];
-    std::snprintf(what, sizeof what, "larger than %zu bytes", kResourceMaxFileBytes);
-    writeFileError(path, what, 0, error, errorSize);
-    std::free(buffer);
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
-  }
-  *text = buffer;
-  *length = used;
-  return true;
+  writeFileError(path, "cannot read", file.error, error, errorSize);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return false;
 }
 
 }  // namespace

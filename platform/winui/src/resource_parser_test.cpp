@@ -1,5 +1,7 @@
 // Tests of the resource-file parser through winuiLoadResourceText / winuiLoadResourceFile
 // and winuiFindDialogTemplate.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -293,6 +295,22 @@ TEST(ResourceFile, LoadsFromDiskAndReportsUnreadableFiles) {
   EXPECT_EQ(std::string(error), std::string(directory) + ":0: not a regular file");
   EXPECT_EQ(winuiLoadResourceFile(nullptr, error, sizeof error), nullptr);
 
+  unlink(path.c_str());
+  rmdir(directory);
+}
+
+// A FIFO given as the resource file is refused at once: no writer ever opens it, and a
+// reader that waited for one would hang the test.
+TEST(ResourceFile, AFifoIsRefusedAtOnce) {
+  char directory[] = "/tmp/winui_rsc_XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string path = std::string(directory) + "/fifoR.rsc";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  char error[512];
+  SetLastError(0);
+  EXPECT_EQ(winuiLoadResourceFile(path.c_str(), error, sizeof error), nullptr);
+  EXPECT_EQ(std::string(error), path + ":0: not a regular file");
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
   unlink(path.c_str());
   rmdir(directory);
 }
