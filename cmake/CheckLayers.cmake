@@ -26,7 +26,9 @@ set(may_common common interface kqutl16 winui os)
 set(may_base base common interface kqutl16 winui os)
 set(may_driver driver base common interface kqutl16 winui os)
 set(may_helper helper driver base common interface kqutl16 winui os)
-set(may_tool tool driver base common interface kqutl16 winui os)
+# The command-line tool is a client of the setup library like any other: its interface
+# only, and the libraries below it.
+set(may_tool tool interface kqutl16 winui os)
 # The stand-ins are outside the product; of the product they use only the interface
 # they implement.
 set(may_standins standins)
@@ -142,6 +144,10 @@ if(LINKS_FILE)
   set(target_layer_hyvsetup_tool tool)
   set(product_targets hyvos winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects
       hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli hyvsetup_tool)
+  # What a target is when another links it, where that differs from its own layer: a
+  # client that links the shared setup library uses its exported interface, never its
+  # objects (hyvsetup_objects, hyvsetup_static stay the driver layer).
+  set(linked_layer_hyvsetup interface)
   file(STRINGS ${LINKS_FILE} links)
   foreach(link ${links})
     string(REPLACE " " ";" pair "${link}")
@@ -153,6 +159,9 @@ if(LINKS_FILE)
     set(from ${target_layer_${from_target}})
     if(to_target IN_LIST product_targets)
       set(to ${target_layer_${to_target}})
+      if(DEFINED linked_layer_${to_target})
+        set(to ${linked_layer_${to_target}})
+      endif()
       set(allowed ${may_${from}})
       if(NOT to IN_LIST allowed)
         message("target ${from_target} (${from}) links ${to_target} of the layer ${to}")

@@ -22,17 +22,19 @@ if(HYV_BUILD_TESTS)
   add_test(NAME layers.tree
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DLINKS_FILE=${CMAKE_BINARY_DIR}/layer_links.txt
       -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
-  # Eight broken rules (an include upward, of a stand-in's header, of a test header, a
-  # dialog-manager header reaching up, a link upward, to a test-only target, to a test
-  # variant and to the test framework): the check names each, and nothing in the allowed
-  # files.
+  # Ten broken rules (an include upward, of a stand-in's header, of a test header, a
+  # dialog-manager header reaching up, the tool including a private header of the setup
+  # library, a link upward, to a test-only target, to a test variant, to the test
+  # framework, and the tool linking the setup library's objects): the check names each,
+  # and nothing in the allowed files (the tool's include of the interface, its link of
+  # libhyvsetup.so).
   set(hyv_layers_fixture ${CMAKE_SOURCE_DIR}/tests/layers_fixture)
   add_test(NAME layers.finds_each_broken_rule
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${hyv_layers_fixture} -DLINKS_FILE=${hyv_layers_fixture}/links.txt
       -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
   set_tests_properties(layers.finds_each_broken_rule PROPERTIES
-    PASS_REGULAR_EXPRESSION "links the test variant kqutl16_test_variant.*8 dependencies point to a layer above or outside the product"
-    FAIL_REGULAR_EXPRESSION "allowed\\.cpp|kqutl16/text\\.h \\(kqutl16\\)|links kqutl16 |links dl|tool\\) links")
+    PASS_REGULAR_EXPRESSION "links the test variant kqutl16_test_variant.*10 dependencies point to a layer above or outside the product"
+    FAIL_REGULAR_EXPRESSION "allowed\\.cpp|kqutl16/text\\.h \\(kqutl16\\)|links kqutl16 |links dl|tool\\) links hyvsetup_cli |tool\\) links hyvsetup of|hyvsetup/api\\.h")
   # Inside libhyvsetup.so: no folder's objects use a symbol defined in a folder above.
   add_test(NAME layers.setup_symbols
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:hyvsetup_objects>,|>"

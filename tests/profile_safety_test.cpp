@@ -30,6 +30,7 @@
 
 #include "installer_support.h"
 #include "kqutl16/profile_store.h"
+#include "request_outcome_test_support.h"
 
 namespace {
 
@@ -427,12 +428,14 @@ void expectLockFileRefused(const LockFileCase& c) {
     if (configDsn()(nullptr, ODBC_CONFIG_DSN, OdbcSandbox::driverName(), list.data())) return 1;
     auto errors = installerErrors();
     if (errors.empty() || errors[0].code != ODBC_ERROR_REQUEST_FAILED) return 2;
+    // A lock that cannot be had is a file problem, not a busy lock.
+    if (hyvtest::lastRequestResult().outcome != hyvRequestFileError) return 5;
     if (errors[0].message == expected) return 0;
     std::fprintf(stderr, "message: %s\n", errors[0].message.c_str());
     return 3;
   });
   EXPECT_EQ(status, 0) << "1: reported success, 2: no or another error, 3: another message than: " << expected
-                       << ", 4: could not become the other user";
+                       << ", 4: could not become the other user, 5: the outcome code is no file problem";
   EXPECT_EQ(hyvtest::readFile(ini), before);
 }
 
@@ -702,12 +705,17 @@ TEST(ProfileSafety, AHeldLockFailsTheRequestAfterTheBoundedWait) {
       auto errors = installerErrors();
       ASSERT_FALSE(errors.empty());
       EXPECT_EQ(errors[0].message, "Cannot lock " + real + ": another program is changing it (waited 0.3 s)");
+      // A program tells the busy lock, worth a retry, by the library's code.
+      EXPECT_EQ(hyvtest::lastRequestResult().outcome, hyvRequestLockBusy) << request;
     }
   }
   profileStoreSetLockWait(-1);
   close(holder);
   EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before);
+  const uint64_t requests = hyvtest::lastRequestResult().number;
   EXPECT_TRUE(configDataSource(ODBC_CONFIG_DSN, {"DSN=held", "DESC=changed"}));
+  EXPECT_EQ(hyvtest::lastRequestResult().number, requests + 1);
+  EXPECT_EQ(hyvtest::lastRequestResult().outcome, hyvRequestSucceeded);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "request_outcome_test_support.h"
 #include "sheet_support.h"
 
 namespace {
@@ -92,10 +93,17 @@ TEST(SheetCancel, TheFileAfterwardsHoldsWhatTheSheetFoundExceptWhatAnApplyWrote)
     if (c.outcome == kAsFound) {
       EXPECT_EQ(hyvtest::readFile(sandbox.userIni()), before) << c.what;
     }
+    const int32_t code = hyvtest::lastRequestResult().outcome;
     if (closedWithOk) {
       EXPECT_EQ(c.outcome, kApplied) << c.what;
+      EXPECT_EQ(code, hyvRequestSucceeded) << c.what;
       continue;
     }
+    // The library's code says what the message says, for programs that must not read it.
+    EXPECT_EQ(code, c.outcome == kAsFound  ? hyvRequestCancelled
+                    : c.outcome == kApplied ? hyvRequestCancelledAfterApply
+                                            : hyvRequestCancelledKept)
+        << c.what;
     const auto errors = hyvtest::installerErrors();
     ASSERT_FALSE(errors.empty()) << c.what;
     const std::string& message = errors.back().message;

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/attribute_list.h"
 #include "base/dsn_write.h"
 #include "base/numeric_cut.h"
+#include "base/record_rows.h"
 #include "base/setting_rules.h"
 #include "common/installer_error.h"
 #include "hyvsetup/dsn_info.h"
@@ -24,7 +24,6 @@
 #include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/mds.h"
-#include "kqutl16/parser.h"
 #include "kqutl16/profile_access.h"
 #include "kqutl16/ram.h"
 #include "kqutl16/text.h"
@@ -41,14 +40,6 @@ constexpr uint16_t kGivenRows = 256;  // rows checked for given values (the tabl
 bool outOfMemory() {
   postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; the request was not carried out");
   return false;
-}
-
-char* copyBytes(const char* data, size_t length) {
-  char* copy = static_cast<char*>(ramAlloc(length + 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, data, length);
-  copy[length] = '\0';
-  return copy;
 }
 
 // Removes the section of name; a section that does not exist is no failure (as with
@@ -161,29 +152,12 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   storedValues = static_cast<char**>(ramAllocZ(sizeof(char*) * (infoCount ? infoCount : 1)));
   if (!storedValues) return outOfMemory();
 
-  // 5-6: the scanned length, and the parenthesised second element.
-  const char* list = attributes;
-  size_t length = scannedLength(list);
-  char* trimmedCopy = nullptr;
-  if (request == 2 || request == 3) {
-    if (!dropParenthesisedElement(list, &length, &trimmedCopy)) return outOfMemory();
-    if (trimmedCopy) list = trimmedCopy;
-  }
-
+  // 5-8: the attribute list (its scanned length, without the parenthesised second
+  // element), parsed, and the name.
   unsigned int result = 0;
-  WvSubString text(list, length);
-  WvValueParser* parser = new WvValueParser(text, 0, nullptr, 0);
+  RecordAttributes parsed;
   do {
-    if (!parser || parser->initialize() != 0) {
-      outOfMemory();
-      break;
-    }
-
-    // 8: the name.
-    const WvSubString* dsn = parser->getAttributeValue("DSN");
-    givenDsn = dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0);
-    dsnName = givenDsn ? (dsn ? copyBytes(dsn->data(), dsn->length()) : copyBytes("", 0)) : nullptr;
-    if (!givenDsn || !dsnName) {
+    if (!parseRecordAttributes(this, &parsed) || !takeRecordName(this, *parsed.parser)) {
       outOfMemory();
       break;
     }
@@ -214,29 +188,9 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
       }
     }
     bool readsProfile = named && request != 3;
-    bool loaded = true;
     bool given[kGivenRows] = {};  // rows whose value the attribute string gave
-    char buffer[kProfileValueSize];
-    for (uint16_t i = 0; i < infoCount && loaded; ++i) {
-      const SetupInfo& row = setupInfo[i];
-      const WvSubString* element = parser->getAttributeValue(row.keyword);
-      if (!element && row.shortKeyword) element = parser->getAttributeValue(row.shortKeyword);
-      if (element) {
-        if (i < kGivenRows) given[i] = true;
-        values[i] = copyBytes(element->data(), element->length());
-      } else {
-        buffer[0] = '\0';
-        bool stored = readsProfile && profileAccessGet(profile, dsnName, row.keyword, buffer, sizeof(buffer),
-                                                       nullptr) == ProfileStatus::ok;
-        if (!stored || buffer[0] == '\0') strCopy(buffer, sizeof(buffer), row.defaultValue);
-        values[i] = copyBytes(buffer, std::strlen(buffer));
-        if (stored) {
-          storedValues[i] = copyBytes(buffer, std::strlen(buffer));
-          if (!storedValues[i]) loaded = false;
-        }
-      }
-      if (!values[i]) loaded = false;
-    }
+    const RowSource source = accessRowSource(profile);
+    bool loaded = loadRecordRows(this, *parsed.parser, readsProfile ? &source : nullptr, given, kGivenRows);
     // The sheet takes the read for what it found, instead of reading the file again.
     if (loaded && opensSheet) {
       profileAccessClose(loadAccess);
@@ -266,7 +220,6 @@ unsigned int DSNInfoStruct::config(uint16_t* showDialog) {
   } while (false);
 
   // 11: working storage.
-  if (trimmedCopy) ramFree(trimmedCopy);
-  delete parser;
+  releaseRecordAttributes(&parsed);
   return result;
 }

@@ -22,6 +22,8 @@
 #include "base/dsn_write.h"
 #include "base/numeric_cut.h"
 #include "common/installer_error.h"
+#include "common/request_outcome.h"
+#include "hyvsetup/request_result.h"
 #include "hyvsetup/dsn_info.h"
 #include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
@@ -184,6 +186,9 @@ void forgetStored(DSNInfoStruct* record, const bool* unchanged) {
 
 void postStoreError(const ProfileStoreError& error) {
   postInstallerError(error.code ? error.code : ODBC_ERROR_OUT_OF_MEM, error.message);
+  // A busy lock and a lock that cannot be had say more than their installer code.
+  if (error.code && error.failure == profileFailureLockBusy) noteRequestOutcome(hyvRequestLockBusy);
+  if (error.code && error.failure == profileFailureLockUnavailable) noteRequestOutcome(hyvRequestFileError);
 }
 
 bool dsnDriverGiven(const DSNInfoStruct* record) {

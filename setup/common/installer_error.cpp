@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "common/request_outcome.h"
 #include "kqutl16/installer.h"
 #include "os/utf8.h"
 
@@ -34,6 +35,7 @@ const char* keep(const char* message) {
 }  // namespace
 
 void postInstallerError(DWORD code, const char* message) {
+  noteRequestOutcome(outcomeOfInstallerError(code));
   lastKept = keep(message ? message : "");
   installer().SQLPostInstallerError(code, lastKept);
 }

@@ -5,12 +5,14 @@
 
 #include "base/dsn_write.h"
 #include "common/installer_error.h"
+#include "common/request_outcome.h"
 #include "common/resource_text.h"
 #include "common/setup_globals.h"
 #include "driver/pages.h"
 #include "driver/sheet_state.h"
 #include "hyvsetup/dsn_info.h"
 #include "hyvsetup/export.h"
+#include "hyvsetup/request_result.h"
 #include "kqutl16/files.h"
 #include "kqutl16/installer.h"
 #include "kqutl16/installer_variant.h"
@@ -36,6 +38,7 @@ namespace {
 struct SheetOutcome {
   DWORD errorCode = 0;
   std::string message;
+  int32_t requestOutcome = hyvRequestRefused;  // what the request's result code says (request_result.h)
 };
 
 // The first page whose dialog template the resource file lacks, or null.
@@ -118,12 +121,16 @@ BOOL runSheet(DSNInfoStruct& record, SheetOutcome* outcome) {
     // nothing having happened.
     outcome->errorCode = ODBC_ERROR_USER_CANCELED;
     const std::string name = record.dsnName ? record.dsnName : "";
-    if (sheetFileAsFound(&record))
+    if (sheetFileAsFound(&record)) {
       outcome->message = sheetCancelledText;
-    else if (sheetUserApplied())
+      outcome->requestOutcome = hyvRequestCancelled;
+    } else if (sheetUserApplied()) {
       outcome->message = std::string(sheetCancelledAfterApplyText) + " '" + name + "'; those changes stay";
-    else
+      outcome->requestOutcome = hyvRequestCancelledAfterApply;
+    } else {
       outcome->message = std::string(sheetCancelledKeptText) + " '" + name + "'; those values stay";
+      outcome->requestOutcome = hyvRequestCancelledKept;
+    }
   }
   return FALSE;
 }
@@ -163,7 +170,10 @@ BOOL configDataSource(HWND hwndParent, WORD request, LPCSTR driver, LPCSTR attri
     uint16_t showDialog = 0;
     if (record.config(&showDialog) != 0) result = showDialog == 0 ? TRUE : runSheet(record, &outcome);
   }
-  if (outcome.errorCode) postInstallerError(outcome.errorCode, outcome.message.c_str());
+  if (outcome.errorCode) {
+    postInstallerError(outcome.errorCode, outcome.message.c_str());
+    noteRequestOutcome(outcome.requestOutcome);
+  }
   return result;
 }
 
@@ -173,12 +183,15 @@ extern "C" HYV_API BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD request, LPCSTR 
                                           LPCSTR attributes) {
   // The installer that called is the one to work with, however it was loaded.
   installerNoteCaller(__builtin_return_address(0));
+  beginRequestOutcome();
+  BOOL result = FALSE;
   try {
-    return configDataSource(hwndParent, request, driver, attributes);
+    result = configDataSource(hwndParent, request, driver, attributes);
   } catch (...) {
     // A failed C++ allocation must not unwind into the installer, which would abort the
     // program that called it.
     postInstallerError(ODBC_ERROR_OUT_OF_MEM, "Out of memory; the request was not carried out");
-    return FALSE;
   }
+  endRequestOutcome(result != FALSE);
+  return result;
 }

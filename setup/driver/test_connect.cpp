@@ -35,6 +35,7 @@
 #include <string>
 
 #include "driver/test_connect_helper.h"
+#include "hyvsetup/connection_string.h"
 #include "kqutl16/driver_manager.h"
 #include "kqutl16/installer_variant.h"
 #include "kqutl16/object.h"
@@ -140,27 +141,49 @@ TestConnect::~TestConnect() {
   if (connectString) ramFree(connectString);
 }
 
-WvStatus TestConnect::buildAttrStr() {
+namespace {
+
+// "DRIVER=driver;KEY=value;..." over the rows that have a non-empty value (values may be
+// null: no row has one), as a ramAlloc text; null when memory ran out.
+char* connectionStringOf(const char* driver, const SetupInfo* rows, char* const* values, uint16_t count,
+                         bool shortKeywordNames) {
   WvString text;
   bool failed = false;
   append(text, "DRIVER=", &failed);
-  appendValue(text, dsnInfo->driverName ? dsnInfo->driverName : "", &failed);
+  appendValue(text, driver ? driver : "", &failed);
   append(text, ";", &failed);
-  for (uint16_t i = 0; i < dsnInfo->infoCount; ++i) {
-    const SetupInfo& row = dsnInfo->setupInfo[i];
-    const char* key = (testFlags & shortKeywords) && row.shortKeyword ? row.shortKeyword : row.keyword;
-    const char* value = dsnInfo->values ? dsnInfo->values[i] : nullptr;
+  for (uint16_t i = 0; i < count; ++i) {
+    const SetupInfo& row = rows[i];
+    const char* key = shortKeywordNames && row.shortKeyword ? row.shortKeyword : row.keyword;
+    const char* value = values ? values[i] : nullptr;
     if (!value || value[0] == '\0') continue;
     append(text, key, &failed);
     append(text, "=", &failed);
     appendValue(text, value, &failed);
-    if (i + 1 < dsnInfo->infoCount) append(text, ";", &failed);
+    if (i + 1 < count) append(text, ";", &failed);
   }
+  char* built = failed ? nullptr : static_cast<char*>(ramAlloc(text.length() + 1));
+  if (built) std::memcpy(built, text.text(), text.length() + 1);
+  return built;
+}
+
+}  // namespace
+
+WvStatus TestConnect::buildAttrStr() {
   if (connectString) ramFree(connectString);
-  connectString = failed ? nullptr : static_cast<char*>(ramAlloc(text.length() + 1));
-  if (!connectString) return 1;
-  std::memcpy(connectString, text.text(), text.length() + 1);
-  return 0;
+  connectString = connectionStringOf(dsnInfo->driverName, dsnInfo->setupInfo, dsnInfo->values, dsnInfo->infoCount,
+                                     (testFlags & shortKeywords) != 0);
+  return connectString ? 0 : 1;
+}
+
+extern "C" HYV_API int32_t hyvConnectionString(const char* driver, const HyvLoadedDataSource* loaded,
+                                               char** connectionString) {
+  if (!connectionString) return 1;
+  *connectionString = nullptr;
+  if (!driver || !loaded || !loaded->values) return 1;
+  const uint16_t count = loaded->rowCount < setupInfoCount ? loaded->rowCount : setupInfoCount;
+  *connectionString = connectionStringOf(driver, setupInfoTable, loaded->values, count, false);
+  return *connectionString ? 0 : 1;
 }
 
 unsigned int TestConnect::testInit() {

@@ -19,7 +19,6 @@
 
 #include "data_sources.h"
 #include "doctor.h"
-#include "hyvsetup/test_connect.h"
 #include "loaded_record.h"
 
 namespace {
@@ -290,15 +289,15 @@ void checkDataSource(const OdbcFiles& files, const std::string& name, long timeo
     return;
   }
   useScope(scope);
-  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, section, {});
+  LoadedRecord loaded(ODBC_CONFIG_DSN, section, {});
   if (!loaded.ok()) {
     report->add(Severity::error, "settings-unreadable", "the data source's settings could not be read (out of memory)");
     return;
   }
-  TestConnect test(&loaded.record());
-  if (test.buildAttrStr() != 0) {
+  std::string connectString;
+  if (!loaded.connectionString(driver, &connectString)) {
     report->add(Severity::error, "settings-unreadable", "the connection string could not be built (out of memory)");
     return;
   }
-  checkConnection(test.connectString, "'" + section + "'", timeoutSeconds, report);
+  checkConnection(connectString, "'" + section + "'", timeoutSeconds, report);
 }

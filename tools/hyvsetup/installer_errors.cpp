@@ -7,8 +7,7 @@
 #include <string>
 
 #include "commands.h"
-#include "common/installer_error.h"
-#include "kqutl16/profile_store.h"
+#include "hyvsetup/request_result.h"
 #include "output.h"
 
 namespace {
@@ -21,8 +20,6 @@ void showPrintable(char* text) {
     if (*at < 0x20 || *at == 0x7F) *at = '?';
   }
 }
-
-bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // The more telling of two statuses: a cancel, then the causes a script acts on
 // (lock, file, driver), then out of memory, then a plain refusal.
@@ -40,17 +37,10 @@ int rank(int status) {
 
 }  // namespace
 
-int installerErrorStatus(unsigned long code, const char* message) {
+int installerErrorStatus(unsigned long code) {
   switch (code) {
     case ODBC_ERROR_USER_CANCELED:
-      return startsWith(message, sheetCancelledAfterApplyText) || startsWith(message, sheetCancelledKeptText)
-                 ? exitCancelledAfterApply
-                 : exitCancelled;
-    case ODBC_ERROR_REQUEST_FAILED:
-      // The profile store's lock errors: held by another program, or not to be had.
-      if (std::strncmp(message, "Cannot lock ", 12) == 0)
-        return std::strstr(message, profileLockBusyText) ? exitLockBusy : exitFileError;
-      return exitRefused;
+      return exitCancelled;
     case ODBC_ERROR_WRITING_SYSINFO_FAILED:
     case ODBC_ERROR_INVALID_PATH:
       return exitFileError;
@@ -64,8 +54,22 @@ int installerErrorStatus(unsigned long code, const char* message) {
   }
 }
 
-InstallerErrorReport printInstallerErrors(std::FILE* out) {
+int requestOutcomeStatus(int outcome) {
+  switch (outcome) {
+    case hyvRequestCancelledAfterApply:
+    case hyvRequestCancelledKept:
+      return exitCancelledAfterApply;
+    case hyvRequestCancelled: return exitCancelled;
+    case hyvRequestLockBusy: return exitLockBusy;
+    case hyvRequestFileError: return exitFileError;
+    case hyvRequestOutOfMemory: return exitFailed;
+    default: return exitRefused;
+  }
+}
+
+InstallerErrorReport printInstallerErrors(std::FILE* out, int libraryOutcome) {
   InstallerErrorReport report;
+  const int libraryStatus = requestOutcomeStatus(libraryOutcome);
   for (WORD record = firstRecord; record <= lastRecord; ++record) {
     DWORD code = 0;
     char message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
@@ -76,14 +80,14 @@ InstallerErrorReport printInstallerErrors(std::FILE* out) {
     // SQL_SUCCESS_WITH_INFO: the message was cut to the buffer; it is still terminated.
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     message[sizeof message - 1] = '\0';
-    const int status = installerErrorStatus(code, message);
+    const int status = installerErrorStatus(code);
     if (report.printed == 0 || rank(status) > rank(report.status)) report.status = status;
     showPrintable(message);
     if (code == ODBC_ERROR_USER_CANCELED) {
       // The sheet's own account of a cancel is no installer failure: it is printed as
       // what it says, and tells whether changes stay.
       report.cancelled = true;
-      report.writtenBeforeCancel = report.writtenBeforeCancel || status == exitCancelledAfterApply;
+      report.writtenBeforeCancel = libraryStatus == exitCancelledAfterApply;
       std::fprintf(out, "hyvsetup: %s\n", message);
       keepComplaint(message);
       ++report.printed;
@@ -93,5 +97,7 @@ InstallerErrorReport printInstallerErrors(std::FILE* out) {
     keepComplaint("installer error " + std::to_string(code) + ": " + message);
     ++report.printed;
   }
+  // What the library knows of its request counts where it tells more than the records.
+  if (report.printed > 0 && rank(libraryStatus) > rank(report.status)) report.status = libraryStatus;
   return report;
 }

@@ -7,6 +7,10 @@
 // no failure and is written as "hyvsetup: message". Control characters in a message are
 // shown as '?', so that every record stays on its line and no message can drive the
 // terminal. Each line is also kept as a complaint for the JSON error object (output.h).
+// What a failure means is decided by codes, never by the words of a message: each
+// record's installer error code, and the setup library's outcome of the request
+// (hyvsetup/request_result.h), which tells a busy lock from another refusal and a cancel
+// that left changes from one that did not.
 // Keeps no state of its own; call it on the thread that made the failed request (the
 // installer's list is per process).
 #pragma once
@@ -22,7 +26,12 @@ struct InstallerErrorReport {
   int status = 10;
 };
 
-InstallerErrorReport printInstallerErrors(std::FILE* out);
+// libraryOutcome: the setup library's outcome of the request (hyvRequest...) when the
+// library made it, else hyvRequestNone (0), as for installer calls that do not reach it.
+InstallerErrorReport printInstallerErrors(std::FILE* out, int libraryOutcome = 0);
 
-// The exit status of one record (code, message), as InstallerErrorReport::status.
-int installerErrorStatus(unsigned long code, const char* message);
+// The exit status of one record's installer error code, as InstallerErrorReport::status.
+int installerErrorStatus(unsigned long code);
+// The exit status the setup library's outcome of a request means; exitRefused for an
+// outcome that says no more than the records do.
+int requestOutcomeStatus(int outcome);

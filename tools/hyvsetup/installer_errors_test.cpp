@@ -1,7 +1,6 @@
 #include "installer_errors.h"
 
-#include "common/installer_error.h"
-#include "kqutl16/profile_store.h"
+#include "hyvsetup/request_result.h"
 
 #include <gtest/gtest.h>
 #include <odbcinst.h>
@@ -39,11 +38,12 @@ void clearInstallerErrors() {
 }
 
 // What printInstallerErrors writes, read back from a memory stream.
-std::string printToText(int* printed, InstallerErrorReport* report = nullptr) {
+// libraryOutcome: what the setup library reports of the request (request_result.h).
+std::string printToText(int* printed, InstallerErrorReport* report = nullptr, int libraryOutcome = hyvRequestNone) {
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
-  const InstallerErrorReport got = printInstallerErrors(out);
+  const InstallerErrorReport got = printInstallerErrors(out, libraryOutcome);
   *printed = got.printed;
   if (report) *report = got;
   std::fclose(out);
@@ -92,23 +92,29 @@ TEST(ToolInstallerErrors, LongMessageIsCutToItsBuffer) {
   EXPECT_EQ(text.back(), '\n');
 }
 
-// The cancelled sheet's texts tell whether changes stay in the file; a cancel is printed
-// as what it says, not as an installer error.
+// The setup library's outcome tells whether a cancelled sheet left changes in the file;
+// a cancel is printed as what it says, not as an installer error. The words of a
+// message decide nothing.
 TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
-  const std::string afterApply = std::string(sheetCancelledAfterApplyText) + " 'Kept'; those changes stay";
-  const std::string kept = std::string(sheetCancelledKeptText) + " 'Kept'; those values stay";
+  const std::string plain = "The setup was cancelled; nothing was changed";
+  const std::string afterApply = "The setup was cancelled after Apply Now had written the data source 'Kept'; those changes stay";
+  const std::string kept =
+      "The setup was cancelled, but Test Connect or Bind Packages had written the data source 'Kept'; those values stay";
   const struct {
     DWORD code;
     const char* printedCode;
     std::string message;
+    int libraryOutcome;
     bool cancelled, written;
   } cases[] = {
-      {ODBC_ERROR_USER_CANCELED, nullptr, sheetCancelledText, true, false},
-      {ODBC_ERROR_USER_CANCELED, nullptr, afterApply, true, true},
-      {ODBC_ERROR_USER_CANCELED, nullptr, kept, true, true},
+      {ODBC_ERROR_USER_CANCELED, nullptr, plain, hyvRequestCancelled, true, false},
+      {ODBC_ERROR_USER_CANCELED, nullptr, afterApply, hyvRequestCancelledAfterApply, true, true},
+      {ODBC_ERROR_USER_CANCELED, nullptr, kept, hyvRequestCancelledKept, true, true},
+      // The text without the library's outcome says nothing about the file.
+      {ODBC_ERROR_USER_CANCELED, nullptr, afterApply, hyvRequestNone, true, false},
       // The text alone under another code is no cancel.
-      {ODBC_ERROR_REQUEST_FAILED, "11", afterApply, false, false},
-      {ODBC_ERROR_GENERAL_ERR, "1", "General installer error", false, false},
+      {ODBC_ERROR_REQUEST_FAILED, "11", afterApply, hyvRequestRefused, false, false},
+      {ODBC_ERROR_GENERAL_ERR, "1", "General installer error", hyvRequestRefused, false, false},
   };
   for (const auto& c : cases) {
     clearInstallerErrors();
@@ -118,40 +124,45 @@ TEST(ToolInstallerErrors, TellsACancelAfterAnApplyFromAPlainCancel) {
     const std::string expected = c.printedCode
                                      ? std::string("hyvsetup: installer error ") + c.printedCode + ": " + c.message + "\n"
                                      : "hyvsetup: " + c.message + "\n";
-    EXPECT_EQ(printToText(&printed, &report), expected);
+    EXPECT_EQ(printToText(&printed, &report, c.libraryOutcome), expected);
     EXPECT_EQ(report.cancelled, c.cancelled) << c.message;
     EXPECT_EQ(report.writtenBeforeCancel, c.written) << c.message;
+    EXPECT_EQ(report.status, !c.cancelled ? 10 : c.written ? 4 : 3) << c.message;
   }
 }
 
-// What a failed request's records mean for the exit status: a busy lock is worth a
-// retry, a file or a library is named, the rest is a refusal. Of several records the
-// most telling counts.
+// What a failed request's records and the library's outcome mean for the exit status: a
+// busy lock is worth a retry, a file or a library is named, the rest is a refusal. Of
+// several records the most telling counts.
 TEST(ToolInstallerErrors, RecordsTellTheExitStatus) {
-  const std::string busy = std::string("Cannot lock /home/a/.odbc.ini: ") + profileLockBusyText + " (waited 10 s)";
+  const char* busy = "Cannot lock /home/a/.odbc.ini: another program is changing it (waited 10 s)";
   const struct {
     std::vector<Posted> posted;
+    int libraryOutcome;
     int status;
   } cases[] = {
-      {{{ODBC_ERROR_REQUEST_FAILED, busy.c_str()}}, 8},
-      {{{ODBC_ERROR_REQUEST_FAILED, "Cannot lock /etc/odbc.ini: its lock file /etc/odbc.ini.lock cannot be opened"}}, 7},
-      {{{ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write /etc/odbc.ini: No space left on device"}}, 7},
-      {{{ODBC_ERROR_COMPONENT_NOT_FOUND, "no driver"}}, 9},
-      {{{ODBC_ERROR_LOAD_LIB_FAILED, "cannot load"}}, 9},
-      {{{ODBC_ERROR_OUT_OF_MEM, "Out of memory"}}, 1},
-      {{{ODBC_ERROR_INVALID_KEYWORD_VALUE, "TcpPort: ..."}}, 10},
-      {{{ODBC_ERROR_GENERAL_ERR, "The setup sheet cannot be shown"}}, 10},
-      {{{ODBC_ERROR_REQUEST_FAILED, "Something else"}}, 10},
-      {{{ODBC_ERROR_USER_CANCELED, sheetCancelledText}}, 3},
-      {{{ODBC_ERROR_GENERAL_ERR, "first"}, {ODBC_ERROR_REQUEST_FAILED, busy.c_str()}}, 8},
+      {{{ODBC_ERROR_REQUEST_FAILED, busy}}, hyvRequestLockBusy, 8},
+      {{{ODBC_ERROR_REQUEST_FAILED, "Cannot lock /etc/odbc.ini: its lock file /etc/odbc.ini.lock cannot be opened"}},
+       hyvRequestFileError, 7},
+      // A message that reads like a busy lock, from a request the library did not make.
+      {{{ODBC_ERROR_REQUEST_FAILED, busy}}, hyvRequestNone, 10},
+      {{{ODBC_ERROR_WRITING_SYSINFO_FAILED, "Cannot write /etc/odbc.ini: No space left on device"}}, hyvRequestNone, 7},
+      {{{ODBC_ERROR_COMPONENT_NOT_FOUND, "no driver"}}, hyvRequestNone, 9},
+      {{{ODBC_ERROR_LOAD_LIB_FAILED, "cannot load"}}, hyvRequestNone, 9},
+      {{{ODBC_ERROR_OUT_OF_MEM, "Out of memory"}}, hyvRequestOutOfMemory, 1},
+      {{{ODBC_ERROR_INVALID_KEYWORD_VALUE, "TcpPort: ..."}}, hyvRequestRefused, 10},
+      {{{ODBC_ERROR_GENERAL_ERR, "The setup sheet cannot be shown"}}, hyvRequestRefused, 10},
+      {{{ODBC_ERROR_REQUEST_FAILED, "Something else"}}, hyvRequestRefused, 10},
+      {{{ODBC_ERROR_USER_CANCELED, "The setup was cancelled; nothing was changed"}}, hyvRequestCancelled, 3},
+      {{{ODBC_ERROR_GENERAL_ERR, "first"}, {ODBC_ERROR_REQUEST_FAILED, busy}}, hyvRequestLockBusy, 8},
   };
   for (const auto& c : cases) {
     clearInstallerErrors();
     for (const auto& p : c.posted) ASSERT_EQ(SQLPostInstallerError(p.code, p.message), SQL_SUCCESS);
     int printed = 0;
     InstallerErrorReport report;
-    printToText(&printed, &report);
-    EXPECT_EQ(report.status, c.status) << c.posted.back().message;
+    printToText(&printed, &report, c.libraryOutcome);
+    EXPECT_EQ(report.status, c.status) << c.posted.back().message << " / outcome " << c.libraryOutcome;
   }
 }
 

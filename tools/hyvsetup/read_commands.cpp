@@ -16,8 +16,7 @@
 #include "commands.h"
 #include "data_sources.h"
 #include "diagnostic_records.h"
-#include "base/numeric_cut.h"
-#include "base/setting_rules.h"
+#include "hyvsetup/setting_table.h"
 #include "hyvsetup/test_connect.h"
 #include "kqutl16/driver_manager.h"
 #include "loaded_record.h"
@@ -48,11 +47,11 @@ std::string existingDataSource(const CommandLine& line, int* status) {
 // What a row takes, as JSON members: "defaultValue", "kind" (text, list, check,
 // number) and "choices" or "range".
 std::string rowRulesJson(const SetupInfo& row) {
-  std::string json = "\"defaultValue\": " + jsonString(row.defaultValue ? row.defaultValue : "");
-  const SettingRule* rule = settingRuleOf(row);
-  if (row.controlType == ctlComboList) {
+  const HyvSettingInfo info = settingInfo(row);
+  std::string json = "\"defaultValue\": " + jsonString(info.defaultValue);
+  if (info.kind == hyvSettingList) {
     json += ", \"kind\": \"list\", \"choices\": [";
-    const std::string choices = row.choices ? row.choices : "";
+    const std::string choices = info.choices;
     size_t start = 0;
     for (bool first = true; start <= choices.size(); first = false) {
       const size_t comma = std::min(choices.find(',', start), choices.size());
@@ -61,10 +60,10 @@ std::string rowRulesJson(const SetupInfo& row) {
     }
     return json + "]";
   }
-  if (row.controlType == ctlCheck) return json + ", \"kind\": \"check\", \"choices\": [\"0\", \"1\"]";
-  if (rule && rule->maximum > 0)
-    return json + ", \"kind\": \"number\", \"range\": {\"minimum\": " + std::to_string(rule->minimum) +
-           ", \"maximum\": " + std::to_string(rule->maximum) + "}";
+  if (info.kind == hyvSettingCheck) return json + ", \"kind\": \"check\", \"choices\": [\"0\", \"1\"]";
+  if (info.kind == hyvSettingNumber)
+    return json + ", \"kind\": \"number\", \"range\": {\"minimum\": " + std::to_string(info.minimum) +
+           ", \"maximum\": " + std::to_string(info.maximum) + "}";
   return json + ", \"kind\": \"text\"";
 }
 
@@ -178,16 +177,16 @@ int runShow(const CommandLine& line) {
   if (!checkSettingArguments(line.pairs, &pairs, &problem)) return complain(exitUsage, problem);
   useScope(line.scope);
   const std::string driver = profileValue(name, "Driver", "ODBC.INI");
-  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, pairs);
+  LoadedRecord loaded(ODBC_CONFIG_DSN, name, pairs);
   if (!loaded.ok()) return complain(exitFailed, "the data source's settings could not be read");
-  DSNInfoStruct& record = loaded.record();
+  HyvLoadedDataSource& record = loaded.rows();
   std::vector<Setting> settings;
-  for (uint16_t i = 0; i < record.infoCount; ++i) {
-    const SetupInfo& row = record.setupInfo[i];
+  for (uint16_t i = 0; i < record.rowCount; ++i) {
+    const SetupInfo& row = setupInfoTable[i];
     bool given = false;
     for (const auto& pair : pairs) given = given || findSettingRow(pair.substr(0, pair.find('='))) == &row;
     // A given value is cut as the write would cut it.
-    if (given && record.values[i] && rowTakesNumericCut(row)) applyNumericCut(record.values[i]);
+    if (given && record.values[i]) hyvApplyNumericCut(i, record.values[i]);
     const char* source = given ? "attribute" : profileValue(name, row.keyword, "ODBC.INI").empty() ? "default" : "file";
     settings.push_back({&row, record.values[i] ? record.values[i] : "", source});
   }
@@ -252,10 +251,9 @@ int runKeywords(const CommandLine& line) {
     std::string json = "[";
     for (uint16_t i = 0; i < setupInfoCount; ++i) {
       const SetupInfo& row = setupInfoTable[i];
-      const SettingRule* rule = settingRuleOf(row);
       json += std::string(i ? ",\n " : "") + "{\"keyword\": " + jsonString(row.keyword) +
               ", \"shortKeyword\": " + jsonString(row.shortKeyword ? row.shortKeyword : "") +
-              ", \"page\": " + jsonString(rule ? settingPageName(rule->page) : "") + ", " + rowRulesJson(row) + "}";
+              ", \"page\": " + jsonString(settingInfo(row).page) + ", " + rowRulesJson(row) + "}";
     }
     std::printf("%s]\n", json.c_str());
     noteJsonResult();
@@ -264,11 +262,10 @@ int runKeywords(const CommandLine& line) {
   std::vector<std::vector<std::string>> rows{{"KEYWORD", "SHORT", "PAGE", "DEFAULT", "CHOICES OR RANGE"}};
   for (uint16_t i = 0; i < setupInfoCount; ++i) {
     const SetupInfo& row = setupInfoTable[i];
-    const SettingRule* rule = settingRuleOf(row);
     char accepted[200];
-    describeSettingChoices(row, accepted, sizeof accepted);
-    rows.push_back({row.keyword, row.shortKeyword ? row.shortKeyword : "", rule ? settingPageName(rule->page) : "",
-                    row.defaultValue, accepted[0] ? accepted : "text"});
+    hyvDescribeSettingChoices(i, accepted, sizeof accepted);
+    rows.push_back({row.keyword, row.shortKeyword ? row.shortKeyword : "", settingInfo(row).page, row.defaultValue,
+                    accepted[0] ? accepted : "text"});
   }
   printColumns(stdout, rows);
   return exitDone;
@@ -376,31 +373,32 @@ int runTest(const CommandLine& line) {
   const std::string entry = profileValue(name, "Driver", "ODBC.INI");
   if (entry.empty()) return complain(exitDriverProblem, "the data source '" + name + "' names no driver");
   if (!resolveDriverEntry(entry, &driver, &problem)) return complain(exitDriverProblem, problem);
-  LoadedRecord loaded(ODBC_CONFIG_DSN, driver, name, {});
+  LoadedRecord loaded(ODBC_CONFIG_DSN, name, {});
   if (!loaded.ok()) return complain(exitFailed, "the data source's settings could not be read");
   // The connection string as the sheet's Test Connect builds it from the record.
-  TestConnect test(&loaded.record());
-  if (test.buildAttrStr() != 0) return complain(exitFailed, "out of memory");
+  std::string built;
+  if (!loaded.connectionString(driver, &built)) return complain(exitFailed, "out of memory");
+  const char* connectString = built.c_str();
   const unsigned long timeout = testConnectLoginTimeout();
   if (line.json) {
     TestOutcome stopped;
     stopped.notes.push_back(stoppedSaid);
-    stoppedTestJson = testJson(name, line.systemDsn(), test.connectString, timeout, stopped, "Connection failed.") + "\n";
+    stoppedTestJson = testJson(name, line.systemDsn(), connectString, timeout, stopped, "Connection failed.") + "\n";
   } else {
-    std::printf("Connection string: %s\n", printable(test.connectString).c_str());
+    std::printf("Connection string: %s\n", printable(connectString).c_str());
   }
   std::fflush(stdout);
   if (timeout > 0) {
     std::signal(SIGALRM, stopHangingTest);
     alarm(static_cast<unsigned>(timeout) + kTestGraceSeconds);
   }
-  const TestOutcome outcome = connectOnce(test.connectString);
+  const TestOutcome outcome = connectOnce(connectString);
   alarm(0);
   const std::string message = outcome.connected ? "Connection established!" : "Connection failed.";
   if (line.json) {
     // A failed connection is the command's result, not an error of the tool: the
     // object says what the driver said, and the exit status is 1.
-    std::printf("%s\n", testJson(name, line.systemDsn(), test.connectString, timeout, outcome, message).c_str());
+    std::printf("%s\n", testJson(name, line.systemDsn(), connectString, timeout, outcome, message).c_str());
     noteJsonResult();
   } else {
     for (const Diagnostic& d : outcome.diagnostics)

@@ -5,7 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "base/setting_rules.h"
+#include "hyvsetup/setting_table.h"
+#include "hyvsetup/setup_info.h"
 
 namespace {
 
@@ -16,12 +17,13 @@ TEST(ToolReference, ManualPageStatesTheRangesOfTheTable) {
   text << in.rdbuf();
   const std::string page = text.str();
   int ranges = 0;
-  for (uint16_t i = 0; i < setupInfoCount; ++i) {
-    const SettingRule& rule = settingRules[i];
-    if (rule.maximum == 0) continue;
+  for (uint16_t i = 0; i < hyvSettingCount(); ++i) {
+    HyvSettingInfo rule{};
+    ASSERT_EQ(hyvDescribeSetting(i, &rule), 0);
+    if (rule.kind != hyvSettingNumber) continue;
     ++ranges;
-    const std::string line = std::string("\n") + setupInfoTable[i].keyword + "\t" + setupInfoTable[i].shortKeyword +
-                             "\t" + std::to_string(rule.minimum) + " to " + std::to_string(rule.maximum) + "\n";
+    const std::string line = std::string("\n") + rule.keyword + "\t" + rule.shortKeyword + "\t" +
+                             std::to_string(rule.minimum) + " to " + std::to_string(rule.maximum) + "\n";
     EXPECT_NE(page.find(line), std::string::npos) << "the manual page lacks the line" << line;
   }
   EXPECT_GT(ranges, 0);

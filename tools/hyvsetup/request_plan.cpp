@@ -13,10 +13,11 @@
 #include <unordered_set>
 
 #include "attribute_list.h"
-#include "base/dsn_name.h"
 #include "commands.h"
 #include "data_sources.h"
 #include "driver_libraries.h"
+#include "hyvsetup/data_source_name.h"
+#include "hyvsetup/request_result.h"
 #include "kqutl16/profile_store.h"
 #include "kqutl16/ram.h"
 #include "loaded_record.h"
@@ -35,12 +36,9 @@ Scope otherScope(Scope scope) { return scope == Scope::system ? Scope::user : Sc
 std::string nameProblem(const std::string& name) {
   char message[400];
   if (!isValidUtf8(name)) return "the data source name '" + printable(name) + "' is not valid UTF-8";
-  if (dsnNameIsReserved(name.c_str())) {
-    formatReservedNameError(name.c_str(), message, sizeof message);
-    return message;
-  }
-  if (!dsnNameIsSafe(name.c_str()) || !SQLValidDSN(name.c_str())) {
-    formatDsnNameError(name.c_str(), message, sizeof message);
+  if (hyvCheckDataSourceName(name.c_str(), message, sizeof message) != hyvNameAccepted) return message;
+  if (!SQLValidDSN(name.c_str())) {
+    hyvDescribeDataSourceName(name.c_str(), message, sizeof message);
     return message;
   }
   return "";
@@ -95,7 +93,8 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache
   const std::string& given = plan->given;
 
   // What was typed. A remove takes any stored name, but never an installer's section.
-  if (isRemove && dsnNameIsReserved(given.c_str())) return refuse(exitUsage, nameProblem(given));
+  if (isRemove && hyvCheckDataSourceName(given.c_str(), nullptr, 0) == hyvNameReserved)
+    return refuse(exitUsage, nameProblem(given));
   if (!isRemove && !(line.interactive && given.empty())) {
     if (std::string problem = nameProblem(given); !problem.empty()) return refuse(exitUsage, problem);
   }
@@ -165,7 +164,7 @@ Refusal planRequest(const CommandLine& line, RequestPlan* plan, PlanCache& cache
     plan->afterPresent = false;
   } else if (!line.interactive) {
     useScope(line.scope);
-    LoadedRecord loaded(isAdd ? ODBC_ADD_DSN : ODBC_CONFIG_DSN, plan->driver, given, plan->pairs, &plan->before);
+    LoadedRecord loaded(isAdd ? ODBC_ADD_DSN : ODBC_CONFIG_DSN, given, plan->pairs, &plan->before);
     if (!loaded.ok()) return refuse(exitFailed, "the data source's settings could not be read");
     plan->after = plannedSection(loaded, plan->driver, plan->before);
     plan->afterPresent = true;
@@ -195,10 +194,17 @@ int carryOutRequest(const RequestPlan& plan, std::string* nameAfter) {
   // What was read before the request may change, and the library reads the file itself:
   // the tool's copy is dropped first, so that the two are never held at once.
   forgetProfileReads();
+  HyvRequestResult before{};
+  hyvLastRequestResult(&before);
   const BOOL done = SQLConfigDataSource(window, configRequest(request), plan.driver.c_str(), attributes);
   ramFree(attributes);
   if (!done) {
-    const InstallerErrorReport report = printInstallerErrors(stderr);
+    // The setup library's own account of the request, where it made it (the installer
+    // may have refused before ConfigDSN was reached).
+    HyvRequestResult after{};
+    hyvLastRequestResult(&after);
+    const InstallerErrorReport report =
+        printInstallerErrors(stderr, after.number != before.number ? after.outcome : hyvRequestNone);
     if (report.printed == 0) return complain(exitRefused, "the request failed");
     return report.status;
   }

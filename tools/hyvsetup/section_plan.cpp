@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/numeric_cut.h"
 #include "data_sources.h"
+#include "hyvsetup/setting_table.h"
 #include "hyvsetup/setup_info.h"
 #include "output.h"
 
@@ -69,21 +69,20 @@ SectionEntries storedSection(const std::string& name) {
 }
 
 SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, const SectionEntries& stored) {
-  DSNInfoStruct& record = loaded.record();
+  HyvLoadedDataSource& record = loaded.rows();
   auto rowOf = [&](const std::string& key) -> int {
-    for (uint16_t i = 0; i < record.infoCount; ++i)
-      if (strcasecmp(record.setupInfo[i].keyword, key.c_str()) == 0) return i;
+    for (uint16_t i = 0; i < record.rowCount; ++i)
+      if (strcasecmp(setupInfoTable[i].keyword, key.c_str()) == 0) return i;
     return -1;
   };
   // A row that keeps the value it got from the profile is not written: its entry stays
   // as stored.
-  std::vector<bool> unchanged(record.infoCount, false);
-  for (uint16_t i = 0; i < record.infoCount; ++i)
+  std::vector<bool> unchanged(record.rowCount, false);
+  for (uint16_t i = 0; i < record.rowCount; ++i)
     unchanged[i] = !stored.empty() && record.storedValues && record.storedValues[i] && record.values[i] &&
                    std::strcmp(record.storedValues[i], record.values[i]) == 0;
-  for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i] && !unchanged[i] && rowTakesNumericCut(record.setupInfo[i]))
-      applyNumericCut(record.values[i]);
+  for (uint16_t i = 0; i < record.rowCount; ++i)
+    if (record.values[i] && !unchanged[i]) hyvApplyNumericCut(i, record.values[i]);
   SectionEntries entries;
   std::unordered_set<std::string> added;  // folded keys
   auto add = [&](const std::string& key, const std::string& value) {
@@ -94,14 +93,14 @@ SectionEntries plannedSection(LoadedRecord& loaded, const std::string& driver, c
     if (strcasecmp(key.c_str(), "Driver") == 0) {
       add("Driver", driver);
     } else if (row >= 0 && record.values[row] && !unchanged[row]) {
-      add(record.setupInfo[row].keyword, record.values[row]);
+      add(setupInfoTable[row].keyword, record.values[row]);
     } else {
       add(key, value);
     }
   }
   add("Driver", driver);
-  for (uint16_t i = 0; i < record.infoCount; ++i)
-    if (record.values[i]) add(record.setupInfo[i].keyword, record.values[i]);
+  for (uint16_t i = 0; i < record.rowCount; ++i)
+    if (record.values[i]) add(setupInfoTable[i].keyword, record.values[i]);
   return entries;
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/setting_rules.h"
+#include "hyvsetup/setting_check.h"
 #include "kqutl16/text.h"
 
 namespace {
@@ -49,6 +49,12 @@ std::string unknownKeyword(const std::string& key) {
 }
 
 }  // namespace
+
+HyvSettingInfo settingInfo(const SetupInfo& row) {
+  HyvSettingInfo info{};
+  hyvDescribeSetting(settingIndex(row), &info);
+  return info;
+}
 
 const SetupInfo* findSettingRow(const std::string& key) {
   for (uint16_t i = 0; i < setupInfoCount; ++i) {
@@ -102,10 +108,10 @@ bool checkSettingArguments(const std::vector<const char*>& pairs, std::vector<st
     given.emplace_back(row, key);
     const char* spelling = nullptr;
     size_t length = 0;
-    const SettingProblem result = checkSettingValue(*row, value, &spelling, &length);
-    if (result != SettingProblem::none) {
+    const int32_t result = hyvCheckSettingValue(settingIndex(*row), value, &spelling, &length);
+    if (result != hyvValueAccepted) {
       char line[300];
-      describeSettingProblem(*row, value, result, line, sizeof line);
+      hyvDescribeValueProblem(settingIndex(*row), value, result, line, sizeof line);
       *problem = line;
       return false;
     }
@@ -125,8 +131,7 @@ bool canonicalValue(const SetupInfo& row, const std::string& value, std::string*
     return false;
   }
   *canonical = value;
-  const SettingRule* rule = settingRuleOf(row);
-  if (rule && rule->maximum > 0) {
+  if (settingInfo(row).kind == hyvSettingNumber) {
     // A number is stored as it reads back: digits without leading zeros.
     const size_t first = canonical->find_first_not_of('0');
     canonical->erase(0, first == std::string::npos ? canonical->size() - 1 : first);

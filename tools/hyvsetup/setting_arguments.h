@@ -18,12 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "base/attribute_list.h"
+#include "hyvsetup/setting_table.h"
 #include "hyvsetup/setup_info.h"
 
 // The bytes of an attribute list that the setup library reads: every element with its
 // NUL, not counting the list's closing NUL.
-inline constexpr size_t maxAttributeBytes = kScanLimit;
+inline constexpr size_t maxAttributeBytes = HYV_MAX_ATTRIBUTE_BYTES;
+
+// The index of a row of setupInfoTable, by which the library's exports name it.
+inline uint16_t settingIndex(const SetupInfo& row) { return static_cast<uint16_t>(&row - setupInfoTable); }
+// What the library says of a row: its page, kind, choices or range, numeric cut.
+HyvSettingInfo settingInfo(const SetupInfo& row);
 
 // The row whose long or short keyword equals key (any case), or null.
 const SetupInfo* findSettingRow(const std::string& key);

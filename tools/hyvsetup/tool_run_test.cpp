@@ -417,6 +417,23 @@ TEST(HyvsetupTool, FindsEveryDataSourceOfALargeFile) {
   EXPECT_NE(sandbox.user().find("source996"), nullptr);
 }
 
+// A section another program wrote without a Driver entry is shown all the same (its
+// settings need no driver); only a connection test needs one.
+TEST(HyvsetupTool, ShowsADataSourceThatNamesNoDriver) {
+  hyvtest::OdbcSandbox sandbox;
+  hyvtest::writeFile(sandbox.userIni(), "[Bare]\nDescription=by hand\nTcpPort=6000\n");
+  const RunResult r = runTool(sandbox, {"show", "Bare", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["driver"], "");
+  EXPECT_EQ(shown["settings"][0]["value"], "by hand");
+  EXPECT_EQ(shown["settings"][15]["value"], "6000");
+  EXPECT_EQ(shown["settings"][15]["source"], "file");
+  const RunResult test = runTool(sandbox, {"test", "Bare"});
+  EXPECT_EQ(test.status, 9);
+  EXPECT_NE(test.err.find("names no driver"), std::string::npos) << test.err;
+}
+
 TEST(HyvsetupTool, ShowsEverySettingWithDefaultsMarkedAndForeignEntriesAfter) {
   hyvtest::OdbcSandbox sandbox;
   ASSERT_EQ(runTool(sandbox, {"add", "S", "DESC=mine", "PORT=6000"}).status, 0);
@@ -687,7 +704,7 @@ TEST(HyvsetupTool, AUserWhoCannotWriteTheFilesIsRefused) {
   hyvtest::OdbcSandbox sandbox;
   const NobodysTool nobody(sandbox);
   if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
-  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Shared", "DESC=for all"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"--system", "add", "Shared", "DESC=for all"}).status, 0);
   // The files readable by everyone, writable by their owner (root) only.
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
   for (const std::string& path : {sandbox.userIni(), sandbox.systemIni(), sandbox.odbcinstIni()})
@@ -740,8 +757,8 @@ TEST(HyvsetupTool, AFileThatCannotBeReadIsSaid) {
   hyvtest::OdbcSandbox sandbox;
   const NobodysTool nobody(sandbox);
   if (!nobody.why().empty()) GTEST_SKIP() << nobody.why();
-  ASSERT_EQ(runTool(sandbox, {"--system", "add", "Secret"}).status, 0);
-  ASSERT_EQ(runTool(sandbox, {"add", "Mine", "DESC=readable"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"--system", "add", "Secret"}).status, 0);
+  ASSERT_EQ(nobody.asCaller({"add", "Mine", "DESC=readable"}).status, 0);
   for (const std::string& path : {sandbox.dir(), hyvtest::OdbcSandbox::systemDir()}) chmod(path.c_str(), 0755);
   for (const std::string& path : {sandbox.userIni(), sandbox.odbcinstIni()}) chmod(path.c_str(), 0644);
   chmod(sandbox.systemIni().c_str(), 0600);

@@ -131,6 +131,14 @@ class NobodysTool {
     options.staged = &staged_;
     return runTool(sandbox_, args, options);
   }
+  // Runs the staged tool as the caller: while Setup= names the staged library, the
+  // staged program is the one whose own setup library the installer loads (the build
+  // tree's program would load a second copy beside it).
+  RunResult asCaller(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.staged = &staged_;
+    return runTool(sandbox_, args, options);
+  }
 
  private:
   const hyvtest::OdbcSandbox& sandbox_;

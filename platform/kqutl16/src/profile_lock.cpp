@@ -159,6 +159,7 @@ void followAclOfGuarded(const char* realPath, int fd) {
 void fail(ProfileStoreError* error, const char* realPath, const char* lockPath, const char* why) {
   kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: its lock file %s %s", realPath,
                 lockPath, why);
+  error->failure = profileFailureLockUnavailable;
 }
 
 // Opens (creating when needed) the lock file. -1 with error filled in.
@@ -266,6 +267,7 @@ int profileLockTake(const OsFileSystem* fs, const char* realPath, long waitMilli
     if (why == EWOULDBLOCK) {
       kqutl16::profileError(error, ODBC_ERROR_REQUEST_FAILED, "Cannot lock %s: %s (waited %g s)", realPath,
                             profileLockBusyText, static_cast<double>(waitMilliseconds) / 1000.0);
+      error->failure = profileFailureLockBusy;
     } else {
       char reason[160];
       std::snprintf(reason, sizeof(reason), "cannot be locked (%s)", std::strerror(why));

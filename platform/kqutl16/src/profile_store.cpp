@@ -118,6 +118,7 @@ namespace {
 void clearError(ProfileStoreError* error) {
   error->code = 0;
   error->message[0] = '\0';
+  error->failure = profileFailureOther;
 }
 
 void outOfMemory(ProfileStoreError* error, const char* path) {

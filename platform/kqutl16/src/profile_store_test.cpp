@@ -591,6 +591,7 @@ TEST(ProfileStore, AHeldLockFailsTheOpenAfterTheBoundedWaitWhateverPathReachesTh
   EXPECT_EQ(std::string(error.message),
             "Cannot lock " + canonical + ": another program is changing it (waited 0.15 s)");
   EXPECT_EQ(error.code, static_cast<unsigned long>(ODBC_ERROR_REQUEST_FAILED));
+  EXPECT_EQ(error.failure, profileFailureLockBusy);  // a caller tells a busy lock by its code
   EXPECT_EQ(threadCount(), threads);  // the cancelled wait leaves no thread behind
   profileStoreClose(holder);
   ProfileStore* next = openFile(link, &error);

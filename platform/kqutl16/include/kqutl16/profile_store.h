@@ -46,10 +46,20 @@ enum class ProfileStatus : int {
   failed,       // refused: the lock, the file, the installer, or a change the store cannot write
 };
 
+// Of a failure, what a caller may act on without reading the message: the lock was
+// held by another program for the whole wait (worth a retry), or could not be had at
+// all (its lock file cannot be opened or locked); anything else is "other".
+enum ProfileStoreFailure : int {
+  profileFailureOther = 0,
+  profileFailureLockBusy = 1,
+  profileFailureLockUnavailable = 2,
+};
+
 // Why an operation failed, ready to be posted with SQLPostInstallerError.
 struct ProfileStoreError {
   unsigned long code;  // ODBC_ERROR_* (1-22); 0 when nothing failed
   char message[640];   // names the file and the reason
+  ProfileStoreFailure failure;  // set with code; profileFailureOther unless the lock failed
 };
 
 // The words that the error of a lock held too long by another program holds ("Cannot

@@ -1,0 +1,2 @@
+// A header of the setup library's interface.
+#pragma once
