@@ -241,6 +241,37 @@ bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error) {
   return true;
 }
 
+bool profileCommitSwap(ProfileCommit* commit, ProfileStoreError* error) {
+  if (commit->failure == 0 && commit->fs->exchange) {
+    const int why = commit->fs->exchange(commit->fs->state, commit->temporary, commit->target);
+    if (why == 0) {
+      commit->swapped = true;  // the directory is flushed by profileCommitKeep
+      return true;
+    }
+    // A file system that cannot swap names gets the rename; any other failure is one.
+    if (why != EINVAL && why != ENOSYS && why != ENOTSUP) commit->failure = why;
+  }
+  return profileCommitPlace(commit, error);
+}
+
+bool profileCommitSwapBack(ProfileCommit* commit) {
+  if (!commit->swapped || commit->fs->exchange(commit->fs->state, commit->temporary, commit->target) != 0) return false;
+  commit->swapped = false;
+  char dir[4096];
+  const char* name = nullptr;
+  splitPath(commit->target, dir, sizeof(dir), &name);
+  (void)commit->fs->syncDirectory(commit->fs->state, dir);
+  return true;
+}
+
+void profileCommitKeep(ProfileCommit* commit) {
+  if (!commit->swapped) return;
+  char dir[4096];
+  const char* name = nullptr;
+  splitPath(commit->target, dir, sizeof(dir), &name);
+  (void)commit->fs->syncDirectory(commit->fs->state, dir);
+}
+
 bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error) {
   if (!profileCommitSeal(commit, error) || !profileCommitPlace(commit, error)) return false;
   profileCommitAbandon(commit);  // only closes the file: it is the profile now
@@ -252,6 +283,7 @@ void profileCommitAbandon(ProfileCommit* commit) {
   commit->fd = -1;
   if (commit->temporary[0] != '\0') (void)commit->fs->unlink(commit->fs->state, commit->temporary);
   commit->temporary[0] = '\0';
+  commit->swapped = false;
   ramFree(commit->buffer);
   commit->buffer = nullptr;
 }

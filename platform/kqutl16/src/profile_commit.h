@@ -26,6 +26,7 @@ struct ProfileCommit {
   char* buffer = nullptr;        // pending output (ramAlloc)
   size_t pending = 0;
   struct stat written {};        // the temporary file once sealed
+  bool swapped = false;          // placed by a swap: the original is at temporary now
 };
 
 // Creates the temporary file. original is the file's status, or null when it does not
@@ -44,10 +45,24 @@ bool profileCommitSeal(ProfileCommit* commit, ProfileStoreError* error);
 // it until profileCommitAbandon. False with error filled in (the original unchanged)
 // and the commit abandoned.
 bool profileCommitPlace(ProfileCommit* commit, ProfileStoreError* error);
+// Places the sealed file as profileCommitPlace does, but by swapping the two names where
+// the file system can (else by the rename): the original then stays under the temporary
+// name, swapped set, until profileCommitSwapBack or profileCommitAbandon (which removes
+// it). A writer that had the original open for writing across the swap can so be given
+// its file back. The directory is not flushed yet (that would widen the time in which
+// such a writer finishes unseen): profileCommitKeep does it. False with error filled in
+// (the original unchanged) and the commit abandoned.
+bool profileCommitSwap(ProfileCommit* commit, ProfileStoreError* error);
+// Undoes a swap: the original at the target again, the sealed file at the temporary
+// name (swapped cleared, fd still on it). False when the swap could not be undone.
+bool profileCommitSwapBack(ProfileCommit* commit);
+// Makes a swap final: flushes the directory (nothing to do after a rename, which
+// flushed it).
+void profileCommitKeep(ProfileCommit* commit);
 // Seal and place in one.
 bool profileCommitFinish(ProfileCommit* commit, ProfileStoreError* error);
-// Gives up: removes the temporary file (none once placed) and closes it. Safe after
-// Finish, after Place and after a failed Begin.
+// Gives up: removes the temporary file (none once placed; the original once swapped) and
+// closes it. Safe after Finish, after Place, after Swap and after a failed Begin.
 void profileCommitAbandon(ProfileCommit* commit);
 
 }  // namespace kqutl16

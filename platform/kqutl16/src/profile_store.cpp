@@ -1134,14 +1134,32 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
       if (fs->status(fs->state, -1, store->path, true, &now) == 0) rememberCommit(fs, store->lock, now);
       break;
     }
-    if (!kqutl16::profileCommitPlace(&out.commit, error)) {
+    // Swapped in, the original keeps a name until it is known that no writer had it
+    // open for writing.
+    if (!(held >= 0 ? kqutl16::profileCommitSwap(&out.commit, error) : kqutl16::profileCommitPlace(&out.commit, error))) {
       if (held >= 0) fs->close(fs->state, held);
       return 1;
     }
+    if (held >= 0 && writtenSince(fs, held, checked) && kqutl16::profileCommitSwapBack(&out.commit)) {
+      // A writer that had opened the file before the swap is writing into it: it is the
+      // profile again, at once, so that the writer's next read finds its own change
+      // rather than ours without it (which it would write back). Ours goes; the changes
+      // are made anew once that write is done.
+      fs->close(fs->state, held);
+      kqutl16::profileCommitAbandon(&out.commit);  // removes ours
+      if (!loadSettledText(store, -1, nullptr, error)) return 1;
+      if (!replayOperations(store)) {
+        outOfMemory(error, store->path);
+        return 1;
+      }
+      continue;
+    }
+    kqutl16::profileCommitKeep(&out.commit);
     placed = true;
     if (held >= 0 && writtenSince(fs, held, checked)) {
       // A writer that had opened the file before the rename wrote into the file that was
-      // replaced: its change is there, not in ours. Ours is expected at the path now; the
+      // replaced, which could not be put back (a file system that cannot swap names): its
+      // change is there, not in ours. Ours is expected at the path now; the
       // changes are made anew on what that writer left.
       struct stat now;
       const int why = fs->status(fs->state, out.commit.fd, nullptr, true, &now);
@@ -1168,7 +1186,7 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
     struct stat placedStatus;
     if (fs->status(fs->state, out.commit.fd, nullptr, true, &placedStatus) == 0)
       rememberCommit(fs, store->lock, placedStatus);
-    kqutl16::profileCommitAbandon(&out.commit);  // closes the file placed above
+    kqutl16::profileCommitAbandon(&out.commit);  // closes the file placed above, removes the original
     break;
   }
   profileStoreRefreshInstallerCache();

@@ -72,6 +72,10 @@ int posixSyncDirectory(void*, const char* path) {
 
 int posixRename(void*, const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : errno; }
 
+int posixExchange(void*, const char* first, const char* second) {
+  return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
 int posixUnlink(void*, const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
 
 int posixStatus(void*, int fd, const char* path, bool follow, struct stat* out) {
@@ -86,7 +90,8 @@ int posixLock(void*, int fd, int operation) {
 }
 
 constexpr OsFileSystem kPosix = {nullptr,        posixOpen,          posixClose,  posixRead,   posixWrite, posixSync,
-                                 posixTruncate,  posixSyncDirectory, posixRename, posixUnlink, posixStatus, posixLock};
+                                 posixTruncate,  posixSyncDirectory, posixRename, posixUnlink, posixStatus, posixLock,
+                                 posixExchange};
 
 }  // namespace
 

@@ -169,6 +169,19 @@ int faultRename(void* state, const char* from, const char* to) {
   return 0;
 }
 
+int faultExchange(void* state, const char* first, const char* second) {
+  OsFaultFileSystem* fault = self(state);
+  if (!powered(fault)) return EIO;
+  const int a = fileAt(fault, first), b = fileAt(fault, second);
+  if (int why = posix()->exchange(nullptr, first, second); why != 0) return why;
+  if (a == kUntracked || b == kUntracked) return 0;
+  nameChanges(fault, first, a);
+  nameChanges(fault, second, b);
+  fault->bound[first] = b;
+  fault->bound[second] = a;
+  return 0;
+}
+
 int faultUnlink(void* state, const char* path) {
   OsFaultFileSystem* fault = self(state);
   if (!powered(fault)) return EIO;
@@ -206,7 +219,8 @@ void place(const std::string& path, const std::string& bytes) {
 OsFaultFileSystem* osFaultCreate() {
   auto* fault = new OsFaultFileSystem;
   fault->table = OsFileSystem{fault,         faultOpen,          faultClose,  faultRead,   faultWrite,  faultSync,
-                              faultTruncate, faultSyncDirectory, faultRename, faultUnlink, faultStatus, faultLock};
+                              faultTruncate, faultSyncDirectory, faultRename, faultUnlink, faultStatus, faultLock,
+                              faultExchange};
   return fault;
 }
 

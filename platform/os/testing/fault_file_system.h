@@ -6,7 +6,7 @@
 // as synced), and per directory, what each name changed since the directory's last sync
 // stood for then. osFaultPowerCut puts the files on disk back to that state: bytes
 // written since a file's last sync are lost, a file created since its directory's last
-// sync disappears, a name renamed over or removed since then stands again for the file
+// sync disappears, a name renamed over, swapped or removed since then stands again for the file
 // it named at that sync (with that file's synced bytes). The double then is dead, as the
 // machine is: every operation but close fails with EIO.
 //

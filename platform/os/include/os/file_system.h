@@ -40,6 +40,9 @@ struct OsFileSystem {
   int (*status)(void* state, int fd, const char* path, bool follow, struct stat* out);
   // flock(2) with operation LOCK_EX, LOCK_SH or LOCK_UN, optionally | LOCK_NB.
   int (*lock)(void* state, int fd, int operation);
+  // Swaps what the two existing names stand for, in one step (renameat2 with
+  // RENAME_EXCHANGE); EINVAL where the file system cannot. May be null: not supported.
+  int (*exchange)(void* state, const char* first, const char* second);
 };
 
 // The shipped implementation over the POSIX calls.
