@@ -248,8 +248,9 @@ bool profileCommitSwap(ProfileCommit* commit, ProfileStoreError* error) {
       commit->swapped = true;  // the directory is flushed by profileCommitKeep
       return true;
     }
-    // A file system that cannot swap names gets the rename; any other failure is one.
-    if (why != EINVAL && why != ENOSYS && why != ENOTSUP) commit->failure = why;
+    // A file system that cannot swap names gets the rename, and so does a target that
+    // another program removed since the check; any other failure is one.
+    if (why != EINVAL && why != ENOSYS && why != ENOTSUP && why != ENOENT) commit->failure = why;
   }
   return profileCommitPlace(commit, error);
 }

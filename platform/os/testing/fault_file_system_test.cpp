@@ -125,6 +125,20 @@ const std::vector<Case>& cases() {
          s.syncDir();
        },
        "", "-"},
+      {"a swap of two names without a directory sync is undone",
+       [](const Steps& s) {
+         s.fs->close(s.fs->state, s.create("new", "fresh", true));
+         s.syncDir();
+         EXPECT_EQ(s.fs->exchange(s.fs->state, s.at("new").c_str(), s.at("old").c_str()), 0);
+       },
+       "before", "fresh"},
+      {"a swap of two names and a directory sync stay",
+       [](const Steps& s) {
+         s.fs->close(s.fs->state, s.create("new", "fresh", true));
+         EXPECT_EQ(s.fs->exchange(s.fs->state, s.at("new").c_str(), s.at("old").c_str()), 0);
+         s.syncDir();
+       },
+       "fresh", "before"},
       {"a removal without a directory sync is undone",
        [](const Steps& s) { EXPECT_EQ(s.fs->unlink(s.fs->state, s.at("old").c_str()), 0); }, "before", "-"},
       {"a removal and a directory sync stay",
