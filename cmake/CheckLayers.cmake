@@ -130,6 +130,7 @@ endwhile()
 if(LINKS_FILE)
   # The layer of each target; targets not named are test-only or outside the product.
   set(target_layer_hyvos os)
+  set(target_layer_hyvos_shared_objects os)
   set(target_layer_winui winui)
   set(target_layer_winui_shared_objects winui)
   set(target_layer_hyvtui tui)
@@ -142,7 +143,7 @@ if(LINKS_FILE)
   set(target_layer_hyvsetup_connect helper)
   set(target_layer_hyvsetup_cli tool)
   set(target_layer_hyvsetup_tool tool)
-  set(product_targets hyvos winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects
+  set(product_targets hyvos hyvos_shared_objects winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects
       hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli hyvsetup_tool)
   # What a target is when another links it, where that differs from its own layer: a
   # client that links the shared setup library uses its exported interface, never its

@@ -2,7 +2,7 @@
 # once every target exists. It writes what each product target links, one
 # "target linked" line each, and registers the tests that run cmake/CheckLayers.cmake
 # on the source tree and on a small tree that breaks every rule once.
-set(HYV_LAYER_TARGETS hyvos winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects
+set(HYV_LAYER_TARGETS hyvos hyvos_shared_objects winui winui_shared_objects hyvtui hyvsetup_gui kqutl16 kqutl16_shared_objects
     hyvsetup_objects hyvsetup hyvsetup_static hyvsetup_connect hyvsetup_cli hyvsetup_tool)
 set(hyv_layer_links "")
 foreach(target ${HYV_LAYER_TARGETS})

@@ -182,7 +182,7 @@ function(hyv_finish_test_variants)
   # What ships exports no hook and reads no test variable (packaging/ checks the package
   # the same way); the check finds every hook and the variable in the variants.
   set(shipped "")
-  foreach(t kqutl16 winui hyvsetup hyvtui hyvsetup_connect hyvsetup_gui hyvsetup_tool)
+  foreach(t hyvos kqutl16 winui hyvsetup hyvtui hyvsetup_connect hyvsetup_gui hyvsetup_tool)
     if(TARGET ${t})
       list(APPEND shipped $<TARGET_FILE:${t}>)
     endif()

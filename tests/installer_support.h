@@ -58,22 +58,9 @@ inline BOOL configDataSource(WORD request, const std::vector<std::string>& eleme
 }
 
 #ifdef HYV_TEST_HOOKS
-// While it lives, the installer cannot name its profile file (it lacks the functions
-// that do), so requests take the installer's entry-by-entry path. (It replaces the
-// installer table: only for programs that link the test variants.)
-struct InstallerPathScope {
-  InstallerApi table = installerBound();
-  InstallerPathScope() {
-    table._odbcinst_UserINI = noPath;
-    table._odbcinst_SystemINI = noPath;
-    installerReplace(&table);
-  }
-  ~InstallerPathScope() { installerReplace(nullptr); }
-  static BOOL noPath(char* path, BOOL) {
-    path[0] = '\0';
-    return 0;
-  }
-};
+// While it lives, requests take the installer's entry-by-entry path (the installer
+// cannot name its profile file). Only for programs that link the test variants.
+using InstallerPathScope = InstallerWithoutFileNames;
 #endif
 
 // Runs body(p) for p = 0 .. count-1, each in a process of its own, all at once. Returns

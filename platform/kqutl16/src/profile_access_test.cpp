@@ -31,22 +31,6 @@ const char kFixture[] =
 
 enum class Backend { file, installer };
 
-// While it lives, the installer cannot name its profile file, so an access opened then is
-// installer-backed.
-struct InstallerNamesNoFile {
-  InstallerApi table = installerBound();
-  InstallerNamesNoFile() {
-    table._odbcinst_UserINI = noPath;
-    table._odbcinst_SystemINI = noPath;
-    installerReplace(&table);
-  }
-  ~InstallerNamesNoFile() { installerReplace(nullptr); }
-  static BOOL noPath(char* path, BOOL) {
-    path[0] = '\0';
-    return 0;
-  }
-};
-
 class ProfileAccessTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -63,7 +47,7 @@ class ProfileAccessTest : public ::testing::TestWithParam<Backend> {
   std::string path() const { return ini_.directory() + "/odbc.ini"; }
 
   PrivateOdbcIni ini_;
-  std::optional<InstallerNamesNoFile> withoutFile_;
+  std::optional<InstallerWithoutFileNames> withoutFile_;
 };
 
 // A list of NUL-separated items as "a|b|".

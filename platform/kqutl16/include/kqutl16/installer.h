@@ -62,4 +62,23 @@ KQ_API void installerReplace(const InstallerApi* api);
 // soname (null: unixODBC's "libodbcinst.so.2") is the only place tried; a soname that
 // does not load leaves every function failing.
 KQ_API void installerRebind(bool searchProcess, const char* soname);
+
+// While it lives, the installer cannot name its profile files (its _odbcinst_UserINI and
+// _odbcinst_SystemINI fail), as with an installer that lacks those functions: what opens
+// a profile access then gets the installer-backed one.
+struct InstallerWithoutFileNames {
+  InstallerApi table = installerBound();
+  InstallerWithoutFileNames() {
+    table._odbcinst_UserINI = noPath;
+    table._odbcinst_SystemINI = noPath;
+    installerReplace(&table);
+  }
+  ~InstallerWithoutFileNames() { installerReplace(nullptr); }
+  InstallerWithoutFileNames(const InstallerWithoutFileNames&) = delete;
+  InstallerWithoutFileNames& operator=(const InstallerWithoutFileNames&) = delete;
+  static BOOL noPath(char* path, BOOL) {
+    path[0] = '\0';
+    return 0;
+  }
+};
 #endif  // HYV_TEST_HOOKS
