@@ -37,16 +37,26 @@ void writeWhole(int fd, const std::string& bytes) {
 }
 
 // The writer that does not lock. Its first step (it read the original, and adds its
-// section) opens the profile, truncating it, right before the store's first placement
-// of its new file (a rename or a swap of names onto the profile), and writes right
-// after it. Its second step (it reads the profile, and adds an entry to its section)
-// comes after the store's stepAt-th file operation since that placement.
+// section) opens the profile right before the store's first placement of its new file
+// (a rename or a swap of names onto the profile); it truncates and writes that file
+// right after the placement or, when it was slowed down between its open and its
+// truncation, while the store flushes the directory. Its second step (it reads the
+// profile, and adds an entry to its section) comes after the store's stepAt-th file
+// operation since its first write.
 struct InPlaceWriter {
   std::string path;
+  bool duringFlush = false;
   long stepAt = 0;
-  long sincePlacement = -1;  // -1 until the placement
+  int opened = -1;          // its descriptor between its open and its first write
+  long sinceWrite = -1;     // -1 until its first write
   bool secondStepDone = false;
 
+  void firstWrite() {
+    ASSERT_EQ(ftruncate(opened, 0), 0);
+    writeWhole(opened, std::string(kOriginal) + "\n[theirs]\nDriver=x\n");
+    opened = -1;
+    sinceWrite = 0;
+  }
   void secondStep() {
     std::string now = onDisk(path);
     now += now.find("[theirs]\n") != std::string::npos ? "Port=5179\n" : "[theirs]\nPort=5179\n";
@@ -55,17 +65,21 @@ struct InPlaceWriter {
   }
   // Counts one operation of the store; the second step follows the stepAt-th.
   int after(int result) {
-    if (sincePlacement >= 0 && !secondStepDone && ++sincePlacement == stepAt) secondStep();
+    if (sinceWrite >= 0 && !secondStepDone && ++sinceWrite == stepAt) secondStep();
     return result;
   }
-  // A placement onto the profile: the first step's write lands in the file it opened.
+  // A placement onto the profile: the first step opened the file before it.
   template <typename Place>
   int placing(const char* onto, Place place) {
-    if (sincePlacement >= 0 || path != onto) return after(place());
-    const int theirs = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (opened >= 0 || sinceWrite >= 0 || path != onto) return after(place());
+    opened = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     const int result = place();
-    writeWhole(theirs, std::string(kOriginal) + "\n[theirs]\nDriver=x\n");
-    sincePlacement = 0;
+    if (!duringFlush) firstWrite();
+    return result;
+  }
+  int flushing(int result) {
+    if (opened < 0) return after(result);
+    firstWrite();
     return result;
   }
 };
@@ -88,7 +102,7 @@ const OsFileSystem kRacedTable = {
     },
     [](void* s, int fd) { return writerOf(s)->after(posix()->sync(nullptr, fd)); },
     [](void* s, int fd, long long size) { return writerOf(s)->after(posix()->truncate(nullptr, fd, size)); },
-    [](void* s, const char* path) { return writerOf(s)->after(posix()->syncDirectory(nullptr, path)); },
+    [](void* s, const char* path) { return writerOf(s)->flushing(posix()->syncDirectory(nullptr, path)); },
     [](void* s, const char* from, const char* to) {
       return writerOf(s)->placing(to, [&] { return posix()->rename(nullptr, from, to); });
     },
@@ -111,34 +125,39 @@ bool namesCanBeSwapped(const TempDirectory& dir) {
 }
 
 // The writer's second step after each operation of the store in turn, from the second
-// after the placement on (between the placement and the store's look at the replaced
-// file, and its putting that file back, no program can tell this writer from one that
-// finished before the placement), until it comes only after the commit.
+// after its first write on (the first is the store's look that finds that write, the
+// second its putting the writer's file back; before that no program can tell this
+// writer from one that finished before the placement), until it comes only after the
+// commit.
 TEST(ProfileInPlaceWriter, AWriterThatOpenedTheFileBeforeThePlacementKeepsItsChangeAndOursStays) {
   {
     TempDirectory probe;
     if (!namesCanBeSwapped(probe)) GTEST_SKIP() << "the temporary directory's file system cannot swap two names";
   }
-  bool afterTheCommit = false;
-  for (long stepAt = 2; stepAt < 400 && !afterTheCommit; ++stepAt) {
-    SCOPED_TRACE("the writer's second step after operation " + std::to_string(stepAt));
-    TempDirectory dir;
-    InPlaceWriter writer{dir.file("odbc.ini", kOriginal), stepAt};
-    OsFileSystem table = kRacedTable;
-    table.state = &writer;
-    ProfileStoreError error;
-    ProfileStore* store = nullptr;
-    ASSERT_EQ(kqutl16::profileStoreOpenFileOn(&table, writer.path.c_str(), &store, &error), ProfileStatus::ok)
-        << error.message;
-    ASSERT_EQ(profileStoreSet(store, "dsn", "Description", "ours"), ProfileStatus::ok);
-    EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
-    profileStoreClose(store);
-    ASSERT_GE(writer.sincePlacement, 0) << "the store never placed its file";
-    afterTheCommit = !writer.secondStepDone;
-    if (afterTheCommit) writer.secondStep();
-    EXPECT_EQ(onDisk(writer.path), "[dsn]\nServer=old\nDescription=ours\n\n[other]\nA=1\n\n[theirs]\nDriver=x\nPort=5179\n");
+  for (bool duringFlush : {false, true}) {
+    bool afterTheCommit = false;
+    for (long stepAt = 2; stepAt < 400 && !afterTheCommit; ++stepAt) {
+      SCOPED_TRACE(std::string(duringFlush ? "first write while the directory is flushed" : "first write at once") +
+                   ", the second step after operation " + std::to_string(stepAt));
+      TempDirectory dir;
+      InPlaceWriter writer{dir.file("odbc.ini", kOriginal), duringFlush, stepAt};
+      OsFileSystem table = kRacedTable;
+      table.state = &writer;
+      ProfileStoreError error;
+      ProfileStore* store = nullptr;
+      ASSERT_EQ(kqutl16::profileStoreOpenFileOn(&table, writer.path.c_str(), &store, &error), ProfileStatus::ok)
+          << error.message;
+      ASSERT_EQ(profileStoreSet(store, "dsn", "Description", "ours"), ProfileStatus::ok);
+      EXPECT_EQ(profileStoreCommit(store, &error), ProfileStatus::ok) << error.message;
+      profileStoreClose(store);
+      ASSERT_GE(writer.sinceWrite, 0) << "the writer's first write never came";
+      afterTheCommit = !writer.secondStepDone;
+      if (afterTheCommit) writer.secondStep();
+      EXPECT_EQ(onDisk(writer.path),
+                "[dsn]\nServer=old\nDescription=ours\n\n[other]\nA=1\n\n[theirs]\nDriver=x\nPort=5179\n");
+    }
+    EXPECT_TRUE(afterTheCommit);
   }
-  EXPECT_TRUE(afterTheCommit);
 }
 
 }  // namespace

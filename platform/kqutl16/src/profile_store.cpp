@@ -1140,7 +1140,15 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
       if (held >= 0) fs->close(fs->state, held);
       return 1;
     }
-    if (held >= 0 && writtenSince(fs, held, checked) && kqutl16::profileCommitSwapBack(&out.commit)) {
+    // Looked at right after the swap, and again once the directory is flushed (which
+    // may take a while).
+    bool givenBack = held >= 0 && writtenSince(fs, held, checked) && kqutl16::profileCommitSwapBack(&out.commit);
+    if (!givenBack) {
+      kqutl16::profileCommitKeep(&out.commit);
+      givenBack = held >= 0 && out.commit.swapped && writtenSince(fs, held, checked) &&
+                  kqutl16::profileCommitSwapBack(&out.commit);
+    }
+    if (givenBack) {
       // A writer that had opened the file before the swap is writing into it: it is the
       // profile again, at once, so that the writer's next read finds its own change
       // rather than ours without it (which it would write back). Ours goes; the changes
@@ -1154,7 +1162,6 @@ static WvStatus storeCommit(ProfileStore* store, ProfileStoreError* error) {
       }
       continue;
     }
-    kqutl16::profileCommitKeep(&out.commit);
     placed = true;
     if (held >= 0 && writtenSince(fs, held, checked)) {
       // A writer that had opened the file before the rename wrote into the file that was
