@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,6 +64,26 @@ std::vector<std::string> temporaryFiles(const std::string& dir) {
   return names;
 }
 
+// Waits (at most timeoutMs) until a file whose name holds ".new-" (a commit's temporary
+// file) is created in the directory watched by the inotify descriptor. True when it was.
+bool awaitTemporaryFile(int watch, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) return false;
+    pollfd ready = {watch, POLLIN, 0};
+    if (poll(&ready, 1, left) <= 0) continue;
+    ssize_t got = read(watch, events, sizeof events);
+    for (ssize_t at = 0; got > 0 && at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::strstr(event->name, ".new-")) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
 std::string realPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? resolved : path;
@@ -100,7 +122,13 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
   std::mt19937 random(20261222);
   const int kKills = 60;
   int killedDuringACommit = 0;  // runs that left a temporary file: the kill fell inside a commit
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, sandbox.dir().c_str(), IN_CREATE), 0);
   for (int run = 0; run < kKills; ++run) {
+    // Events of earlier runs are no sign of this one's commit.
+    for (char drain[4096]; read(watch, drain, sizeof drain) > 0;) {
+    }
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -110,8 +138,16 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
         configDataSource(ODBC_ADD_DSN, {"DSN=new" + std::to_string(run) + "x" + std::to_string(i), "DESC=added"});
       }
     }
-    timespec pause = {0, static_cast<long>(std::uniform_int_distribution<int>(200, latestKill)(random)) * 1000};
-    nanosleep(&pause, nullptr);
+    if (run % 2 == 0) {
+      // At a random moment of the writer's first requests.
+      timespec pause = {0, static_cast<long>(std::uniform_int_distribution<int>(200, latestKill)(random)) * 1000};
+      nanosleep(&pause, nullptr);
+    } else {
+      // Inside a commit: as soon as the writer has made its temporary file.
+      const bool inCommit = awaitTemporaryFile(watch, 30000);
+      if (!inCommit) kill(child, SIGKILL);
+      ASSERT_TRUE(inCommit) << "the writer made no temporary file within 30 s";
+    }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
@@ -139,6 +175,7 @@ TEST(ProfileSafety, AWriterKilledAtAnyMomentLosesNothing) {
       }
     }
   }
+  close(watch);
   EXPECT_GT(killedDuringACommit, 0);
   // A temporary file of a killed writer goes with the next commit.
   ASSERT_TRUE(configDataSource(ODBC_CONFIG_DSN, generation("target", "last")));
