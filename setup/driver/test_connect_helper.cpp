@@ -107,15 +107,21 @@ SQLRETURN remoteAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output
   return rc;
 }
 
-SQLRETURN remoteSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+// Sets an integer attribute of an environment or a connection in the helper.
+SQLRETURN remoteSetIntegerAttr(uint8_t op, SQLHANDLE handle, SQLINTEGER attribute, SQLPOINTER value,
+                               SQLINTEGER length) {
   if (!usable()) return SQL_ERROR;
   Wire wire(sessionFd);
-  wire.putU8(testconnectwire::opSetEnvAttr);
-  wire.putU64(handleValue(env));
+  wire.putU8(op);
+  wire.putU64(handleValue(handle));
   wire.putI32(attribute);
   wire.putU64(reinterpret_cast<uint64_t>(value));  // integer attributes only
   wire.putI32(length);
   return finish(wire);
+}
+
+SQLRETURN remoteSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+  return remoteSetIntegerAttr(testconnectwire::opSetEnvAttr, env, attribute, value, length);
 }
 
 SQLRETURN remoteDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR*, SQLSMALLINT,
@@ -134,14 +140,7 @@ SQLRETURN remoteDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLINT inL
 }
 
 SQLRETURN remoteSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
-  if (!usable()) return SQL_ERROR;
-  Wire wire(sessionFd);
-  wire.putU8(testconnectwire::opSetConnectAttr);
-  wire.putU64(handleValue(dbc));
-  wire.putI32(attribute);
-  wire.putU64(reinterpret_cast<uint64_t>(value));  // integer attributes only
-  wire.putI32(length);
-  return finish(wire);
+  return remoteSetIntegerAttr(testconnectwire::opSetConnectAttr, dbc, attribute, value, length);
 }
 
 SQLRETURN remoteDisconnect(SQLHDBC dbc) {
